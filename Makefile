@@ -1,0 +1,43 @@
+# Quick start: `make run` plays the demo, `make test` builds and runs the test suite.
+# Both install any missing Debian package first (non-interactive apt-get).
+
+PAQUETES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+PRESET   ?= release
+BUILD    := build/$(PRESET)
+SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: run test build deps configure asan tsan bench clean
+
+run: build
+	$(BUILD)/src/main/tramola
+
+test: build
+	ctest --preset $(PRESET) -j2
+
+build: configure
+	cmake --build --preset $(PRESET)
+
+configure: deps
+	@[ -f $(BUILD)/build.ninja ] || cmake --preset $(PRESET)
+
+deps:
+	@faltan=""; for p in $(PAQUETES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || faltan="$$faltan $$p"; \
+	done; \
+	if [ -n "$$faltan" ]; then \
+	  echo "Instalando paquetes de Debian:$$faltan"; \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$faltan; \
+	fi
+
+# The sanitizer builds run the whole suite: `make asan`, `make tsan`.
+asan:
+	$(MAKE) test PRESET=asan
+tsan:
+	$(MAKE) test PRESET=tsan
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,193 @@
+#include "app/ajustes.h"
+
+#include <array>
+
+#include "platform/plataforma.h"
+
+namespace tramola {
+namespace {
+
+// Keys behind the 24 properties, for telling a real change from any other store write.
+constexpr std::array<const char*, 24> kClavesPropiedades = {
+    "gestoClickMedio",      "gestoPausa",          "gestoVolumen",
+    "gestoCanciones",       "cancionesIzquierdaSiguiente", "gestoBrillo",
+    "zonaBrillo",           "gestoMissionControl", "toqueCommandDock",
+    "command2Arroba",       "botonVerdeInvertido", "finderEnterAbre",
+    "finderBorrarAtras",    "atajosVentanas",      "f5RecargaNavegador",
+    "escCierraCarteles",    "copiarUltimaDescarga", "carpetaUltimaDescarga",
+    "tapaCerradaDespierta", "bloqMayusSinDemora",  "tapaMinutosBateria",
+    "tapaMinutosEnchufada", "tapaBateriaMinima",   "atajosVentanasTeclas",
+};
+
+// The stored "teclasF" when it is a dictionary of strings only; otherwise empty.
+Diccionario teclasFGuardadas(const AlmacenPreferencias& almacen) {
+  auto d = almacen.diccionario("teclasF");
+  if (!d) return {};
+  for (const auto& [k, v] : *d) {
+    if (!v.es<std::string>()) return {};
+  }
+  return *d;
+}
+
+}  // namespace
+
+const Diccionario& valoresPorOmision() {
+  static const Diccionario tabla = {
+      {"gestoClickMedio", true},
+      {"gestoPausa", true},
+      {"gestoVolumen", true},
+      {"gestoCanciones", true},
+      {"cancionesIzquierdaSiguiente", true},
+      {"gestoBrillo", true},
+      {"zonaBrillo", 0.2},
+      {"gestoMissionControl", true},
+      {"toqueCommandDock", true},
+      {"command2Arroba", false},
+      {"botonVerdeInvertido", true},
+      {"finderEnterAbre", true},
+      {"finderBorrarAtras", true},
+      {"atajosVentanas", true},
+      {"f5RecargaNavegador", true},
+      {"escCierraCarteles", true},
+      {"copiarUltimaDescarga", true},
+      {"carpetaUltimaDescarga", ""},
+      {"atajosArchivos", Arreglo{}},
+      {"tapaCerradaDespierta", false},
+      {"bloqMayusSinDemora", false},
+      {"tapaMinutosBateria", 15},
+      {"tapaMinutosEnchufada", 60},
+      {"tapaBateriaMinima", 20},
+      {"atajosVentanasTeclas", 786432},
+      {"teclasF", Diccionario{}},
+  };
+  return tabla;
+}
+
+void registrarValoresPorOmision(AlmacenPreferencias& almacen) {
+  almacen.registrarValoresPorOmision(valoresPorOmision());
+}
+
+namespace {
+std::optional<Valor> valorOmision(const char* clave) {
+  const auto& t = valoresPorOmision();
+  auto it = t.find(clave);
+  return it == t.end() ? std::nullopt : std::optional<Valor>(it->second);
+}
+// The store's value, else the same default as the registration table.
+std::optional<Valor> guardadoOOmision(const AlmacenPreferencias& a, const char* clave) {
+  auto v = a.objeto(clave);
+  return v ? v : valorOmision(clave);
+}
+}  // namespace
+
+template <>
+bool PropiedadAjuste<bool>::valor() const {
+  return lectura::booleano(guardadoOOmision(almacen_, clave_));
+}
+template <>
+double PropiedadAjuste<double>::valor() const {
+  return lectura::doble(guardadoOOmision(almacen_, clave_));
+}
+template <>
+std::int64_t PropiedadAjuste<std::int64_t>::valor() const {
+  return lectura::entero(guardadoOOmision(almacen_, clave_));
+}
+template <>
+std::string PropiedadAjuste<std::string>::valor() const {
+  return lectura::texto(guardadoOOmision(almacen_, clave_)).value_or("");
+}
+
+Ajustes::Ajustes(AlmacenPreferencias& almacen, CentroNotificaciones& notificaciones,
+                 const SistemaArchivos& archivos, ServiciosSistema& servicios, PanelAbrir& panel,
+                 RegistroSistema& registro)
+    : d_(almacen),
+      archivos_(archivos),
+      servicios_(servicios),
+      panel_(panel),
+      registro_(registro),
+      ultimaHuella_(huella()),
+      observador_(notificaciones.observar(Notificacion::ajustesCambiados,
+                                          [this] { alCambiarAlmacen(); })) {
+  cargarTeclasF();
+}
+
+Ajustes& Ajustes::compartido() {
+  static Ajustes* instancia = [] {
+    const auto& p = plataformaInstalada();
+    return new Ajustes(p.preferencias, p.notificaciones, p.archivos, p.servicios, p.panel,
+                       p.registro);
+  }();
+  return *instancia;
+}
+
+std::vector<std::optional<Valor>> Ajustes::huella() const {
+  std::vector<std::optional<Valor>> h;
+  h.reserve(kClavesPropiedades.size());
+  for (const char* k : kClavesPropiedades) h.push_back(d_.objeto(k));
+  return h;
+}
+
+void Ajustes::alCambiarAlmacen() {
+  auto h = huella();
+  if (h == ultimaHuella_) return;
+  ultimaHuella_ = std::move(h);
+  notificarCambio();
+}
+
+std::optional<UrlArchivo> Ajustes::urlCarpetaDescarga() const {
+  auto carpeta = carpetaUltimaDescarga.valor();
+  if (!carpeta.empty()) return UrlArchivo{archivos_.expandirTilde(carpeta), true};
+  auto descargas = archivos_.carpetasDescargas();
+  if (descargas.empty()) return std::nullopt;
+  return UrlArchivo{descargas.front(), true};
+}
+
+void Ajustes::elegirCarpetaDescarga() {
+  PedidoCarpeta pedido;
+  pedido.boton = "Elegir";
+  pedido.mensaje = "¿De qué carpeta copia ⌃⌥D el último archivo?";
+  if (auto url = urlCarpetaDescarga()) pedido.carpetaInicial = url->ruta;
+  panel_.activarAplicacion();
+  if (auto elegida = panel_.elegirCarpeta(pedido)) carpetaUltimaDescarga.fijar(*elegida);
+}
+
+void Ajustes::cargarTeclasF() {
+  std::map<std::int64_t, AppAsignada> nuevas;
+  for (const auto& [clave, valor] : teclasFGuardadas(d_)) {
+    const auto& bundle = *valor.como<std::string>();
+    if (clave.empty() || bundle.empty()) continue;
+    auto numero = lectura::enteroDecimalEstricto(clave);
+    if (!numero) continue;
+    nuevas.insert_or_assign(*numero, AppAsignada{bundle});
+  }
+  if (nuevas == teclasF_) return;
+  teclasF_ = std::move(nuevas);
+  notificarCambio();
+}
+
+void Ajustes::asignarTeclaF(std::int64_t numero, const std::optional<std::string>& bundleId) {
+  auto d = teclasFGuardadas(d_);
+  auto clave = std::to_string(numero);
+  if (bundleId) {
+    d.insert_or_assign(clave, *bundleId);
+  } else {
+    d.erase(clave);
+  }
+  d_.escribir("teclasF", d);
+  cargarTeclasF();
+}
+
+void Ajustes::cambiarArranque(bool activo) {
+  auto error = activo ? servicios_.registrarArranque() : servicios_.desregistrarArranque();
+  if (error) {
+    registro_.escribir("Tramola: no se pudo cambiar el arranque al iniciar sesión: " +
+                       error->descripcion);
+  }
+  notificarCambio();
+}
+
+bool Ajustes::arrancaAlIniciarSesion() const {
+  return servicios_.estadoArranque() == EstadoServicio::habilitado;
+}
+
+}  // namespace tramola

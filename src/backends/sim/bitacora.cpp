@@ -1,0 +1,52 @@
+#include "backends/sim/bitacora.h"
+
+namespace tramola::sim {
+
+void Bitacora::anotar(double t, std::string que, nlohmann::json campos) {
+  std::lock_guard l(m_);
+  efectos_.push_back(Efecto{t, std::move(que), std::move(campos)});
+}
+
+std::vector<Efecto> Bitacora::efectos() const {
+  std::lock_guard l(m_);
+  return efectos_;
+}
+
+std::vector<Efecto> Bitacora::efectos(std::string_view que) const {
+  std::lock_guard l(m_);
+  std::vector<Efecto> r;
+  for (const auto& e : efectos_) {
+    if (e.que == que) r.push_back(e);
+  }
+  return r;
+}
+
+std::size_t Bitacora::cantidad(std::string_view que) const {
+  std::lock_guard l(m_);
+  std::size_t n = 0;
+  for (const auto& e : efectos_) n += e.que == que;
+  return n;
+}
+
+void Bitacora::vaciar() {
+  std::lock_guard l(m_);
+  efectos_.clear();
+}
+
+void Bitacora::nacer(const char* clase) {
+  std::lock_guard l(m_);
+  ++vivos_[clase];
+}
+
+void Bitacora::morir(const char* clase) {
+  std::lock_guard l(m_);
+  --vivos_[clase];
+}
+
+int Bitacora::vivos(std::string_view clase) const {
+  std::lock_guard l(m_);
+  auto it = vivos_.find(clase);
+  return it == vivos_.end() ? 0 : it->second;
+}
+
+}  // namespace tramola::sim

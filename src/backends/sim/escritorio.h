@@ -1,0 +1,40 @@
+#pragma once
+
+#include "backends/sim/bitacora.h"
+#include "backends/sim/eventos_sim.h"
+#include "backends/sim/multitouch_sim.h"
+#include "backends/sim/sistema_sim.h"
+#include "backends/sim/tiempo_sim.h"
+#include "platform/plataforma.h"
+
+namespace tramola::sim {
+
+// The whole simulated desktop: every facility on one virtual clock, recording what happens.
+// Deterministic; nothing sleeps. Time moves only through avanzar().
+class Escritorio {
+ public:
+  Escritorio();
+  Escritorio(const Escritorio&) = delete;
+  Escritorio& operator=(const Escritorio&) = delete;
+
+  Plataforma plataforma();
+  double t() const { return reloj.t(); }
+  void avanzar(double segundos) { cola.avanzar(segundos); }
+  void avanzarHasta(double t) { cola.avanzarHasta(t); }
+  void despertar() { notificaciones.publicar(Notificacion::sistemaDesperto); }
+
+  Bitacora bitacora;
+  RelojSim reloj;
+  ColaSim cola{reloj, bitacora};
+  NotificacionesSim notificaciones{reloj, bitacora};
+  AlmacenSim preferencias{reloj, bitacora, notificaciones};
+  MultitouchSim multitouch{reloj, bitacora};
+  EventosSim eventos{reloj, bitacora};
+  RegistroSim registro{reloj, bitacora};
+  DockSim dock{reloj, bitacora};
+  ServiciosSim servicios{reloj, bitacora};
+  PanelSim panel;
+  ArchivosSim archivos;
+};
+
+}  // namespace tramola::sim

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "backends/sim/bitacora.h"
+#include "backends/sim/sistema_sim.h"
+#include "backends/sim/tiempo_sim.h"
+#include "platform/eventos.h"
+
+namespace tramola::sim {
+
+// The user's event stream with its taps. Events entering the stream (input, or what the program
+// posts) pass every live tap of their type, the newest first; an active tap may swallow them.
+class EventosSim final : public Eventos {
+ public:
+  EventosSim(const RelojSim& reloj, Bitacora& b) : reloj_(reloj), bitacora_(b) {}
+
+  RefTap crearTap(UbicacionTap ubicacion, OpcionTap opcion, std::uint64_t mascara,
+                  CallbackTap callback) override;
+  RefFuente crearFuente(const RefTap& tap) override;
+  void agregarFuente(const RefFuente& fuente) override;
+  void quitarFuente(const RefFuente& fuente) override;
+  void habilitarTap(const RefTap& tap, bool habilitado) override;
+  void invalidarTap(const RefTap& tap) override;
+  void publicar(const Evento& evento, UbicacionTap ubicacion) override;
+  std::optional<Punto> posicionPuntero() override { return puntero; }
+
+  // An event of the user's input enters the stream; returns whether it reached applications.
+  bool inyectar(const Evento& evento);
+  // Taps that exist, are valid and are attached to the run loop.
+  int tapsActivos() const;
+  const std::vector<Evento>& publicados() const { return publicados_; }
+
+  Disponibilidad disponibilidad;  // when taps can be created at all
+  Disponibilidad permiso;         // the Accessibility permission, which taps also need
+  std::optional<Punto> puntero = Punto{0, 0};
+  std::int64_t marcaPropia = 0;   // how the transcript tells the program's own events
+
+ private:
+  struct Tap;
+  struct Fuente;
+  nlohmann::json aJson(const Evento& e) const;
+
+  const RelojSim& reloj_;
+  Bitacora& bitacora_;
+  std::vector<std::weak_ptr<Tap>> taps_;  // head first
+  std::vector<Evento> publicados_;
+};
+
+nlohmann::json eventoAJson(const Evento& e, std::int64_t marcaPropia);
+
+}  // namespace tramola::sim

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <vector>
+
+#include "backends/sim/bitacora.h"
+#include "backends/sim/sistema_sim.h"
+#include "backends/sim/tiempo_sim.h"
+#include "platform/eventos.h"
+#include "platform/multitouch.h"
+
+namespace tramola::sim {
+
+// Trackpads that can be plugged, unplugged and touched, behind a framework that may be missing
+// and appear later.
+class MultitouchSim final : public Multitouch {
+ public:
+  MultitouchSim(const RelojSim& reloj, Bitacora& b) : reloj_(reloj), bitacora_(b) {}
+
+  bool cargar() override { return disponibilidad.en(reloj_.t()); }
+  RefListaDispositivos crearListaDispositivos() override;
+  void registrarCallbackCuadros(DispositivoMT d, ReceptorCuadros& receptor) override;
+  void desregistrarCallbackCuadros(DispositivoMT d, ReceptorCuadros& receptor) override;
+  void iniciarDispositivo(DispositivoMT d) override;
+  void detenerDispositivo(DispositivoMT d) override;
+
+  // Plugs or unplugs trackpads (the last ones go first) until `n` are present.
+  void conectar(int n);
+  int conectados() const { return static_cast<int>(trackpads_.size()); }
+  // One contact frame from trackpad `indice`; dropped when nobody listens to that trackpad.
+  // Returns whether a receiver got it.
+  bool enviarCuadro(std::size_t indice, const std::vector<Punto>& dedos, double marcaTiempo);
+  // Devices that are registered and started.
+  int escuchados() const;
+
+  Disponibilidad disponibilidad;
+
+ private:
+  struct Trackpad {
+    std::uintptr_t id;
+    ReceptorCuadros* receptor = nullptr;
+    bool iniciado = false;
+  };
+  Trackpad* buscar(DispositivoMT d);
+  void anotar(const char* accion, DispositivoMT d);
+
+  const RelojSim& reloj_;
+  Bitacora& bitacora_;
+  std::vector<Trackpad> trackpads_;
+  std::uintptr_t siguienteId_ = 1;
+  std::vector<std::byte> buffer_;
+};
+
+}  // namespace tramola::sim

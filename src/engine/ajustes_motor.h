@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/almacen_preferencias.h"
+#include "platform/archivos.h"
+
+namespace tramola {
+
+// A field read from another thread: one atomic word, relaxed order.
+template <class T>
+class Relajado {
+ public:
+  static_assert(std::atomic<T>::is_always_lock_free);
+  T operator()() const noexcept { return v_.load(std::memory_order_relaxed); }
+  void fijar(T v) noexcept { v_.store(v, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<T> v_{};
+};
+
+// The engine's configuration snapshot, rebuilt from the store on every change. The gesture
+// switches and zonaBrillo are read by the trackpad thread; the rest only on the main thread.
+struct AjustesMotor {
+  Relajado<bool> gestoClickMedio;
+  Relajado<bool> gestoPausa;
+  Relajado<bool> gestoVolumen;
+  Relajado<bool> gestoCanciones;
+  Relajado<bool> cancionesIzquierdaSiguiente;
+  Relajado<bool> gestoBrillo;
+  Relajado<bool> gestoMissionControl;
+  Relajado<bool> toqueCommandDock;
+  Relajado<bool> command2Arroba;
+  Relajado<bool> botonVerdeInvertido;
+  Relajado<bool> finderEnterAbre;
+  Relajado<bool> finderBorrarAtras;
+  Relajado<bool> atajosVentanas;
+  Relajado<bool> f5RecargaNavegador;
+  Relajado<bool> escCierraCarteles;
+  Relajado<bool> copiarUltimaDescarga;
+  std::optional<std::string> carpetaDescarga;
+  Relajado<std::uint64_t> mascaraVentanas;
+  Relajado<float> zonaBrillo;
+  Arreglo atajosValidos;
+  std::array<std::optional<std::string>, 12> appsTeclasF;  // slot n-1 is F-key n
+};
+
+// Rebuilds every field, one after the other in declaration order.
+void recargarAjustesMotor(AjustesMotor& a, const AlmacenPreferencias& almacen,
+                          const SistemaArchivos& archivos);
+
+// The derivations, each from the store's typed reading of its key.
+std::uint64_t derivarMascaraVentanas(std::int64_t guardado);
+float derivarZonaBrillo(double guardado);
+bool atajoArchivoValido(const Valor& elemento);
+Arreglo filtrarAtajosArchivos(const std::optional<Arreglo>& guardado);
+std::array<std::optional<std::string>, 12> derivarAppsTeclasF(
+    const std::optional<Diccionario>& guardado);
+
+}  // namespace tramola

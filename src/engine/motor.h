@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/ajustes_motor.h"
+#include "engine/reconocedor_gestos.h"
+#include "platform/plataforma.h"
+
+namespace tramola {
+
+// Event masks of the two taps.
+inline constexpr std::uint64_t kMascaraTapActivo = 0xE0404406;
+inline constexpr std::uint64_t kMascaraTapEscucha = 0x0240100A;
+
+inline constexpr double kIntervaloRevisionDispositivos = 10.0;
+inline constexpr double kDemoraTrasDespertar = 2.0;
+inline constexpr double kIntervaloReintentoTaps = 5.0;
+
+// The input engine: follows the trackpads and keeps the event taps alive, on the main thread.
+class Motor {
+ public:
+  explicit Motor(const Plataforma& p);
+  ~Motor();
+  Motor(const Motor&) = delete;
+  Motor& operator=(const Motor&) = delete;
+
+  void arrancarMotor();
+  void detenerMotor();
+  void recargarAjustesMotor();
+  int cantidadTrackpads() const;
+
+  bool corriendo() const { return corriendo_; }
+  bool hayTaps() const { return tapActivo_.tap && tapEscucha_.tap; }
+  const AjustesMotor& ajustes() const { return ajustes_; }
+  ReconocedorGestos& reconocedor() { return reconocedor_; }
+
+ private:
+  struct TapMotor {
+    RefTap tap;
+    RefFuente fuente;
+  };
+
+  bool cargarMultitouch();
+  void escucharTrackpads();
+  void dejarTrackpads();
+  void revisarDispositivos();
+  void volverAEscucharTrasDespertar();
+  void reintentarTaps();
+  void crearTaps();
+  void cerrarTap(TapMotor& t);
+  TapMotor crearTap(OpcionTap opcion, std::uint64_t mascara, CallbackTap callback);
+  Veredicto alEventoActivo(std::uint32_t tipo, const Evento& evento);
+  Veredicto alEventoEscucha(std::uint32_t tipo, const Evento& evento);
+  // Runs `f` on the main queue after `segundos`, unless this engine is gone by then.
+  void publicarTras(double segundos, void (Motor::*f)());
+
+  Plataforma p_;
+  AjustesMotor ajustes_;
+  ReconocedorGestos reconocedor_;
+
+  bool multitouchCargado_ = false;
+  RefListaDispositivos lista_;
+
+  bool corriendo_ = false;
+  TapMotor tapActivo_;
+  TapMotor tapEscucha_;
+  bool reintentoTapsPendiente_ = false;
+  Suscripcion observadorAjustes_;
+  Suscripcion observadorDespertar_;
+  Suscripcion temporizadorDispositivos_;
+
+  std::shared_ptr<Motor*> vida_;
+};
+
+}  // namespace tramola

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string_view>
+
+namespace tramola {
+
+// The Dock's private notification function, once found.
+class NotificadorDock {
+ public:
+  virtual void enviar(std::string_view notificacion, int argumento) = 0;
+
+ protected:
+  ~NotificadorDock() = default;
+};
+
+class Dock {
+ public:
+  virtual ~Dock() = default;
+  // Looks the function up; nullptr when it cannot be found now. What it returns lives as long as
+  // the process.
+  virtual NotificadorDock* buscarNotificador() = 0;
+};
+
+}  // namespace tramola

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tramola {
+
+// Event types, the platform's numbers.
+namespace tipo_evento {
+inline constexpr std::uint32_t kIzquierdoAbajo = 1;
+inline constexpr std::uint32_t kIzquierdoArriba = 2;
+inline constexpr std::uint32_t kDerechoAbajo = 3;
+inline constexpr std::uint32_t kTeclaAbajo = 10;
+inline constexpr std::uint32_t kTeclaArriba = 11;
+inline constexpr std::uint32_t kModificadores = 12;
+inline constexpr std::uint32_t kDefinidoPorSistema = 14;
+inline constexpr std::uint32_t kRueda = 22;
+inline constexpr std::uint32_t kOtroAbajo = 25;
+inline constexpr std::uint32_t kOtroArriba = 26;
+inline constexpr std::uint32_t kGesto = 29;
+inline constexpr std::uint32_t kAumento = 30;
+inline constexpr std::uint32_t kDeslizamiento = 31;
+// Pseudo-types delivered to a tap that the system disabled.
+inline constexpr std::uint32_t kTapDeshabilitadoPorTiempo = 0xFFFFFFFEu;
+inline constexpr std::uint32_t kTapDeshabilitadoPorUsuario = 0xFFFFFFFFu;
+}  // namespace tipo_evento
+
+inline constexpr std::uint64_t bitDeTipo(std::uint32_t tipo) { return std::uint64_t{1} << tipo; }
+
+struct Punto {
+  double x = 0;
+  double y = 0;
+  bool operator==(const Punto&) const = default;
+};
+
+// One input event with the fields the engine reads or writes. Fields that do not apply to the
+// event's type stay at zero.
+struct Evento {
+  std::uint32_t tipo = 0;
+  std::uint64_t banderas = 0;
+  Punto ubicacion;           // global display coordinates, origin top left
+  std::int64_t datosUsuario = 0;  // the source-user-data field (42)
+  // Keyboard.
+  std::int64_t codigoTecla = 0;
+  bool autorepeticion = false;
+  std::u16string texto;
+  // Mouse.
+  std::int64_t boton = 0;
+  // System-defined.
+  std::int16_t subtipo = 0;
+  std::int64_t data1 = 0;
+  std::int64_t data2 = 0;
+  // Scroll wheel.
+  std::int64_t faseMomentum = 0;
+
+  bool operator==(const Evento&) const = default;
+};
+
+enum class UbicacionTap { hid, sesion };
+enum class OpcionTap { puedeTragar, soloEscucha };
+enum class Veredicto { pasar, tragar };
+
+// Called on the main thread for each event of the tap's mask (and for the disabled pseudo-types).
+using CallbackTap = std::function<Veredicto(std::uint32_t tipo, const Evento& evento)>;
+
+class ObjetoTap {
+ public:
+  virtual ~ObjetoTap() = default;
+};
+class ObjetoFuente {
+ public:
+  virtual ~ObjetoFuente() = default;
+};
+// Copy = retain, drop = release.
+using RefTap = std::shared_ptr<ObjetoTap>;
+using RefFuente = std::shared_ptr<ObjetoFuente>;
+
+// Event taps on the user's event stream, and posting of synthetic events.
+class Eventos {
+ public:
+  virtual ~Eventos() = default;
+  // A tap at the head of the existing ones; none when the platform refuses (no permission).
+  virtual RefTap crearTap(UbicacionTap ubicacion, OpcionTap opcion, std::uint64_t mascara,
+                          CallbackTap callback) = 0;
+  virtual RefFuente crearFuente(const RefTap& tap) = 0;
+  // The main run loop, common modes.
+  virtual void agregarFuente(const RefFuente& fuente) = 0;
+  virtual void quitarFuente(const RefFuente& fuente) = 0;
+  virtual void habilitarTap(const RefTap& tap, bool habilitado) = 0;
+  virtual void invalidarTap(const RefTap& tap) = 0;
+
+  virtual void publicar(const Evento& evento, UbicacionTap ubicacion) = 0;
+  // Where the pointer is now, global display coordinates; none when it cannot be read.
+  virtual std::optional<Punto> posicionPuntero() = 0;
+};
+
+}  // namespace tramola

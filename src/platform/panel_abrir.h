@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tramola {
+
+// A modal panel that chooses one folder (no files, no multiple selection).
+struct PedidoCarpeta {
+  std::string boton;    // the prompt of the confirming button
+  std::string mensaje;  // shown above the browser
+  std::optional<std::string> carpetaInicial;
+};
+
+class PanelAbrir {
+ public:
+  virtual ~PanelAbrir() = default;
+  // Brings the application to the front, ignoring other applications.
+  virtual void activarAplicacion() = 0;
+  // Runs the panel modally; the chosen folder's plain path, or none when cancelled.
+  virtual std::optional<std::string> elegirCarpeta(const PedidoCarpeta& pedido) = 0;
+};
+
+}  // namespace tramola
