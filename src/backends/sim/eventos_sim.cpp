@@ -77,6 +77,28 @@ int EventosSim::tapsActivos() const {
   return n;
 }
 
+int EventosSim::tapsHabilitados() const {
+  int n = 0;
+  for (const auto& w : taps_) {
+    auto t = w.lock();
+    n += t && t->valido && t->enBucle && t->habilitado;
+  }
+  return n;
+}
+
+void EventosSim::deshabilitarPorElSistema(std::uint32_t pseudoTipo) {
+  auto taps = taps_;
+  Evento aviso;
+  aviso.tipo = pseudoTipo;
+  for (const auto& w : taps) {
+    auto t = w.lock();
+    if (!t || !t->valido || !t->enBucle) continue;
+    t->habilitado = false;
+    bitacora_.anotar(reloj_.t(), "tap", {{"accion", "deshabilitado"}, {"mascara", t->mascara}});
+    t->callback(pseudoTipo, aviso);
+  }
+}
+
 void EventosSim::publicar(const Evento& evento, UbicacionTap) {
   publicados_.push_back(evento);
   bitacora_.anotar(reloj_.t(), "publicado", {{"evento", aJson(evento)}});

@@ -28,8 +28,12 @@ class EventosSim final : public Eventos {
 
   // An event of the user's input enters the stream; returns whether it reached applications.
   bool inyectar(const Evento& evento);
+  // The system disables every live tap and tells each with `pseudoTipo`, as it does with a tap
+  // whose callback was too slow.
+  void deshabilitarPorElSistema(std::uint32_t pseudoTipo);
   // Taps that exist, are valid and are attached to the run loop.
   int tapsActivos() const;
+  int tapsHabilitados() const;
   const std::vector<Evento>& publicados() const { return publicados_; }
 
   Disponibilidad disponibilidad;  // when taps can be created at all
