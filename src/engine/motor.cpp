@@ -5,7 +5,11 @@
 namespace tramola {
 
 Motor::Motor(const Plataforma& p)
-    : p_(p), reconocedor_(ajustes_, p.reloj, p.cola), vida_(std::make_shared<Motor*>(this)) {}
+    : p_(p),
+      despachador_(p.cola),
+      acciones_(p.eventos, p.dock),
+      reconocedor_(ajustes_, p.reloj, despachador_, acciones_),
+      vida_(std::make_shared<Motor*>(this)) {}
 
 Motor::~Motor() {
   if (corriendo_) detenerMotor();

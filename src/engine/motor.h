@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/acciones_gestos.h"
 #include "engine/ajustes_motor.h"
+#include "engine/despachador.h"
 #include "engine/reconocedor_gestos.h"
 #include "platform/plataforma.h"
 
@@ -34,6 +36,9 @@ class Motor {
   bool hayTaps() const { return tapActivo_.tap && tapEscucha_.tap; }
   const AjustesMotor& ajustes() const { return ajustes_; }
   ReconocedorGestos& reconocedor() { return reconocedor_; }
+  const ReconocedorGestos& reconocedor() const { return reconocedor_; }
+  Despachador& despachador() { return despachador_; }
+  AccionesGestos& accionesGestos() { return acciones_; }
 
  private:
   struct TapMotor {
@@ -57,6 +62,8 @@ class Motor {
 
   Plataforma p_;
   AjustesMotor ajustes_;
+  Despachador despachador_;
+  AccionesGestos acciones_;
   ReconocedorGestos reconocedor_;
 
   bool multitouchCargado_ = false;

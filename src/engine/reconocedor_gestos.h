@@ -1,26 +1,73 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
+#include "engine/acciones_gestos.h"
 #include "engine/ajustes_motor.h"
-#include "platform/cola_principal.h"
+#include "engine/despachador.h"
 #include "platform/multitouch.h"
 #include "platform/reloj.h"
 
 namespace tramola {
 
-// Turns contact frames into gestures.
+// Recogniser constants, in normalized trackpad units and seconds.
+inline constexpr double kVentanaToque = 0.3;
+inline constexpr float kHolguraToque = 0.05f;
+inline constexpr std::int32_t kDedosSinToque = 5;
+inline constexpr float kPasoEscalonado = 0.08f;
+inline constexpr float kRecorridoCancion = 0.15f;
+inline constexpr float kRecorridoMissionControl = 0.12f;
+
+// Turns the contact frames of every trackpad into gestures, and publishes the two values the
+// taps read to hold back the system's scrolling while a gesture runs. One instance for all
+// trackpads: frames of two trackpads touched at once mix into one touch sequence.
 class ReconocedorGestos final : public ReceptorCuadros {
  public:
-  ReconocedorGestos(const AjustesMotor& ajustes, const Reloj& reloj, ColaPrincipal& cola)
-      : ajustes_(ajustes), reloj_(reloj), cola_(cola) {}
+  ReconocedorGestos(const AjustesMotor& ajustes, const Reloj& reloj, Despachador& despachador,
+                    AccionesGestos& acciones)
+      : ajustes_(ajustes), reloj_(reloj), despachador_(despachador), acciones_(acciones) {}
 
-  int alRecibirCuadro(DispositivoMT, const std::byte*, std::int32_t, double) noexcept override {
-    return 0;
+  // Runs on the framework's thread. Frames are processed one at a time, in arrival order; it
+  // never waits for the main thread and allocates only when a gesture fires.
+  int alRecibirCuadro(DispositivoMT dispositivo, const std::byte* toques, std::int32_t cantidad,
+                      double marcaTiempo) noexcept override;
+
+  // The most fingers of the touch in progress, 0 when no finger is down. Any thread.
+  std::int32_t dedosActuales() const noexcept {
+    return dedosActuales_.load(std::memory_order_relaxed);
+  }
+  // Wall-clock time at which the last touch of three or more fingers ended. Any thread.
+  double ultimoLevantamiento() const noexcept {
+    return ultimoLevantamiento_.load(std::memory_order_relaxed);
   }
 
  private:
-  [[maybe_unused]] const AjustesMotor& ajustes_;
-  [[maybe_unused]] const Reloj& reloj_;
-  [[maybe_unused]] ColaPrincipal& cola_;
+  void cuadroConDedos(const std::byte* toques, std::int32_t cantidad, double marcaTiempo);
+  void cuadroVacio(double marcaTiempo);
+  void despacharTecla(std::uint32_t tipo);
+  void despacharClickMedio();
+  void despacharMissionControl(bool appExpose);
+
+  const AjustesMotor& ajustes_;
+  const Reloj& reloj_;
+  Despachador& despachador_;
+  AccionesGestos& acciones_;
+
+  // Touched only while processing a frame.
+  bool enCurso_ = false;
+  bool toqueDescartado_ = false;
+  bool gestoHecho_ = false;
+  std::int32_t maxDedos_ = 0;
+  double tiempoInicio_ = 0;
+  float inicioX_ = 0;
+  float inicioY_ = 0;
+  float referenciaY_ = 0;
+
+  std::atomic<std::int32_t> dedosActuales_{0};
+  std::atomic<double> ultimoLevantamiento_{0};
+  // Serialises frames that a backend delivers from several threads at once.
+  std::atomic_flag procesando_ = ATOMIC_FLAG_INIT;
 };
 
 }  // namespace tramola

@@ -39,7 +39,7 @@ const std::set<std::string, std::less<>> kEscritorioPendiente = {
     "pantallas", "apps", "frente", "ventanas", "archivos", "sistema", "ayudante"};
 const std::set<std::string, std::less<>> kPasosPendientes = {
     "tecla", "modificadores", "especial", "raton",   "scroll",
-    "gestoSistema", "frente", "accion", "sistema", "ayudante"};
+    "gestoSistema", "frente", "sistema", "ayudante"};
 
 double numero(const json& j, const std::string& donde) {
   if (!j.is_number()) rechazar(donde + ": se esperaba un número");
@@ -208,6 +208,8 @@ class Lector {
       });
     } else if (tipo == "ajuste") {
       leerAjuste(t, v, donde);
+    } else if (tipo == "accion") {
+      leerAccion(t, v, donde);
     } else if (tipo == "motor") {
       if (v == "arrancar") {
         agregar(t, [](Corrida& c) { c.motor->arrancarMotor(); });
@@ -231,6 +233,29 @@ class Lector {
     std::string clave = v["clave"];
     auto valor = r.valor;
     agregar(t, [clave, valor](Corrida& c) { c.e.preferencias.escribirDesdeFuera(clave, valor); });
+  }
+
+  void leerAccion(double t, const json& v, const std::string& donde) {
+    if (!v.is_object() || !v.contains("nombre") || !v["nombre"].is_string()) {
+      rechazar(donde + ": se esperaba {\"nombre\": \"…\", \"args\": {…}}");
+    }
+    soloClaves(v, {"nombre", "args"}, donde);
+    Diccionario args;
+    if (v.contains("args")) {
+      if (!v["args"].is_object()) rechazar(donde + ".args: se esperaba un objeto");
+      auto r = valorDesdeJson(v["args"]);
+      if (!r.error.empty()) rechazar(donde + ".args: " + r.error);
+      args = *r.valor->como<Diccionario>();
+    }
+    std::string nombre = v["nombre"];
+    std::string error;
+    auto preparada = prepararAccionGesto(nombre, args, error);
+    if (!preparada) rechazar(donde + ": " + error);
+    agregar(t, [nombre, args, preparada = *preparada](Corrida& c) {
+      auto& acciones = c.motor->accionesGestos();
+      c.motor->despachador().despacharAccion(
+          Accion{nombre, args, [&acciones, preparada] { preparada(acciones); }});
+    });
   }
 
   // Frames every 1/hz from t to t + duracion, the fingers moving in a straight line from `desde`
@@ -280,26 +305,38 @@ std::string lineaJson(const sim::Efecto& ef) {
   return linea.dump();
 }
 
+// key=value pairs; masks and flag-like numbers in hexadecimal, nested objects flattened.
+void paresLegibles(std::ostream& s, const json& campos, bool& primero) {
+  for (const auto& [k, v] : campos.items()) {
+    if (v.is_object() && k == "evento") {
+      paresLegibles(s, v, primero);
+      continue;
+    }
+    if (!primero) s << "  ";
+    primero = false;
+    s << k << '=';
+    bool hex = k == "mascara" || k == "banderas" || k == "data1";
+    if (v.is_string()) {
+      s << v.get<std::string>();
+    } else if (hex && v.is_number_integer() && v.get<std::int64_t>() >= 0) {
+      s << "0x" << std::hex << v.get<std::uint64_t>() << std::dec;
+    } else {
+      s << v.dump();
+    }
+  }
+}
+
 std::string lineaLegible(const sim::Efecto& ef) {
   std::ostringstream s;
   s << std::fixed << std::setprecision(3) << std::setw(9) << redondear(ef.t) << "  " << std::left
     << std::setw(13) << ef.que;
   if (ef.que == "log") {
     s << ef.campos["texto"].get<std::string>();
+  } else if (ef.que == "accion") {
+    s << ef.campos["nombre"].get<std::string>() << ' ' << ef.campos["args"].dump();
   } else {
     bool primero = true;
-    for (const auto& [k, v] : ef.campos.items()) {
-      if (!primero) s << "  ";
-      primero = false;
-      s << k << '=';
-      if (v.is_string()) {
-        s << v.get<std::string>();
-      } else if ((k == "mascara" || k == "banderas") && v.is_number_unsigned()) {
-        s << "0x" << std::hex << v.get<std::uint64_t>() << std::dec;
-      } else {
-        s << v.dump();
-      }
-    }
+    paresLegibles(s, ef.campos, primero);
   }
   return s.str();
 }
@@ -332,7 +369,11 @@ int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& error
                    [](const Suceso& a, const Suceso& b) { return a.t < b.t; });
 
   registrarValoresPorOmision(c.e.preferencias);
+  c.e.eventos.marcaPropia = kMarcaPropia;
   c.motor = std::make_unique<Motor>(c.e.plataforma());
+  c.motor->despachador().alEjecutar([&c](const Accion& a) {
+    c.e.bitacora.anotar(c.e.t(), "accion", {{"nombre", a.nombre}, {"args", valorAJson(a.args)}});
+  });
   c.motor->arrancarMotor();
   for (auto& s : sucesos) {
     if (s.t > fin) break;

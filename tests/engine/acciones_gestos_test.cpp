@@ -1,0 +1,141 @@
+#include "engine/acciones_gestos.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/guion_cuadros.h"
+
+namespace tramola {
+namespace {
+
+using prueba::BancoGestos;
+using prueba::cuadro;
+using prueba::levantar;
+using prueba::mover;
+using prueba::unir;
+
+Evento sistema(std::int64_t data1, std::uint64_t banderas) {
+  Evento e;
+  e.tipo = 14;
+  e.subtipo = 8;
+  e.banderas = banderas;
+  e.data1 = data1;
+  e.data2 = -1;
+  e.datosUsuario = kMarcaPropia;
+  return e;
+}
+
+Evento otroBoton(std::uint32_t tipo, Punto p) {
+  Evento e;
+  e.tipo = tipo;
+  e.boton = 2;
+  e.ubicacion = p;
+  return e;
+}
+
+TEST(AccionesGestos, UnToqueDeCuatroDedosPublicaPlayPausaMarcado) {
+  BancoGestos b;
+  b.enviar({cuadro(0, 4, 0.5, 0.5), levantar(0.1)});
+  EXPECT_THAT(b.e.eventos.publicados(),
+              ::testing::ElementsAre(sistema(0x100A00, 0xA00), sistema(0x100B00, 0xB00)));
+}
+
+TEST(AccionesGestos, TeclasMultimediaCampoPorCampo) {
+  const std::pair<std::uint32_t, std::int64_t> casos[] = {
+      {tecla_multimedia::kSubirVolumen, 0x000A00},
+      {tecla_multimedia::kBajarBrillo, 0x030A00},
+      {tecla_multimedia::kAnterior, 0x120A00},
+  };
+  for (const auto& [tipo, presion] : casos) {
+    BancoGestos b;
+    b.accionesGestos.teclaMultimedia(tipo);
+    EXPECT_THAT(b.e.eventos.publicados(),
+                ::testing::ElementsAre(sistema(presion, 0xA00), sistema(presion + 0x100, 0xB00)))
+        << tipo;
+  }
+}
+
+TEST(AccionesGestos, UnToqueDeTresDedosHaceClicMedioEnElPunteroSinMarca) {
+  BancoGestos b;
+  b.e.eventos.puntero = Punto{640.5, 212};
+  b.enviar({cuadro(0, 3, 0.5, 0.5), levantar(0.1)});
+  EXPECT_THAT(b.e.eventos.publicados(),
+              ::testing::ElementsAre(otroBoton(25, {640.5, 212}), otroBoton(26, {640.5, 212})));
+  // Both pass the taps and reach the applications, in order.
+  auto entregados = b.e.bitacora.efectos("entregado");
+  ASSERT_EQ(entregados.size(), 2u);
+  EXPECT_EQ(entregados[0].campos["evento"]["tipo"], 25);
+  EXPECT_EQ(entregados[1].campos["evento"]["marcada"], false);
+}
+
+TEST(AccionesGestos, SinPosicionDelPunteroNoHayClic) {
+  BancoGestos b;
+  b.e.eventos.puntero.reset();
+  b.accionesGestos.clickMedioSintetico();
+  EXPECT_TRUE(b.e.eventos.publicados().empty());
+}
+
+TEST(AccionesGestos, MissionControlSinLaFuncionDelDockSeReintentaEnElGestoSiguiente) {
+  BancoGestos b;
+  b.e.dock.disponibilidad.desde = 1.0;
+  auto subir = [&](double t0) {
+    b.enviar(unir({mover(t0, 3, 0.5, 0.3, 0.5, 0.45, 0.1), {levantar(t0 + 0.15)}}));
+  };
+  subir(0);
+  EXPECT_EQ(b.e.bitacora.cantidad("dock"), 0u);
+  EXPECT_EQ(b.e.dock.busquedas(), 1);
+  subir(2);
+  b.enviar(unir({mover(3, 3, 0.5, 0.6, 0.5, 0.45, 0.1), {levantar(3.15)}}));
+  auto dock = b.e.bitacora.efectos("dock");
+  ASSERT_EQ(dock.size(), 2u);
+  EXPECT_EQ(dock[0].campos["notificacion"], "com.apple.expose.awake");
+  EXPECT_EQ(dock[0].campos["argumento"], 0);
+  EXPECT_EQ(dock[1].campos["notificacion"], "com.apple.expose.front.awake");
+  EXPECT_EQ(b.e.dock.busquedas(), 2);  // found once, then remembered
+}
+
+TEST(AccionesGestos, DosGestosSeguidosCorrenEnElOrdenReconocido) {
+  BancoGestos b;
+  // Both recognised before the main queue gets to run anything.
+  for (const auto& c : unir({mover(0, 4, 0.5, 0.3, 0.5, 0.4, 0.1), {levantar(0.12)},
+                             {cuadro(0.13, 3, 0.5, 0.5), levantar(0.2)}})) {
+    b.enviarUno(c.dedos, c.t);
+  }
+  EXPECT_TRUE(b.e.eventos.publicados().empty());  // nothing ran inline
+  b.e.avanzar(0);
+  const auto& p = b.e.eventos.publicados();
+  ASSERT_EQ(p.size(), 4u);
+  EXPECT_EQ(p[0].data1, 0xA00);
+  EXPECT_EQ(p[1].data1, 0xB00);
+  EXPECT_EQ(p[2].tipo, 25u);
+  EXPECT_EQ(p[3].tipo, 26u);
+}
+
+TEST(AccionesGestos, AccionesPorNombre) {
+  std::string error;
+  BancoGestos b;
+  auto tecla = prepararAccionGesto("teclaMultimedia", {{"tipo", 16}}, error);
+  ASSERT_TRUE(tecla);
+  (*tecla)(b.accionesGestos);
+  EXPECT_EQ(b.e.eventos.publicados().size(), 2u);
+  EXPECT_TRUE(prepararAccionGesto("clickMedioSintetico", {}, error));
+  EXPECT_TRUE(prepararAccionGesto("abrirMissionControl", {{"appExpose", true}}, error));
+
+  const std::pair<const char*, Diccionario> malas[] = {
+      {"volar", {}},
+      {"clickMedioSintetico", {{"x", 1}}},
+      {"teclaMultimedia", {}},
+      {"teclaMultimedia", {{"tipo", "16"}}},
+      {"teclaMultimedia", {{"tipo", -1}}},
+      {"teclaMultimedia", {{"tipo", 16}, {"otro", 1}}},
+      {"abrirMissionControl", {{"appExpose", 1}}},
+  };
+  for (const auto& [nombre, args] : malas) {
+    error.clear();
+    EXPECT_FALSE(prepararAccionGesto(nombre, args, error)) << nombre;
+    EXPECT_FALSE(error.empty()) << nombre;
+  }
+}
+
+}  // namespace
+}  // namespace tramola

@@ -1,0 +1,187 @@
+#include "engine/reconocedor_gestos.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/guion_cuadros.h"
+
+namespace tramola {
+namespace {
+
+using prueba::BancoGestos;
+using prueba::Cuadro;
+using prueba::cuadro;
+using prueba::levantar;
+using prueba::mover;
+using prueba::unir;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+struct Caso {
+  const char* nombre;
+  std::vector<std::pair<const char*, Valor>> ajustes;
+  std::vector<Cuadro> guion;
+  std::vector<std::string> esperado;
+};
+
+const std::string kClick = "clickMedioSintetico";
+const std::string kPausa = "teclaMultimedia 16";
+const std::string kSubirVolumen = "teclaMultimedia 0";
+const std::string kBajarVolumen = "teclaMultimedia 1";
+const std::string kSubirBrillo = "teclaMultimedia 2";
+const std::string kBajarBrillo = "teclaMultimedia 3";
+const std::string kSiguiente = "teclaMultimedia 17";
+const std::string kAnterior = "teclaMultimedia 18";
+const std::string kMissionControl = "abrirMissionControl false";
+const std::string kAppExpose = "abrirMissionControl true";
+
+std::vector<Caso> casos() {
+  const auto izquierdaSiguiente = [](bool v) {
+    return std::vector<std::pair<const char*, Valor>>{{"cancionesIzquierdaSiguiente", v}};
+  };
+  return {
+      {"toque de tres dedos en 0,2 s", {},
+       {cuadro(0, 3, 0.5, 0.5), cuadro(0.1, 3, 0.5, 0.5), levantar(0.2)}, {kClick}},
+      {"toque de tres dedos en 0,35 s", {},
+       {cuadro(0, 3, 0.5, 0.5), cuadro(0.1, 3, 0.5, 0.5), levantar(0.35)}, {}},
+      {"toque de cuatro dedos en 0,2 s", {},
+       {cuadro(0, 4, 0.5, 0.5), cuadro(0.1, 4, 0.5, 0.5), levantar(0.2)}, {kPausa}},
+      {"toque de cuatro dedos en 0,35 s", {},
+       {cuadro(0, 4, 0.5, 0.5), cuadro(0.3, 4, 0.5, 0.5), levantar(0.35)}, {}},
+      {"un cuadro pasados 0,3 s descarta el toque aunque el levantamiento llegue con hora anterior",
+       {},
+       {cuadro(0, 3, 0.5, 0.5), cuadro(0.35, 3, 0.5, 0.5), levantar(0.25)},
+       {}},
+      {"toque con el clic medio apagado", {{"gestoClickMedio", false}},
+       {cuadro(0, 3, 0.5, 0.5), levantar(0.1)}, {}},
+      {"toque con la pausa apagada", {{"gestoPausa", false}},
+       {cuadro(0, 4, 0.5, 0.5), levantar(0.1)}, {}},
+      {"dedos que llegan de a uno: el reloj arranca con el tercero", {},
+       {cuadro(0, 1, 0.5, 0.5), cuadro(0.5, 2, 0.5, 0.5), cuadro(1.0, 3, 0.5, 0.5),
+        cuadro(1.1, 3, 0.5, 0.5), levantar(1.2)},
+       {kClick}},
+      {"un quinto dedo por un cuadro", {},
+       {cuadro(0, 4, 0.5, 0.5), cuadro(0.05, 5, 0.5, 0.5), cuadro(0.1, 4, 0.5, 0.5), levantar(0.15)},
+       {}},
+      {"deriva de 0,04", {}, {cuadro(0, 3, 0.5, 0.5), cuadro(0.1, 3, 0.54, 0.5), levantar(0.2)},
+       {kClick}},
+      {"deriva de 0,06", {}, {cuadro(0, 3, 0.5, 0.5), cuadro(0.1, 3, 0.56, 0.5), levantar(0.2)}, {}},
+      {"tres que pasan a cuatro", {},
+       {cuadro(0, 3, 0.5, 0.5), cuadro(0.1, 4, 0.5, 0.5), levantar(0.2)}, {kPausa}},
+      {"cuatro dedos suben 0,25", {},
+       unir({mover(0, 4, 0.5, 0.3, 0.5, 0.55, 0.5), {levantar(0.52)}}),
+       {kSubirVolumen, kSubirVolumen, kSubirVolumen}},
+      {"cuatro dedos bajan 0,2", {},
+       unir({mover(0, 4, 0.5, 0.6, 0.5, 0.4, 0.5), {levantar(0.52)}}),
+       {kBajarVolumen, kBajarVolumen}},
+      {"la referencia avanza exactamente 0,08 por paso", {},
+       {cuadro(0, 4, 0.5, 0.3), cuadro(0.05, 4, 0.5, 0.45), cuadro(0.1, 4, 0.5, 0.47),
+        levantar(0.15)},
+       {kSubirVolumen, kSubirVolumen}},
+      {"brillo: tres dedos suben en el borde", {},
+       unir({mover(0, 3, 0.9, 0.3, 0.9, 0.4, 0.2), {levantar(0.25)}}), {kSubirBrillo}},
+      {"brillo: tres dedos bajan en el borde", {},
+       unir({mover(0, 3, 0.9, 0.5, 0.9, 0.4, 0.2), {levantar(0.25)}}), {kBajarBrillo}},
+      {"la zona de brillo sigue el ajuste", {{"zonaBrillo", 0.05}},
+       unir({mover(0, 3, 0.9, 0.3, 0.9, 0.45, 0.2), {levantar(0.25)}}), {kMissionControl}},
+      {"brillo apagado en la zona: nada", {{"gestoBrillo", false}},
+       unir({mover(0, 3, 0.9, 0.3, 0.9, 0.6, 0.3), {levantar(0.35)}}), {}},
+      {"fuera de la zona, subir abre Mission Control una vez", {},
+       unir({mover(0, 3, 0.7, 0.3, 0.7, 0.8, 0.4), {levantar(0.45)}}), {kMissionControl}},
+      {"fuera de la zona, bajar abre App Exposé", {},
+       unir({mover(0, 3, 0.7, 0.6, 0.7, 0.45, 0.2), {levantar(0.25)}}), {kAppExpose}},
+      {"Mission Control apagado", {{"gestoMissionControl", false}},
+       unir({mover(0, 3, 0.7, 0.3, 0.7, 0.8, 0.4), {levantar(0.45)}}), {}},
+      {"a la derecha con izquierda-siguiente apagado: siguiente, una vez", izquierdaSiguiente(false),
+       unir({mover(0, 4, 0.3, 0.5, 0.46, 0.5, 0.2), mover(0.21, 4, 0.46, 0.5, 0.8, 0.5, 0.3),
+             {levantar(0.55)}}),
+       {kSiguiente}},
+      {"a la derecha con izquierda-siguiente encendido: anterior", izquierdaSiguiente(true),
+       unir({mover(0, 4, 0.3, 0.5, 0.46, 0.5, 0.2), {levantar(0.25)}}), {kAnterior}},
+      {"a la izquierda con izquierda-siguiente encendido: siguiente", izquierdaSiguiente(true),
+       unir({mover(0, 4, 0.6, 0.5, 0.44, 0.5, 0.2), {levantar(0.25)}}), {kSiguiente}},
+      {"canciones apagado", {{"gestoCanciones", false}},
+       unir({mover(0, 4, 0.3, 0.5, 0.6, 0.5, 0.2), {levantar(0.25)}}), {}},
+      {"un paso de volumen impide el cambio de canción", {},
+       unir({mover(0, 4, 0.5, 0.3, 0.5, 0.4, 0.1), mover(0.12, 4, 0.5, 0.4, 0.8, 0.4, 0.2),
+             {levantar(0.35)}}),
+       {kSubirVolumen}},
+      {"un cambio de canción no impide pasos de volumen", {},
+       unir({mover(0, 4, 0.4, 0.3, 0.56, 0.3, 0.2), mover(0.22, 4, 0.56, 0.3, 0.56, 0.6, 0.3),
+             {levantar(0.55)}}),
+       {kAnterior, kSubirVolumen, kSubirVolumen, kSubirVolumen}},
+      {"deslizar y levantar enseguida: Mission Control, sin clic", {},
+       unir({mover(0, 3, 0.5, 0.3, 0.5, 0.45, 0.1), {levantar(0.12)}}), {kMissionControl}},
+      {"cuatro dedos que quedan en tres no hacen gestos de tres", {},
+       unir({{cuadro(0, 4, 0.5, 0.3)}, mover(0.05, 3, 0.5, 0.3, 0.5, 0.6, 0.3), {levantar(0.4)}}),
+       {}},
+  };
+}
+
+TEST(ReconocedorGestos, GuionesDeCuadros) {
+  for (const auto& c : casos()) {
+    SCOPED_TRACE(c.nombre);
+    BancoGestos b;
+    for (const auto& [clave, valor] : c.ajustes) b.ajustar(clave, valor);
+    b.enviar(c.guion);
+    EXPECT_EQ(b.acciones, c.esperado);
+    EXPECT_EQ(b.reconocedor.dedosActuales(), 0);
+  }
+}
+
+TEST(ReconocedorGestos, DedosActualesSigueAlMaximoDeLaSecuencia) {
+  BancoGestos b;
+  b.enviar({cuadro(0, 2, 0.5, 0.5)});
+  EXPECT_EQ(b.reconocedor.dedosActuales(), 2);
+  b.enviar({cuadro(0.1, 4, 0.5, 0.5), cuadro(0.2, 3, 0.5, 0.5)});
+  EXPECT_EQ(b.reconocedor.dedosActuales(), 4);
+  b.enviar({levantar(0.3), levantar(0.4)});
+  EXPECT_EQ(b.reconocedor.dedosActuales(), 0);
+}
+
+TEST(ReconocedorGestos, UltimoLevantamientoEsLaHoraDeParedYSoloConTresDedosOMas) {
+  BancoGestos b;
+  // Frame timestamps run on the framework's own clock, far from the wall clock.
+  const double base = 5000;
+  b.e.avanzarHasta(2.0);
+  b.enviarUno(prueba::dedos(2, 0.5, 0.5), base);
+  b.enviarUno({}, base + 0.1);
+  EXPECT_EQ(b.reconocedor.ultimoLevantamiento(), 0.0);
+
+  b.e.avanzarHasta(3.0);
+  b.enviarUno(prueba::dedos(3, 0.5, 0.5), base + 1);
+  b.enviarUno(prueba::dedos(1, 0.5, 0.5), base + 1.1);  // fingers lifting one by one
+  b.e.avanzarHasta(3.5);
+  b.enviarUno({}, base + 1.2);
+  EXPECT_EQ(b.reconocedor.ultimoLevantamiento(), b.e.reloj.ahora());
+  // A later empty frame changes nothing.
+  b.e.avanzarHasta(4.0);
+  b.enviarUno({}, base + 2);
+  EXPECT_EQ(b.reconocedor.ultimoLevantamiento(), sim::kInicioPared + 3.5);
+}
+
+TEST(ReconocedorGestos, LosAjustesSeLeenDeNuevoEnCadaCuadro) {
+  BancoGestos b;
+  b.enviar(mover(0, 4, 0.5, 0.3, 0.5, 0.4, 0.1));
+  EXPECT_THAT(b.acciones, ElementsAre(kSubirVolumen));
+  b.ajustar("gestoVolumen", false);
+  b.enviar(mover(0.12, 4, 0.5, 0.4, 0.5, 0.6, 0.1));
+  EXPECT_EQ(b.acciones.size(), 1u);
+  // Switched back on mid-sequence: the travel since the last step counts from the next frame.
+  b.ajustar("gestoVolumen", true);
+  b.enviar({cuadro(0.24, 4, 0.5, 0.6)});
+  EXPECT_THAT(b.acciones, ElementsAre(kSubirVolumen, kSubirVolumen));
+}
+
+TEST(ReconocedorGestos, UnCuadroMalFormadoSeIgnora) {
+  BancoGestos b;
+  b.enviar({cuadro(0, 3, 0.5, 0.5)});
+  b.reconocedor.alRecibirCuadro(DispositivoMT{1}, nullptr, 3, 0.05);
+  b.reconocedor.alRecibirCuadro(DispositivoMT{1}, nullptr, -1, 0.06);
+  EXPECT_EQ(b.reconocedor.dedosActuales(), 3);
+  b.enviar({levantar(0.1)});
+  EXPECT_THAT(b.acciones, ElementsAre(kClick));
+}
+
+}  // namespace
+}  // namespace tramola
