@@ -1,0 +1,141 @@
+// Cost of one contact frame in the gesture recogniser, and heap allocations per frame.
+//
+//   build/release/bench/bench_reconocedor --benchmark_repetitions=10
+//       --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "engine/acciones_gestos.h"
+#include "engine/ajustes_motor.h"
+#include "engine/despachador.h"
+#include "engine/reconocedor_gestos.h"
+
+namespace {
+
+std::atomic<std::uint64_t> gAsignaciones{0};
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+  gAsignaciones.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace tramola {
+namespace {
+
+class RelojFijo final : public Reloj {
+ public:
+  double ahora() const override { return 1000; }
+  double monotonico() const override { return 1000; }
+};
+
+// Drops every task: the benchmark measures the frame, not the main queue.
+class ColaQueDescarta final : public ColaPrincipal {
+ public:
+  void publicar(Tarea) override {}
+  void publicarTras(double, Tarea) override {}
+  Suscripcion temporizadorRepetido(double, Tarea) override { return {}; }
+};
+
+class SinEventos final : public Eventos {
+ public:
+  RefTap crearTap(UbicacionTap, OpcionTap, std::uint64_t, CallbackTap) override { return nullptr; }
+  RefFuente crearFuente(const RefTap&) override { return nullptr; }
+  void agregarFuente(const RefFuente&) override {}
+  void quitarFuente(const RefFuente&) override {}
+  void habilitarTap(const RefTap&, bool) override {}
+  void invalidarTap(const RefTap&) override {}
+  void publicar(const Evento&, UbicacionTap) override {}
+  std::optional<Punto> posicionPuntero() override { return std::nullopt; }
+};
+
+class SinDock final : public Dock {
+ public:
+  NotificadorDock* buscarNotificador() override { return nullptr; }
+};
+
+std::vector<std::byte> registros(int dedos, float cx, float cy) {
+  std::vector<std::byte> r(static_cast<std::size_t>(dedos) * kBytesPorToque);
+  for (int i = 0; i < dedos; ++i) {
+    float x = cx + 0.03f * (static_cast<float>(i) - (dedos - 1) / 2.0f);
+    std::memcpy(&r[i * kBytesPorToque + kDesplazamientoX], &x, sizeof x);
+    std::memcpy(&r[i * kBytesPorToque + kDesplazamientoY], &cy, sizeof cy);
+  }
+  return r;
+}
+
+struct Banco {
+  Banco() {
+    for (auto* c : {&ajustes.gestoClickMedio, &ajustes.gestoPausa, &ajustes.gestoVolumen,
+                    &ajustes.gestoCanciones, &ajustes.gestoBrillo, &ajustes.gestoMissionControl}) {
+      c->fijar(true);
+    }
+    ajustes.zonaBrillo.fijar(0.2f);
+  }
+  AjustesMotor ajustes;
+  RelojFijo reloj;
+  ColaQueDescarta cola;
+  Despachador despachador{cola};
+  SinEventos eventos;
+  SinDock dock;
+  AccionesGestos acciones{eventos, dock};
+  ReconocedorGestos reconocedor{ajustes, reloj, despachador, acciones};
+};
+
+// Plays two alternating frames of `dedos` fingers, after one frame that starts the sequence at
+// (x, 0.5). Reports heap allocations per frame.
+void jugar(benchmark::State& state, int dedos, std::vector<std::byte> a, std::vector<std::byte> b,
+           float x = 0.5f) {
+  Banco banco;
+  auto inicio = registros(dedos, x, 0.5f);
+  double t = 0;
+  banco.reconocedor.alRecibirCuadro(DispositivoMT{1}, inicio.data(), dedos, t);
+  std::uint64_t antes = gAsignaciones.load();
+  bool par = false;
+  for (auto _ : state) {
+    t += 1.0 / 90;
+    const auto& r = par ? a : b;
+    par = !par;
+    benchmark::DoNotOptimize(
+        banco.reconocedor.alRecibirCuadro(DispositivoMT{1}, r.data(), dedos, t));
+  }
+  state.counters["asignaciones/cuadro"] = benchmark::Counter(
+      static_cast<double>(gAsignaciones.load() - antes), benchmark::Counter::kAvgIterations);
+}
+
+void Quieto(benchmark::State& state) {
+  int n = static_cast<int>(state.range(0));
+  jugar(state, n, registros(n, 0.5f, 0.5f), registros(n, 0.5f, 0.5f));
+}
+
+// Sideways back and forth within 0.1: no tap (drift), no song (under 0.15), and vertical
+// movement never dominates, so nothing fires.
+void EnMovimientoSinDisparar(benchmark::State& state) {
+  int n = static_cast<int>(state.range(0));
+  jugar(state, n, registros(n, 0.6f, 0.5f), registros(n, 0.4f, 0.5f));
+}
+
+// Up 0.1 then down to 0.02 below the start: a volume (4) or brightness (3) step every frame.
+void DisparaPasoEscalonado(benchmark::State& state) {
+  int n = static_cast<int>(state.range(0));
+  float x = n == 3 ? 0.9f : 0.5f;  // three fingers step in the brightness zone
+  jugar(state, n, registros(n, x, 0.6f), registros(n, x, 0.48f), x);
+}
+
+BENCHMARK(Quieto)->Arg(3)->Arg(4);
+BENCHMARK(EnMovimientoSinDisparar)->Arg(3)->Arg(4);
+BENCHMARK(DisparaPasoEscalonado)->Arg(3)->Arg(4);
+
+}  // namespace
+}  // namespace tramola
+
+BENCHMARK_MAIN();
