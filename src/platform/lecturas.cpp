@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace tramola::lectura {
@@ -55,7 +56,9 @@ double dobleDeTexto(std::string_view s) {
   double d = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), d);
   if (r.ec == std::errc::result_out_of_range) {
-    return (!s.empty() && s.front() == '-') ? -HUGE_VAL : HUGE_VAL;
+    // strtod saturates the same text the right way: an infinity when too large, a zero (or a
+    // subnormal) when too small. The program never changes the C locale, so "." is the point.
+    return std::strtod(std::string(s).c_str(), nullptr);
   }
   return r.ec == std::errc() ? d : 0.0;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace tramola {
@@ -53,6 +54,9 @@ TEST(Lecturas, LosNumerosFueraDeRangoSeSaturanEnLugarDeDesbordar) {
   EXPECT_EQ(lectura::entero(O(std::numeric_limits<double>::quiet_NaN())), 0);
   EXPECT_EQ(lectura::entero(O("99999999999999999999999")), kMax);
   EXPECT_EQ(lectura::entero(O("-99999999999999999999999")), kMin);
+  EXPECT_EQ(lectura::doble(O("1e400")), HUGE_VAL);
+  EXPECT_EQ(lectura::doble(O("-1e400")), -HUGE_VAL);
+  EXPECT_EQ(lectura::doble(O("1e-400")), 0.0);
 }
 
 TEST(Lecturas, ArreglosYDiccionariosSoloDeSuPropioTipo) {

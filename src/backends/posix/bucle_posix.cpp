@@ -1,0 +1,322 @@
+#include "backends/posix/bucle_posix.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tramola::posix {
+namespace {
+
+constexpr std::int64_t kNsPorSegundo = 1'000'000'000;
+// Far enough to mean "never" and small enough that adding it to a monotonic time cannot overflow.
+constexpr double kPlazoMaximoSegundos = 1e9;
+
+std::int64_t ahoraNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * kNsPorSegundo + ts.tv_nsec;
+}
+
+std::int64_t duracionNs(double segundos) {
+  if (!(segundos > 0)) return 0;  // also NaN
+  if (segundos > kPlazoMaximoSegundos) segundos = kPlazoMaximoSegundos;
+  return static_cast<std::int64_t>(std::ceil(segundos * 1e9));
+}
+
+void avisar(const std::string& linea) {
+  std::string s = linea + "\n";
+  ssize_t r;
+  do {
+    r = ::write(STDERR_FILENO, s.data(), s.size());
+  } while (r < 0 && errno == EINTR);
+}
+
+void ejecutarProtegido(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    avisar(std::string("Tramola: una tarea terminó con una excepción: ") + e.what());
+  } catch (...) {
+    avisar("Tramola: una tarea terminó con una excepción desconocida");
+  }
+}
+
+void morir(const char* que) {
+  avisar(std::string("Tramola: no se pudo crear el bucle principal (") + que +
+         "): " + std::strerror(errno));
+  std::abort();
+}
+
+}  // namespace
+
+struct BuclePosix::Estado {
+  using Clave = std::pair<std::int64_t, std::uint64_t>;  // deadline, posting order
+
+  struct Temporizador {
+    Tarea tarea;
+    std::int64_t intervalo = 0;
+    bool vigente = true;          // under m
+    std::optional<Clave> enCola;  // under m; none while running or after it was dropped
+  };
+  struct Pendiente {
+    Tarea tarea;                                 // one-shot tasks
+    std::shared_ptr<Temporizador> temporizador;  // repeating timers
+  };
+  struct Vigia {
+    int fd = -1;
+    std::shared_ptr<std::function<void()>> alPoderLeer;
+  };
+  using Cola = std::map<Clave, Pendiente>;
+
+  int eventoFd = -1;
+  int relojFd = -1;
+  std::atomic<bool> detenido{false};
+  std::int64_t armadoA = -1;  // loop thread only: the deadline the timerfd holds, -1 when none
+
+  std::mutex m;
+  std::uint64_t orden = 0;
+  Cola cola;
+  std::uint64_t siguienteVigia = 1;
+  std::map<std::uint64_t, Vigia> vigias;
+
+  Estado() {
+    eventoFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (eventoFd < 0) morir("eventfd");
+    relojFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (relojFd < 0) morir("timerfd");
+  }
+  ~Estado() {
+    ::close(eventoFd);
+    ::close(relojFd);
+  }
+
+  void despertar() const {
+    std::uint64_t uno = 1;
+    ssize_t r;
+    do {
+      r = ::write(eventoFd, &uno, sizeof uno);
+    } while (r < 0 && errno == EINTR);
+    // EAGAIN means the counter is already huge: the loop is awake anyway.
+  }
+
+  // Under m.
+  void encolar(std::int64_t vence, Pendiente p) {
+    Clave clave{vence, orden++};
+    if (p.temporizador) p.temporizador->enCola = clave;
+    cola.emplace(clave, std::move(p));
+  }
+
+  void armar(std::int64_t vence) {
+    if (vence == armadoA) return;
+    itimerspec its{};
+    if (vence >= 0) {
+      its.it_value.tv_sec = static_cast<time_t>(vence / kNsPorSegundo);
+      its.it_value.tv_nsec = static_cast<long>(vence % kNsPorSegundo);
+      // All zeros would disarm instead of firing at once.
+      if (its.it_value.tv_sec == 0 && its.it_value.tv_nsec == 0) its.it_value.tv_nsec = 1;
+    }
+    timerfd_settime(relojFd, TFD_TIMER_ABSTIME, &its, nullptr);
+    armadoA = vence;
+  }
+};
+
+BuclePosix::BuclePosix() : estado_(std::make_shared<Estado>()) {}
+
+BuclePosix::~BuclePosix() {
+  // Tasks are destroyed outside the lock: their captures may drop handles of this same loop.
+  Estado::Cola cola;
+  std::map<std::uint64_t, Estado::Vigia> vigias;
+  {
+    std::lock_guard l(estado_->m);
+    cola.swap(estado_->cola);
+    vigias.swap(estado_->vigias);
+  }
+}
+
+void BuclePosix::publicar(Tarea tarea) {
+  publicarTras(0, std::move(tarea));
+}
+
+void BuclePosix::publicarTras(double segundos, Tarea tarea) {
+  auto vence = ahoraNs() + duracionNs(segundos);
+  {
+    std::lock_guard l(estado_->m);
+    estado_->encolar(vence, Estado::Pendiente{std::move(tarea), nullptr});
+  }
+  estado_->despertar();
+}
+
+Suscripcion BuclePosix::temporizadorRepetido(double intervalo, Tarea tarea) {
+  auto t = std::make_shared<Estado::Temporizador>();
+  t->tarea = std::move(tarea);
+  t->intervalo = std::max<std::int64_t>(duracionNs(intervalo), 1);
+  {
+    std::lock_guard l(estado_->m);
+    estado_->encolar(ahoraNs() + t->intervalo, Estado::Pendiente{nullptr, t});
+  }
+  estado_->despertar();
+  std::weak_ptr<Estado> debil = estado_;
+  return Suscripcion([debil, t] {
+    auto e = debil.lock();
+    if (!e) return;
+    Estado::Cola::node_type quitado;
+    {
+      std::lock_guard l(e->m);
+      t->vigente = false;
+      if (t->enCola) quitado = e->cola.extract(*t->enCola);
+      t->enCola.reset();
+    }
+  });
+}
+
+Suscripcion BuclePosix::vigilar(int fd, std::function<void()> alPoderLeer) {
+  std::uint64_t id;
+  {
+    std::lock_guard l(estado_->m);
+    id = estado_->siguienteVigia++;
+    estado_->vigias.emplace(
+        id, Estado::Vigia{fd, std::make_shared<std::function<void()>>(std::move(alPoderLeer))});
+  }
+  estado_->despertar();
+  std::weak_ptr<Estado> debil = estado_;
+  return Suscripcion([debil, id] {
+    auto e = debil.lock();
+    if (!e) return;
+    decltype(e->vigias)::node_type quitado;
+    {
+      std::lock_guard l(e->m);
+      quitado = e->vigias.extract(id);
+    }
+  });
+}
+
+void BuclePosix::ejecutar() {
+  while (!estado_->detenido.exchange(false)) vuelta(std::nullopt);
+}
+
+void BuclePosix::detener() {
+  estado_->detenido = true;
+  estado_->despertar();
+}
+
+bool BuclePosix::ejecutarHasta(std::function<bool()> condicion, double plazoSegundos) {
+  auto limite = ahoraNs() + duracionNs(plazoSegundos);
+  for (;;) {
+    if (condicion()) return true;
+    if (ahoraNs() >= limite) return false;
+    vuelta(limite);
+  }
+}
+
+void BuclePosix::vuelta(std::optional<std::int64_t> limite) {
+  Estado& e = *estado_;
+
+  // Sleep until the earliest deadline, a wake-up or a watched descriptor; not at all when
+  // something is already due.
+  std::vector<pollfd> fds{{e.eventoFd, POLLIN, 0}, {e.relojFd, POLLIN, 0}};
+  std::vector<std::pair<std::uint64_t, std::shared_ptr<std::function<void()>>>> llamadas;
+  std::optional<std::int64_t> proximo = limite;
+  {
+    std::lock_guard l(e.m);
+    if (!e.cola.empty()) {
+      auto vence = e.cola.begin()->first.first;
+      if (!proximo || vence < *proximo) proximo = vence;
+    }
+    for (const auto& [id, v] : e.vigias) {
+      fds.push_back({v.fd, POLLIN, 0});
+      llamadas.emplace_back(id, v.alPoderLeer);
+    }
+  }
+  int espera = -1;
+  if (proximo && *proximo <= ahoraNs()) {
+    espera = 0;
+  } else {
+    e.armar(proximo.value_or(-1));
+  }
+  if (!limite && e.detenido.load()) espera = 0;
+  int n = ::poll(fds.data(), fds.size(), espera);
+
+  if (n > 0) {
+    if (fds[0].revents & POLLIN) {
+      std::uint64_t cuenta;
+      while (::read(e.eventoFd, &cuenta, sizeof cuenta) < 0 && errno == EINTR) {
+      }
+    }
+    if (fds[1].revents & POLLIN) {
+      std::uint64_t expiraciones;
+      while (::read(e.relojFd, &expiraciones, sizeof expiraciones) < 0 && errno == EINTR) {
+      }
+      e.armadoA = -1;
+    }
+    for (std::size_t i = 2; i < fds.size(); ++i) {
+      auto revents = fds[i].revents;
+      if (revents == 0) continue;
+      auto& [id, f] = llamadas[i - 2];
+      {
+        // Dropped by an earlier callback of this same pass: not called any more.
+        std::lock_guard l(e.m);
+        if (!e.vigias.contains(id)) continue;
+      }
+      if (revents & POLLNVAL) {
+        avisar("Tramola: se dejó de vigilar un descriptor cerrado (" + std::to_string(fds[i].fd) +
+               ")");
+        decltype(e.vigias)::node_type quitado;
+        std::lock_guard l(e.m);
+        quitado = e.vigias.extract(id);
+        continue;
+      }
+      ejecutarProtegido(*f);
+    }
+  }
+
+  // What is due now and was posted before this point: a task that posts again waits for the next
+  // pass, so descriptors are looked at in between.
+  auto ahora = ahoraNs();
+  std::uint64_t tope;
+  {
+    std::lock_guard l(e.m);
+    tope = e.orden;
+  }
+  for (;;) {
+    Estado::Cola::node_type nodo;
+    std::shared_ptr<Estado::Temporizador> t;
+    {
+      std::lock_guard l(e.m);
+      auto it = e.cola.begin();
+      if (it == e.cola.end() || it->first.first > ahora || it->first.second >= tope) break;
+      nodo = e.cola.extract(it);
+      t = nodo.mapped().temporizador;
+      if (t) t->enCola.reset();
+    }
+    if (!t) {
+      ejecutarProtegido(nodo.mapped().tarea);
+      continue;
+    }
+    ejecutarProtegido(t->tarea);
+    std::lock_guard l(e.m);
+    if (!t->vigente) continue;
+    auto siguiente = nodo.key().first + t->intervalo;
+    auto despues = ahoraNs();
+    if (siguiente <= despues) siguiente = despues + t->intervalo;
+    nodo.key() = {siguiente, e.orden++};
+    t->enCola = nodo.key();
+    e.cola.insert(std::move(nodo));
+  }
+}
+
+}  // namespace tramola::posix

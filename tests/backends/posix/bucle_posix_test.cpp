@@ -1,0 +1,182 @@
+#include "backends/posix/bucle_posix.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tramola::posix {
+namespace {
+
+// Generous: only reached when something is broken.
+constexpr double kPlazo = 5.0;
+
+struct Tubo {
+  int leer = -1;
+  int escribir = -1;
+  Tubo() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) ADD_FAILURE() << "pipe2";
+    leer = fds[0];
+    escribir = fds[1];
+  }
+  ~Tubo() {
+    ::close(leer);
+    ::close(escribir);
+  }
+  void enviar(const std::string& s) const {
+    ASSERT_EQ(::write(escribir, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+  }
+  std::string vaciar() const {
+    std::string r;
+    char buf[256];
+    ssize_t n;
+    while ((n = ::read(leer, buf, sizeof buf)) > 0) r.append(buf, static_cast<std::size_t>(n));
+    return r;
+  }
+};
+
+TEST(BuclePosix, LasTareasCorrenEnOrdenDePlazoYLuegoDePublicacion) {
+  BuclePosix bucle;
+  std::vector<std::string> orden;
+  int disparos = 0;
+  Suscripcion temporizador;
+  // Posted in a scrambled order on purpose; the gaps between deadlines are wide enough that the
+  // few microseconds spent posting cannot reorder them.
+  bucle.publicarTras(0.25, [&] { orden.push_back("tras 0.25"); });
+  temporizador = bucle.temporizadorRepetido(0.2, [&] {
+    orden.push_back("cada 0.2");
+    if (++disparos == 2) temporizador.quitar();
+  });
+  bucle.publicarTras(0.1, [&] { orden.push_back("tras 0.1"); });
+  for (int i = 0; i < 3; ++i) {
+    bucle.publicar([&, i] {
+      orden.push_back("ya " + std::to_string(i));
+      // Posted from inside a task: after everything already queued for now.
+      if (i == 0) bucle.publicar([&] { orden.push_back("desde dentro"); });
+    });
+  }
+
+  ASSERT_TRUE(bucle.ejecutarHasta([&] { return disparos == 2; }, kPlazo));
+  EXPECT_EQ(orden, (std::vector<std::string>{"ya 0", "ya 1", "ya 2", "desde dentro", "tras 0.1",
+                                             "cada 0.2", "tras 0.25", "cada 0.2"}));
+}
+
+TEST(BuclePosix, PublicarDesdeOtroHiloDespiertaAlBucleYConservaElOrden) {
+  BuclePosix bucle;
+  std::vector<int> recibidos;  // touched on the loop's thread only
+  std::thread otro([&] {
+    for (int i = 0; i < 1000; ++i) bucle.publicar([&recibidos, i] { recibidos.push_back(i); });
+  });
+  // Nothing else is due: only the eventfd can wake the loop before the deadline.
+  bool llegaron = bucle.ejecutarHasta([&] { return recibidos.size() == 1000; }, kPlazo);
+  otro.join();
+  ASSERT_TRUE(llegaron);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(recibidos[static_cast<std::size_t>(i)], i);
+}
+
+TEST(BuclePosix, DetenerDesdeOtroHiloTerminaEjecutar) {
+  BuclePosix bucle;
+  bool corrio = false;
+  std::thread otro([&] {
+    bucle.publicar([&] { corrio = true; });
+    bucle.publicar([&] { bucle.detener(); });
+  });
+  bucle.ejecutar();
+  otro.join();
+  EXPECT_TRUE(corrio);
+
+  // A stop requested while idle stops the next run at once.
+  bucle.detener();
+  bucle.ejecutar();
+}
+
+TEST(BuclePosix, UnTemporizadorQueSeQuitaEnSuPropiaTareaNoVuelveACorrer) {
+  BuclePosix bucle;
+  int disparos = 0;
+  Suscripcion temporizador = bucle.temporizadorRepetido(0.01, [&] {
+    if (++disparos == 3) temporizador.quitar();
+  });
+  int otros = 0;
+  Suscripcion nuncaCorre = bucle.temporizadorRepetido(0.01, [&] { ++otros; });
+  nuncaCorre.quitar();
+
+  ASSERT_TRUE(bucle.ejecutarHasta([&] { return disparos == 3; }, kPlazo));
+  // A live timer of 10 ms would fire before a task due 50 ms later: deadline order decides, not
+  // the time the test waits.
+  bool centinela = false;
+  bucle.publicarTras(0.05, [&] { centinela = true; });
+  ASSERT_TRUE(bucle.ejecutarHasta([&] { return centinela; }, kPlazo));
+  EXPECT_EQ(disparos, 3);
+  EXPECT_EQ(otros, 0);
+  EXPECT_FALSE(temporizador);
+}
+
+TEST(BuclePosix, VigilarUnTuboLlamaAlPoderLeerYDejaDeHacerloAlSoltarLaSuscripcion) {
+  BuclePosix bucle;
+  Tubo tubo, centinela;
+  std::string leido;
+  int llamadas = 0;
+  Suscripcion vigia = bucle.vigilar(tubo.leer, [&] {
+    ++llamadas;
+    leido += tubo.vaciar();
+    if (leido.ends_with("fin")) vigia.quitar();  // from inside its own callback
+  });
+  std::string senal;
+  Suscripcion vigiaCentinela = bucle.vigilar(centinela.leer, [&] { senal += centinela.vaciar(); });
+
+  std::thread escritor([&] { tubo.enviar("hola"); });
+  ASSERT_TRUE(bucle.ejecutarHasta([&] { return leido == "hola"; }, kPlazo));
+  escritor.join();
+
+  tubo.enviar(" fin");
+  ASSERT_TRUE(bucle.ejecutarHasta([&] { return leido == "hola fin"; }, kPlazo));
+  int tras = llamadas;
+
+  // Both descriptors ready in the same poll: a watch still in place would be called in the same
+  // pass as the sentinel.
+  tubo.enviar("más");
+  centinela.enviar("x");
+  ASSERT_TRUE(bucle.ejecutarHasta([&] { return senal == "x"; }, kPlazo));
+  EXPECT_EQ(llamadas, tras);
+  EXPECT_EQ(leido, "hola fin");
+}
+
+TEST(BuclePosix, UnaExcepcionDeUnaTareaSeInformaYNoDetieneElBucle) {
+  Tubo error;
+  int copia = ::dup(STDERR_FILENO);
+  ::dup2(error.escribir, STDERR_FILENO);
+  bool siguiente = false;
+  {
+    BuclePosix bucle;
+    bucle.publicar([] { throw std::runtime_error("se rompió"); });
+    bucle.publicar([&] { siguiente = true; });
+    bucle.ejecutarHasta([&] { return siguiente; }, kPlazo);
+  }
+  ::dup2(copia, STDERR_FILENO);
+  ::close(copia);
+  EXPECT_TRUE(siguiente);
+  EXPECT_EQ(error.vaciar(), "Tramola: una tarea terminó con una excepción: se rompió\n");
+}
+
+TEST(BuclePosix, DestruirElBucleConTareasPendientesQueSueltanSusPropiasSuscripciones) {
+  auto bucle = std::make_unique<BuclePosix>();
+  auto temporizador = std::make_shared<Suscripcion>(bucle->temporizadorRepetido(60, [] {}));
+  Tubo tubo;
+  auto vigia = std::make_shared<Suscripcion>(bucle->vigilar(tubo.leer, [] {}));
+  // These captures drop handles of the same loop while it is being destroyed.
+  bucle->publicarTras(60, [temporizador, vigia] {});
+  Suscripcion sobrevive = bucle->temporizadorRepetido(60, [] {});
+  temporizador.reset();
+  vigia.reset();
+  bucle.reset();
+  sobrevive.quitar();  // after the loop is gone: nothing to undo, nothing to crash
+}
+
+}  // namespace
+}  // namespace tramola::posix
