@@ -88,7 +88,8 @@ std::vector<Punto> dedos(const json& j, const std::string& donde) {
 
 void soloClaves(const json& objeto, std::initializer_list<const char*> permitidas,
                 const std::string& donde) {
-  for (const auto& [k, v] : objeto.items()) {
+  for (const auto& elemento : objeto.items()) {
+    const std::string& k = elemento.key();
     if (std::find_if(permitidas.begin(), permitidas.end(),
                      [&](const char* p) { return k == p; }) == permitidas.end()) {
       rechazar(donde + ": clave desconocida \"" + k + "\"");
