@@ -462,8 +462,9 @@ TEST_F(AlmacenArchivoTest, DosEscritoresDeClavesDistintasNoPierdenLoDelOtro) {
   auto todas = abrir()->guardados();
   EXPECT_EQ(todas.size(), 2u + 2 * kClaves);
   for (int i = 0; i < kClaves; ++i) {
-    EXPECT_EQ(todas["p" + std::to_string(i)], Valor(i));
-    EXPECT_EQ(todas["q" + std::to_string(i)], Valor(i));
+    auto n = std::to_string(i);
+    EXPECT_EQ(todas[std::string("p").append(n)], Valor(i));
+    EXPECT_EQ(todas[std::string("q").append(n)], Valor(i));
   }
 }
 
