@@ -9,14 +9,30 @@ namespace {
 
 // Keys behind the 24 properties, for telling a real change from any other store write.
 constexpr std::array<const char*, 24> kClavesPropiedades = {
-    "gestoClickMedio",      "gestoPausa",          "gestoVolumen",
-    "gestoCanciones",       "cancionesIzquierdaSiguiente", "gestoBrillo",
-    "zonaBrillo",           "gestoMissionControl", "toqueCommandDock",
-    "command2Arroba",       "botonVerdeInvertido", "finderEnterAbre",
-    "finderBorrarAtras",    "atajosVentanas",      "f5RecargaNavegador",
-    "escCierraCarteles",    "copiarUltimaDescarga", "carpetaUltimaDescarga",
-    "tapaCerradaDespierta", "bloqMayusSinDemora",  "tapaMinutosBateria",
-    "tapaMinutosEnchufada", "tapaBateriaMinima",   "atajosVentanasTeclas",
+    "gestoClickMedio",
+    "gestoPausa",
+    "gestoVolumen",
+    "gestoCanciones",
+    "cancionesIzquierdaSiguiente",
+    "gestoBrillo",
+    "zonaBrillo",
+    "gestoMissionControl",
+    "toqueCommandDock",
+    "command2Arroba",
+    "botonVerdeInvertido",
+    "finderEnterAbre",
+    "finderBorrarAtras",
+    "atajosVentanas",
+    "f5RecargaNavegador",
+    "escCierraCarteles",
+    "copiarUltimaDescarga",
+    "carpetaUltimaDescarga",
+    "tapaCerradaDespierta",
+    "bloqMayusSinDemora",
+    "tapaMinutosBateria",
+    "tapaMinutosEnchufada",
+    "tapaBateriaMinima",
+    "atajosVentanasTeclas",
 };
 
 // The stored "teclasF" when it is a dictionary of strings only; otherwise empty.
@@ -106,8 +122,8 @@ Ajustes::Ajustes(AlmacenPreferencias& almacen, CentroNotificaciones& notificacio
       panel_(panel),
       registro_(registro),
       ultimaHuella_(huella()),
-      observador_(notificaciones.observar(Notificacion::ajustesCambiados,
-                                          [this] { alCambiarAlmacen(); })) {
+      observador_(
+          notificaciones.observar(Notificacion::ajustesCambiados, [this] { alCambiarAlmacen(); })) {
   cargarTeclasF();
 }
 

@@ -26,7 +26,8 @@ bool atajoArchivoValido(const Valor& elemento) {
   if (mods == d->end() || !mods->second.esNumero()) return false;
   std::int64_t codigo = lectura::entero(tecla->second);
   auto m = static_cast<std::uint32_t>(lectura::entero(mods->second));
-  return (m & modificadoresSignificativos(codigo) & (kComando | kOpcion | kControl | kFuncion)) != 0;
+  return (m & modificadoresSignificativos(codigo) & (kComando | kOpcion | kControl | kFuncion)) !=
+         0;
 }
 
 Arreglo filtrarAtajosArchivos(const std::optional<Arreglo>& guardado) {

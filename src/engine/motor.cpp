@@ -31,8 +31,8 @@ void Motor::arrancarMotor() {
   }
   corriendo_ = true;
   crearTaps();
-  observadorAjustes_ =
-      p_.notificaciones.observar(Notificacion::ajustesCambiados, [this] { recargarAjustesMotor(); });
+  observadorAjustes_ = p_.notificaciones.observar(Notificacion::ajustesCambiados,
+                                                  [this] { recargarAjustesMotor(); });
   observadorDespertar_ = p_.notificaciones.observar(Notificacion::sistemaDesperto, [this] {
     publicarTras(kDemoraTrasDespertar, &Motor::volverAEscucharTrasDespertar);
   });
@@ -50,9 +50,13 @@ void Motor::detenerMotor() {
   dejarTrackpads();
 }
 
-void Motor::recargarAjustesMotor() { tramola::recargarAjustesMotor(ajustes_, p_.preferencias, p_.archivos); }
+void Motor::recargarAjustesMotor() {
+  tramola::recargarAjustesMotor(ajustes_, p_.preferencias, p_.archivos);
+}
 
-int Motor::cantidadTrackpads() const { return lista_ ? static_cast<int>(lista_->cantidad()) : 0; }
+int Motor::cantidadTrackpads() const {
+  return lista_ ? static_cast<int>(lista_->cantidad()) : 0;
+}
 
 bool Motor::cargarMultitouch() {
   if (!multitouchCargado_) multitouchCargado_ = p_.multitouch.cargar();
@@ -106,10 +110,12 @@ Motor::TapMotor Motor::crearTap(OpcionTap opcion, std::uint64_t mascara, Callbac
 
 void Motor::crearTaps() {
   if (!corriendo_ || tapActivo_.tap) return;
-  tapActivo_ = crearTap(OpcionTap::puedeTragar, kMascaraTapActivo,
-                        [this](std::uint32_t tipo, const Evento& e) { return alEventoActivo(tipo, e); });
-  tapEscucha_ = crearTap(OpcionTap::soloEscucha, kMascaraTapEscucha,
-                         [this](std::uint32_t tipo, const Evento& e) { return alEventoEscucha(tipo, e); });
+  tapActivo_ =
+      crearTap(OpcionTap::puedeTragar, kMascaraTapActivo,
+               [this](std::uint32_t tipo, const Evento& e) { return alEventoActivo(tipo, e); });
+  tapEscucha_ =
+      crearTap(OpcionTap::soloEscucha, kMascaraTapEscucha,
+               [this](std::uint32_t tipo, const Evento& e) { return alEventoEscucha(tipo, e); });
   if (hayTaps()) {
     p_.registro.escribir("Tramola: escuchando el teclado");
     return;

@@ -115,7 +115,8 @@ void ReconocedorGestos::cuadroVacio(double marcaTiempo) {
     const double duracion = marcaTiempo - tiempoInicio_;
     if (duracion <= kVentanaToque) {
       if (maxDedos_ == 3 && ajustes_.gestoClickMedio()) despacharClickMedio();
-      if (maxDedos_ == 4 && ajustes_.gestoPausa()) despacharTecla(tecla_multimedia::kReproducirPausar);
+      if (maxDedos_ == 4 && ajustes_.gestoPausa())
+        despacharTecla(tecla_multimedia::kReproducirPausar);
     }
   }
   if (dedosActuales_.load(std::memory_order_relaxed) >= 3) {
@@ -134,7 +135,8 @@ void ReconocedorGestos::despacharTecla(std::uint32_t tipo) {
 
 void ReconocedorGestos::despacharClickMedio() {
   auto& a = acciones_;
-  despachador_.despacharAccion(Accion{"clickMedioSintetico", {}, [&a] { a.clickMedioSintetico(); }});
+  despachador_.despacharAccion(
+      Accion{"clickMedioSintetico", {}, [&a] { a.clickMedioSintetico(); }});
 }
 
 void ReconocedorGestos::despacharMissionControl(bool appExpose) {

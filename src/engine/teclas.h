@@ -10,8 +10,8 @@ inline constexpr std::uint64_t kControl = 0x40000;
 inline constexpr std::uint64_t kOpcion = 0x80000;
 inline constexpr std::uint64_t kComando = 0x100000;
 inline constexpr std::uint64_t kFuncion = 0x800000;
-inline constexpr std::uint64_t kMascaraModificadores = 0x1E0000;      // Shift, Control, Option, Command
-inline constexpr std::uint64_t kMascaraModificadoresFn = 0x9E0000;    // the same plus fn
+inline constexpr std::uint64_t kMascaraModificadores = 0x1E0000;  // Shift, Control, Option, Command
+inline constexpr std::uint64_t kMascaraModificadoresFn = 0x9E0000;  // the same plus fn
 
 // Virtual key codes named by the engine.
 namespace tecla {
@@ -35,7 +35,8 @@ inline std::uint64_t modificadoresSignificativos(std::int64_t codigo) {
 }
 
 // Two presses of `codigo` are the same combination when these agree.
-inline bool mismaCombinacion(std::int64_t codigo, std::uint64_t banderasA, std::uint64_t banderasB) {
+inline bool mismaCombinacion(std::int64_t codigo, std::uint64_t banderasA,
+                             std::uint64_t banderasB) {
   auto m = modificadoresSignificativos(codigo);
   return (banderasA & m) == (banderasB & m);
 }

@@ -32,14 +32,16 @@ struct Rechazo {
   std::string mensaje;
 };
 
-[[noreturn]] void rechazar(std::string mensaje) { throw Rechazo{std::move(mensaje)}; }
+[[noreturn]] void rechazar(std::string mensaje) {
+  throw Rechazo{std::move(mensaje)};
+}
 
 // Sections and step kinds of the format that this runner does not play yet.
 const std::set<std::string, std::less<>> kEscritorioPendiente = {
     "pantallas", "apps", "frente", "ventanas", "archivos", "sistema", "ayudante"};
 const std::set<std::string, std::less<>> kPasosPendientes = {
-    "tecla", "modificadores", "especial", "raton",   "scroll",
-    "gestoSistema", "frente", "sistema", "ayudante"};
+    "tecla",        "modificadores", "especial", "raton",   "scroll",
+    "gestoSistema", "frente",        "sistema",  "ayudante"};
 
 double numero(const json& j, const std::string& donde) {
   if (!j.is_number()) rechazar(donde + ": se esperaba un número");
@@ -50,7 +52,8 @@ double numero(const json& j, const std::string& donde) {
 
 double tiempo(const json& j, const std::string& donde) {
   double t = numero(j, donde);
-  if (t < 0 || t > kTiempoMaximo) rechazar(donde + ": tiempo fuera de 0 a " + std::to_string(kTiempoMaximo));
+  if (t < 0 || t > kTiempoMaximo)
+    rechazar(donde + ": tiempo fuera de 0 a " + std::to_string(kTiempoMaximo));
   return t;
 }
 
@@ -78,7 +81,8 @@ Punto punto(const json& j, const std::string& donde) {
 
 std::vector<Punto> dedos(const json& j, const std::string& donde) {
   if (!j.is_array()) rechazar(donde + ": se esperaba una lista de dedos [[x, y], …]");
-  if (j.size() > kDedosMaximos) rechazar(donde + ": más de " + std::to_string(kDedosMaximos) + " dedos");
+  if (j.size() > kDedosMaximos)
+    rechazar(donde + ": más de " + std::to_string(kDedosMaximos) + " dedos");
   std::vector<Punto> r;
   for (std::size_t i = 0; i < j.size(); ++i) {
     r.push_back(punto(j[i], donde + "[" + std::to_string(i) + "]"));
@@ -90,8 +94,8 @@ void soloClaves(const json& objeto, std::initializer_list<const char*> permitida
                 const std::string& donde) {
   for (const auto& elemento : objeto.items()) {
     const std::string& k = elemento.key();
-    if (std::find_if(permitidas.begin(), permitidas.end(),
-                     [&](const char* p) { return k == p; }) == permitidas.end()) {
+    if (std::find_if(permitidas.begin(), permitidas.end(), [&](const char* p) { return k == p; }) ==
+        permitidas.end()) {
       rechazar(donde + ": clave desconocida \"" + k + "\"");
     }
   }
@@ -162,7 +166,8 @@ class Lector {
   }
 
   static int trackpads(const json& v, const std::string& donde) {
-    if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > kTrackpadsMaximos) {
+    if (!v.is_number_integer() || v.get<std::int64_t>() < 0 ||
+        v.get<std::int64_t>() > kTrackpadsMaximos) {
       rechazar(donde + ": se esperaba un entero de 0 a " + std::to_string(kTrackpadsMaximos));
     }
     return v.get<int>();
@@ -174,15 +179,18 @@ class Lector {
     for (std::size_t i = 0; i < pasos.size(); ++i) {
       std::string donde = "pasos[" + std::to_string(i) + "]";
       const auto& p = pasos[i];
-      if (!p.is_object() || !p.contains("t")) rechazar(donde + ": cada paso es un objeto con \"t\"");
-      if (p.size() != 2) rechazar(donde + ": cada paso tiene \"t\" y exactamente una clave de tipo");
+      if (!p.is_object() || !p.contains("t"))
+        rechazar(donde + ": cada paso es un objeto con \"t\"");
+      if (p.size() != 2)
+        rechazar(donde + ": cada paso tiene \"t\" y exactamente una clave de tipo");
       double t = tiempo(p["t"], donde + ".t");
       if (t < anterior) rechazar(donde + ".t: los pasos van en orden de tiempo");
       anterior = t;
       for (const auto& [k, v] : p.items()) {
         if (k != "t") leerPaso(t, k, v, donde + "." + k);
       }
-      if (sucesos_.size() > kSucesosMaximos) rechazar(donde + ": el escenario genera demasiados cuadros");
+      if (sucesos_.size() > kSucesosMaximos)
+        rechazar(donde + ": el escenario genera demasiados cuadros");
     }
     return anterior;
   }
@@ -190,7 +198,8 @@ class Lector {
   void agregar(double t, std::function<void(Corrida&)> f) { sucesos_.push_back({t, std::move(f)}); }
 
   void leerPaso(double t, const std::string& tipo, const json& v, const std::string& donde) {
-    if (kPasosPendientes.count(tipo)) rechazar(donde + ": este tipo de paso todavía no está soportado");
+    if (kPasosPendientes.count(tipo))
+      rechazar(donde + ": este tipo de paso todavía no está soportado");
     if (tipo == "cuadro") {
       auto d = dedos(v, donde);
       agregar(t, [d, t](Corrida& c) { c.e.multitouch.enviarCuadro(0, d, t); });
@@ -269,7 +278,8 @@ class Lector {
     }
     auto desde = dedos(v["desde"], donde + ".desde");
     auto hasta = dedos(v["hasta"], donde + ".hasta");
-    if (desde.size() != hasta.size()) rechazar(donde + ": \"desde\" y \"hasta\" deben tener los mismos dedos");
+    if (desde.size() != hasta.size())
+      rechazar(donde + ": \"desde\" y \"hasta\" deben tener los mismos dedos");
     double duracion = tiempo(v["duracion"], donde + ".duracion");
     double hz = v.contains("hz") ? numero(v["hz"], donde + ".hz") : 90.0;
     if (hz <= 0 || hz > 1000) rechazar(donde + ".hz: se esperaba de 0 a 1000");
@@ -280,7 +290,8 @@ class Lector {
       double f = pasos == 0 ? 1.0 : static_cast<double>(k) / static_cast<double>(pasos);
       std::vector<Punto> d(desde.size());
       for (std::size_t i = 0; i < d.size(); ++i) {
-        d[i] = {desde[i].x + (hasta[i].x - desde[i].x) * f, desde[i].y + (hasta[i].y - desde[i].y) * f};
+        d[i] = {desde[i].x + (hasta[i].x - desde[i].x) * f,
+                desde[i].y + (hasta[i].y - desde[i].y) * f};
       }
       double tk = t + static_cast<double>(k) / hz;
       agregar(tk, [d = std::move(d), tk](Corrida& c) { c.e.multitouch.enviarCuadro(0, d, tk); });
@@ -296,7 +307,9 @@ class Lector {
   double fin_ = 0;
 };
 
-double redondear(double t) { return std::round(t * 1e6) / 1e6; }
+double redondear(double t) {
+  return std::round(t * 1e6) / 1e6;
+}
 
 std::string lineaJson(const sim::Efecto& ef) {
   nlohmann::ordered_json linea;
@@ -344,7 +357,8 @@ std::string lineaLegible(const sim::Efecto& ef) {
 
 }  // namespace
 
-int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& errores, Formato formato) {
+int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& errores,
+             Formato formato) {
   if (texto.size() > kTamanoMaximo) {
     errores << "tramola-sim: el escenario pasa de " << kTamanoMaximo << " bytes\n";
     return kRechazado;

@@ -11,9 +11,9 @@ enum class Formato {
 };
 
 // Exit statuses of a run.
-inline constexpr int kTerminado = 0;   // the scenario ran to its end
-inline constexpr int kNoLeido = 1;     // the file could not be read
-inline constexpr int kRechazado = 2;   // the scenario is malformed or asks for what is not supported
+inline constexpr int kTerminado = 0;  // the scenario ran to its end
+inline constexpr int kNoLeido = 1;    // the file could not be read
+inline constexpr int kRechazado = 2;  // the scenario is malformed or asks for what is not supported
 
 // Plays a scenario (the text of its JSON file) on a fresh simulated desktop and writes the
 // transcript to `salida`; a refusal is explained on `errores`, naming the offending key.

@@ -28,7 +28,9 @@ inline constexpr std::uint32_t kTapDeshabilitadoPorTiempo = 0xFFFFFFFEu;
 inline constexpr std::uint32_t kTapDeshabilitadoPorUsuario = 0xFFFFFFFFu;
 }  // namespace tipo_evento
 
-inline constexpr std::uint64_t bitDeTipo(std::uint32_t tipo) { return std::uint64_t{1} << tipo; }
+inline constexpr std::uint64_t bitDeTipo(std::uint32_t tipo) {
+  return std::uint64_t{1} << tipo;
+}
 
 struct Punto {
   double x = 0;
@@ -41,7 +43,7 @@ struct Punto {
 struct Evento {
   std::uint32_t tipo = 0;
   std::uint64_t banderas = 0;
-  Punto ubicacion;           // global display coordinates, origin top left
+  Punto ubicacion;                // global display coordinates, origin top left
   std::int64_t datosUsuario = 0;  // the source-user-data field (42)
   // Keyboard.
   std::int64_t codigoTecla = 0;

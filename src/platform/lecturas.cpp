@@ -8,7 +8,9 @@
 namespace tramola::lectura {
 namespace {
 
-bool esEspacio(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool esEspacio(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view sinEspaciosIniciales(std::string_view s) {
   while (!s.empty() && esEspacio(s.front())) s.remove_prefix(1);

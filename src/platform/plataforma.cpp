@@ -12,7 +12,9 @@ std::optional<Plataforma>& instalada() {
 }
 }  // namespace
 
-void instalarPlataforma(const Plataforma& p) { instalada().emplace(p); }
+void instalarPlataforma(const Plataforma& p) {
+  instalada().emplace(p);
+}
 
 const Plataforma& plataformaInstalada() {
   if (!instalada()) {

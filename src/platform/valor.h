@@ -23,8 +23,7 @@ class Valor {
   Valor() : v_(false) {}
   Valor(bool b) : v_(b) {}
   template <std::integral T>
-    requires(!std::same_as<T, bool>)
-  Valor(T n) : v_(static_cast<std::int64_t>(n)) {}
+  requires(!std::same_as<T, bool>) Valor(T n) : v_(static_cast<std::int64_t>(n)) {}
   Valor(double d) : v_(d) {}
   Valor(const char* s) : v_(std::string(s)) {}
   Valor(std::string_view s) : v_(std::string(s)) {}

@@ -117,17 +117,15 @@ TEST_F(AjustesTest, ElegirCarpetaDescarga) {
 }
 
 TEST_F(AjustesTest, CargarYAsignarTeclasF) {
-  e.preferencias.cargarGuardados({{"teclasF", Diccionario{{"3", "com.apple.Safari"},
-                                                          {"abc", "com.apple.Mail"},
-                                                          {"4", ""}}}});
+  e.preferencias.cargarGuardados(
+      {{"teclasF", Diccionario{{"3", "com.apple.Safari"}, {"abc", "com.apple.Mail"}, {"4", ""}}}});
   auto& a = modelo();
   EXPECT_THAT(a.teclasF(), ElementsAre(Pair(3, AppAsignada{"com.apple.Safari"})));
 
   a.asignarTeclaF(4, "com.apple.Notes");
   EXPECT_EQ(e.preferencias.objeto("teclasF"),
-            Valor(Diccionario{{"3", "com.apple.Safari"},
-                              {"abc", "com.apple.Mail"},
-                              {"4", "com.apple.Notes"}}));
+            Valor(Diccionario{
+                {"3", "com.apple.Safari"}, {"abc", "com.apple.Mail"}, {"4", "com.apple.Notes"}}));
   EXPECT_THAT(a.teclasF(), ElementsAre(Pair(3, AppAsignada{"com.apple.Safari"}),
                                        Pair(4, AppAsignada{"com.apple.Notes"})));
   int antes = avisos;
@@ -138,8 +136,7 @@ TEST_F(AjustesTest, CargarYAsignarTeclasF) {
 }
 
 TEST_F(AjustesTest, TeclasFDeFormaIncorrectaSeLeenVaciasYLaSiguienteAsignacionLasReemplaza) {
-  e.preferencias.cargarGuardados(
-      {{"teclasF", Diccionario{{"3", "com.apple.Safari"}, {"5", 7}}}});
+  e.preferencias.cargarGuardados({{"teclasF", Diccionario{{"3", "com.apple.Safari"}, {"5", 7}}}});
   auto& a = modelo();
   EXPECT_TRUE(a.teclasF().empty());
   a.asignarTeclaF(1, "com.apple.Terminal");

@@ -97,7 +97,8 @@ TEST(AccionesGestos, MissionControlSinLaFuncionDelDockSeReintentaEnElGestoSiguie
 TEST(AccionesGestos, DosGestosSeguidosCorrenEnElOrdenReconocido) {
   BancoGestos b;
   // Both recognised before the main queue gets to run anything.
-  for (const auto& c : unir({mover(0, 4, 0.5, 0.3, 0.5, 0.4, 0.1), {levantar(0.12)},
+  for (const auto& c : unir({mover(0, 4, 0.5, 0.3, 0.5, 0.4, 0.1),
+                             {levantar(0.12)},
                              {cuadro(0.13, 3, 0.5, 0.5), levantar(0.2)}})) {
     b.enviarUno(c.dedos, c.t);
   }

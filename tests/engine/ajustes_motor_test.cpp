@@ -36,8 +36,8 @@ TEST_F(AjustesMotorTest, LosValoresPorOmisionDanLaConfiguracionDeFabrica) {
 
 TEST_F(AjustesMotorTest, ZonaBrillo) {
   const std::pair<Valor, float> casos[] = {
-      {0.04, 0.2f}, {0.05, 0.05f}, {0.5, 0.5f}, {0.55, 0.2f}, {0.3, 0.3f},
-      {-1.0, 0.2f}, {"0.25", 0.25f}, {Arreglo{}, 0.2f},
+      {0.04, 0.2f}, {0.05, 0.05f}, {0.5, 0.5f},     {0.55, 0.2f},
+      {0.3, 0.3f},  {-1.0, 0.2f},  {"0.25", 0.25f}, {Arreglo{}, 0.2f},
   };
   for (const auto& [guardado, esperado] : casos) {
     guardar("zonaBrillo", guardado);
@@ -48,9 +48,9 @@ TEST_F(AjustesMotorTest, ZonaBrillo) {
 TEST_F(AjustesMotorTest, MascaraVentanas) {
   const std::pair<std::int64_t, std::uint64_t> casos[] = {
       {0, 0xC0000},
-      {0x800000, 0xC0000},        // fn alone is not one of the four
-      {0x20000, 0x20000},         // Shift alone is kept
-      {0x1C0000, 0x1C0000},       // Command + Option + Control
+      {0x800000, 0xC0000},   // fn alone is not one of the four
+      {0x20000, 0x20000},    // Shift alone is kept
+      {0x1C0000, 0x1C0000},  // Command + Option + Control
       {0x1C0000 | 0x800000 | 0x10000 | 0xFF, 0x1C0000},
       {-1, 0x1E0000},
   };
@@ -66,18 +66,18 @@ Valor atajo(Valor tecla, Valor mods, Valor ruta = "/Users/usuario/notas.txt") {
 
 TEST_F(AjustesMotorTest, FiltroDeAtajosDeArchivos) {
   const std::pair<Valor, bool> casos[] = {
-      {atajo(0, 0x100000), true},                    // Command on a letter
-      {atajo(0, 0x20000), false},                    // Shift alone never
-      {atajo(0, 0x800000), true},                    // fn alone on a letter counts
-      {atajo(96, 0x800000), false},                  // … but not on F5, which always has it
-      {atajo(96, 0x840000), true},                   // F5 with Control
-      {atajo("0", 0x100000), false},                 // key code as text
-      {atajo(0, "1048576"), false},                  // modifiers as text
-      {atajo(0, 0x100000, 42), false},               // path not a string
-      {atajo(0, 1048576.0), true},                   // a real is a number
+      {atajo(0, 0x100000), true},       // Command on a letter
+      {atajo(0, 0x20000), false},       // Shift alone never
+      {atajo(0, 0x800000), true},       // fn alone on a letter counts
+      {atajo(96, 0x800000), false},     // … but not on F5, which always has it
+      {atajo(96, 0x840000), true},      // F5 with Control
+      {atajo("0", 0x100000), false},    // key code as text
+      {atajo(0, "1048576"), false},     // modifiers as text
+      {atajo(0, 0x100000, 42), false},  // path not a string
+      {atajo(0, 1048576.0), true},      // a real is a number
       {atajo(0, (std::int64_t{1} << 32) | 0x80000), true},  // low 32 bits used
       {atajo(0, std::int64_t{1} << 32), false},
-      {atajo(true, 0x100000), false},                // a boolean is not a number
+      {atajo(true, 0x100000), false},  // a boolean is not a number
       {Valor("no es un diccionario"), false},
       {Valor(Diccionario{{"ruta", "/x"}, {"tecla", 0}}), false},  // no modifiers
   };
@@ -113,10 +113,8 @@ TEST_F(AjustesMotorTest, TeclasF) {
 
 TEST_F(AjustesMotorTest, CarpetaDescarga) {
   const std::pair<Valor, std::optional<std::string>> casos[] = {
-      {"", std::nullopt},
-      {"~/Descargas", "/Users/usuario/Descargas"},
-      {"~", "/Users/usuario"},
-      {"/Volumes/Disco/Bajadas", "/Volumes/Disco/Bajadas"},
+      {"", std::nullopt},      {"~/Descargas", "/Users/usuario/Descargas"},
+      {"~", "/Users/usuario"}, {"/Volumes/Disco/Bajadas", "/Volumes/Disco/Bajadas"},
       {"~otro/x", "~otro/x"},
   };
   for (const auto& [guardado, esperado] : casos) {

@@ -26,8 +26,12 @@ inline std::vector<Punto> dedos(int n, double cx, double cy) {
   return d;
 }
 
-inline Cuadro cuadro(double t, int n, double cx, double cy) { return {t, dedos(n, cx, cy)}; }
-inline Cuadro levantar(double t) { return {t, {}}; }
+inline Cuadro cuadro(double t, int n, double cx, double cy) {
+  return {t, dedos(n, cx, cy)};
+}
+inline Cuadro levantar(double t) {
+  return {t, {}};
+}
 
 // Frames every 1/90 s from (x0, y0) to (x1, y1) over `duracion`, starting at t0 (no lift).
 inline std::vector<Cuadro> mover(double t0, int n, double x0, double y0, double x1, double y1,

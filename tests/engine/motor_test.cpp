@@ -47,8 +47,8 @@ class MotorTest : public ::testing::Test {
 TEST_F(MotorTest, ArrancaEscuchandoTrackpadsYTeclado) {
   e.multitouch.conectar(2);
   motor.arrancarMotor();
-  EXPECT_THAT(lineas(), ElementsAre("Tramola: escuchando 2 trackpad(s)",
-                                    "Tramola: escuchando el teclado"));
+  EXPECT_THAT(lineas(),
+              ElementsAre("Tramola: escuchando 2 trackpad(s)", "Tramola: escuchando el teclado"));
   EXPECT_EQ(motor.cantidadTrackpads(), 2);
   EXPECT_EQ(e.multitouch.escuchados(), 2);
   esperarUnoDeCadaUno();

@@ -2,11 +2,13 @@
 
 namespace tramola::sim {
 
-Escritorio::Escritorio() { multitouch.conectar(1); }
+Escritorio::Escritorio() {
+  multitouch.conectar(1);
+}
 
 Plataforma Escritorio::plataforma() {
-  return Plataforma{reloj,    cola,     preferencias, notificaciones, multitouch, eventos,
-                    registro, dock,     servicios,    panel,          archivos};
+  return Plataforma{reloj,    cola, preferencias, notificaciones, multitouch, eventos,
+                    registro, dock, servicios,    panel,          archivos};
 }
 
 }  // namespace tramola::sim

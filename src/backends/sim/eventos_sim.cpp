@@ -57,8 +57,9 @@ void EventosSim::habilitarTap(const RefTap& tap, bool habilitado) {
   auto t = std::dynamic_pointer_cast<Tap>(tap);
   if (!t || t->habilitado == habilitado) return;
   t->habilitado = habilitado;
-  bitacora_.anotar(reloj_.t(), "tap",
-                   {{"accion", habilitado ? "habilitado" : "deshabilitado"}, {"mascara", t->mascara}});
+  bitacora_.anotar(
+      reloj_.t(), "tap",
+      {{"accion", habilitado ? "habilitado" : "deshabilitado"}, {"mascara", t->mascara}});
 }
 
 void EventosSim::invalidarTap(const RefTap& tap) {
@@ -122,7 +123,9 @@ bool EventosSim::inyectar(const Evento& evento) {
   return true;
 }
 
-nlohmann::json EventosSim::aJson(const Evento& e) const { return eventoAJson(e, marcaPropia); }
+nlohmann::json EventosSim::aJson(const Evento& e) const {
+  return eventoAJson(e, marcaPropia);
+}
 
 nlohmann::json eventoAJson(const Evento& e, std::int64_t marcaPropia) {
   namespace te = tipo_evento;

@@ -39,7 +39,7 @@ class EventosSim final : public Eventos {
   Disponibilidad disponibilidad;  // when taps can be created at all
   Disponibilidad permiso;         // the Accessibility permission, which taps also need
   std::optional<Punto> puntero = Punto{0, 0};
-  std::int64_t marcaPropia = 0;   // how the transcript tells the program's own events
+  std::int64_t marcaPropia = 0;  // how the transcript tells the program's own events
 
  private:
   struct Tap;

@@ -7,7 +7,8 @@ namespace {
 
 class ListaSim final : public ListaDispositivosMT {
  public:
-  ListaSim(Bitacora& b, std::vector<DispositivoMT> d) : vida_(b, "listaDispositivos"), d_(std::move(d)) {}
+  ListaSim(Bitacora& b, std::vector<DispositivoMT> d)
+      : vida_(b, "listaDispositivos"), d_(std::move(d)) {}
   std::size_t cantidad() const override { return d_.size(); }
   DispositivoMT dispositivo(std::size_t i) const override { return d_.at(i); }
 

@@ -41,8 +41,12 @@ class AlmacenSim final : public AlmacenPreferencias {
  public:
   AlmacenSim(const RelojSim& reloj, Bitacora& b, CentroNotificaciones& n)
       : reloj_(reloj), bitacora_(b), notificaciones_(n) {}
-  void registrarValoresPorOmision(const Diccionario& valores) override { capas_.registrar(valores); }
-  std::optional<Valor> objeto(std::string_view clave) const override { return capas_.buscar(clave); }
+  void registrarValoresPorOmision(const Diccionario& valores) override {
+    capas_.registrar(valores);
+  }
+  std::optional<Valor> objeto(std::string_view clave) const override {
+    return capas_.buscar(clave);
+  }
   void escribir(std::string_view clave, const Valor& valor) override;
   void borrar(std::string_view clave) override;
 

@@ -7,7 +7,9 @@ void ColaSim::encolar(double vence, Pendiente p) {
   cola_.emplace(std::pair{vence, orden_++}, std::move(p));
 }
 
-void ColaSim::publicar(Tarea tarea) { encolar(reloj_.t(), Pendiente{std::move(tarea), 0, nullptr}); }
+void ColaSim::publicar(Tarea tarea) {
+  encolar(reloj_.t(), Pendiente{std::move(tarea), 0, nullptr});
+}
 
 void ColaSim::publicarTras(double segundos, Tarea tarea) {
   encolar(reloj_.t() + segundos, Pendiente{std::move(tarea), 0, nullptr});
@@ -28,7 +30,9 @@ Suscripcion ColaSim::temporizadorRepetido(double intervalo, Tarea tarea) {
   });
 }
 
-void ColaSim::avanzar(double segundos) { avanzarHasta(reloj_.t() + segundos); }
+void ColaSim::avanzar(double segundos) {
+  avanzarHasta(reloj_.t() + segundos);
+}
 
 void ColaSim::avanzarHasta(double destino) {
   for (;;) {

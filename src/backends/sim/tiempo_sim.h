@@ -46,8 +46,8 @@ class ColaSim final : public ColaPrincipal {
  private:
   struct Pendiente {
     Tarea tarea;
-    double intervalo = 0;                  // > 0 for a repeating timer
-    std::shared_ptr<bool> vigente;         // timers only
+    double intervalo = 0;           // > 0 for a repeating timer
+    std::shared_ptr<bool> vigente;  // timers only
   };
   void encolar(double vence, Pendiente p);
 

@@ -1,5 +1,4 @@
 #include "backends/posix/almacen_archivo.h"
-#include "json/valor_json.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,6 +21,7 @@
 #include "backends/posix/bucle_posix.h"
 #include "backends/posix/notificaciones_posix.h"
 #include "backends/posix/utiles_posix.h"
+#include "json/valor_json.h"
 
 namespace tramola::posix {
 namespace {
