@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -71,8 +70,7 @@ std::vector<std::byte> registros(int dedos, float cx, float cy) {
   std::vector<std::byte> r(static_cast<std::size_t>(dedos) * kBytesPorToque);
   for (int i = 0; i < dedos; ++i) {
     float x = cx + 0.03f * (static_cast<float>(i) - (dedos - 1) / 2.0f);
-    std::memcpy(&r[i * kBytesPorToque + kDesplazamientoX], &x, sizeof x);
-    std::memcpy(&r[i * kBytesPorToque + kDesplazamientoY], &cy, sizeof cy);
+    escribirPosicionToque(r.data(), static_cast<std::size_t>(i), x, cy);
   }
   return r;
 }

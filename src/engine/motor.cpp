@@ -146,16 +146,14 @@ void Motor::cerrarTap(TapMotor& t) {
 }
 
 Veredicto Motor::alEventoActivo(std::uint32_t tipo, const Evento&) {
-  if (tipo == tipo_evento::kTapDeshabilitadoPorTiempo ||
-      tipo == tipo_evento::kTapDeshabilitadoPorUsuario) {
+  if (esAvisoTapDeshabilitado(tipo)) {
     if (tapActivo_.tap) p_.eventos.habilitarTap(tapActivo_.tap, true);
   }
   return Veredicto::pasar;
 }
 
 Veredicto Motor::alEventoEscucha(std::uint32_t tipo, const Evento&) {
-  if (tipo == tipo_evento::kTapDeshabilitadoPorTiempo ||
-      tipo == tipo_evento::kTapDeshabilitadoPorUsuario) {
+  if (esAvisoTapDeshabilitado(tipo)) {
     if (tapEscucha_.tap) p_.eventos.habilitarTap(tapEscucha_.tap, true);
   }
   return Veredicto::pasar;

@@ -32,7 +32,6 @@ class Motor {
   void recargarAjustesMotor();
   int cantidadTrackpads() const;
 
-  bool corriendo() const { return corriendo_; }
   bool hayTaps() const { return tapActivo_.tap && tapEscucha_.tap; }
   const AjustesMotor& ajustes() const { return ajustes_; }
   ReconocedorGestos& reconocedor() { return reconocedor_; }

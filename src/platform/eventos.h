@@ -28,6 +28,12 @@ inline constexpr std::uint32_t kTapDeshabilitadoPorTiempo = 0xFFFFFFFEu;
 inline constexpr std::uint32_t kTapDeshabilitadoPorUsuario = 0xFFFFFFFFu;
 }  // namespace tipo_evento
 
+// The system disabled the tap (its callback was too slow, or on certain user input).
+inline constexpr bool esAvisoTapDeshabilitado(std::uint32_t tipo) {
+  return tipo == tipo_evento::kTapDeshabilitadoPorTiempo ||
+         tipo == tipo_evento::kTapDeshabilitadoPorUsuario;
+}
+
 inline constexpr std::uint64_t bitDeTipo(std::uint32_t tipo) {
   return std::uint64_t{1} << tipo;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace tramola {
@@ -11,6 +12,12 @@ namespace tramola {
 inline constexpr std::size_t kBytesPorToque = 96;
 inline constexpr std::size_t kDesplazamientoX = 32;  // float, 0 left edge … 1 right edge
 inline constexpr std::size_t kDesplazamientoY = 36;  // float, 0 nearest the user … 1 far edge
+
+// Writes finger `i`'s position into a frame's records, as a backend fills them.
+inline void escribirPosicionToque(std::byte* registros, std::size_t i, float x, float y) {
+  std::memcpy(registros + i * kBytesPorToque + kDesplazamientoX, &x, sizeof x);
+  std::memcpy(registros + i * kBytesPorToque + kDesplazamientoY, &y, sizeof y);
+}
 
 // Opaque reference to one trackpad, valid while the list that gave it is alive.
 struct DispositivoMT {

@@ -53,7 +53,6 @@ class Observable {
   Suscripcion suscribir(std::function<void()> alCambiar) {
     return observadores_.agregar(std::move(alCambiar));
   }
-  std::size_t cantidadSuscriptores() const { return observadores_.cantidad(); }
 
  protected:
   void notificarCambio() const { observadores_.notificar(); }

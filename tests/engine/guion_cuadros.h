@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,15 @@ inline std::vector<Punto> dedos(int n, double cx, double cy) {
   std::vector<Punto> d;
   for (int i = 0; i < n; ++i) d.push_back({cx + 0.02 * (i - (n - 1) / 2.0), cy});
   return d;
+}
+
+// The touch records of one frame with these fingers.
+inline std::vector<std::byte> registros(const std::vector<Punto>& d) {
+  std::vector<std::byte> r(d.size() * kBytesPorToque);
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    escribirPosicionToque(r.data(), i, static_cast<float>(d[i].x), static_cast<float>(d[i].y));
+  }
+  return r;
 }
 
 inline Cuadro cuadro(double t, int n, double cx, double cy) {
@@ -85,14 +93,8 @@ class BancoGestos {
   }
 
   void enviarUno(const std::vector<Punto>& d, double t) {
-    std::vector<std::byte> registros(d.size() * kBytesPorToque);
-    for (std::size_t i = 0; i < d.size(); ++i) {
-      auto x = static_cast<float>(d[i].x), y = static_cast<float>(d[i].y);
-      std::memcpy(&registros[i * kBytesPorToque + kDesplazamientoX], &x, 4);
-      std::memcpy(&registros[i * kBytesPorToque + kDesplazamientoY], &y, 4);
-    }
-    reconocedor.alRecibirCuadro(DispositivoMT{1}, registros.data(),
-                                static_cast<std::int32_t>(d.size()), t);
+    auto r = registros(d);
+    reconocedor.alRecibirCuadro(DispositivoMT{1}, r.data(), static_cast<std::int32_t>(d.size()), t);
   }
 
   sim::Escritorio e;

@@ -28,11 +28,6 @@ std::size_t Bitacora::cantidad(std::string_view que) const {
   return n;
 }
 
-void Bitacora::vaciar() {
-  std::lock_guard l(m_);
-  efectos_.clear();
-}
-
 void Bitacora::nacer(const char* clase) {
   std::lock_guard l(m_);
   ++vivos_[clase];

@@ -23,7 +23,6 @@ class Bitacora {
   std::vector<Efecto> efectos() const;
   std::vector<Efecto> efectos(std::string_view que) const;
   std::size_t cantidad(std::string_view que) const;
-  void vaciar();
 
   void nacer(const char* clase);
   void morir(const char* clase);

@@ -1,7 +1,5 @@
 #include "backends/sim/multitouch_sim.h"
 
-#include <cstring>
-
 namespace tramola::sim {
 namespace {
 
@@ -75,10 +73,8 @@ bool MultitouchSim::enviarCuadro(std::size_t indice, const std::vector<Punto>& d
   if (!t.receptor || !t.iniciado) return false;
   buffer_.assign(dedos.size() * kBytesPorToque, std::byte{0});
   for (std::size_t i = 0; i < dedos.size(); ++i) {
-    auto x = static_cast<float>(dedos[i].x);
-    auto y = static_cast<float>(dedos[i].y);
-    std::memcpy(buffer_.data() + i * kBytesPorToque + kDesplazamientoX, &x, sizeof x);
-    std::memcpy(buffer_.data() + i * kBytesPorToque + kDesplazamientoY, &y, sizeof y);
+    escribirPosicionToque(buffer_.data(), i, static_cast<float>(dedos[i].x),
+                          static_cast<float>(dedos[i].y));
   }
   t.receptor->alRecibirCuadro(DispositivoMT{t.id}, buffer_.data(),
                               static_cast<std::int32_t>(dedos.size()), marcaTiempo);

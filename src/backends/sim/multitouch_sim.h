@@ -25,7 +25,6 @@ class MultitouchSim final : public Multitouch {
 
   // Plugs or unplugs trackpads (the last ones go first) until `n` are present.
   void conectar(int n);
-  int conectados() const { return static_cast<int>(trackpads_.size()); }
   // One contact frame from trackpad `indice`; dropped when nobody listens to that trackpad.
   // Returns whether a receiver got it.
   bool enviarCuadro(std::size_t indice, const std::vector<Punto>& dedos, double marcaTiempo);

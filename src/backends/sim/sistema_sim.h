@@ -55,7 +55,6 @@ class AlmacenSim final : public AlmacenPreferencias {
   void escribirDesdeFuera(std::string_view clave, const std::optional<Valor>& valor);
   // The user's saved settings before anything starts: no line, no notification.
   void cargarGuardados(const Diccionario& valores);
-  const Diccionario& guardados() const { return capas_.usuario; }
 
  private:
   const RelojSim& reloj_;
