@@ -1,39 +1,9 @@
 #include "app/ajustes.h"
 
-#include <array>
-
 #include "platform/plataforma.h"
 
 namespace tramola {
 namespace {
-
-// Keys behind the 24 properties, for telling a real change from any other store write.
-constexpr std::array<const char*, 24> kClavesPropiedades = {
-    "gestoClickMedio",
-    "gestoPausa",
-    "gestoVolumen",
-    "gestoCanciones",
-    "cancionesIzquierdaSiguiente",
-    "gestoBrillo",
-    "zonaBrillo",
-    "gestoMissionControl",
-    "toqueCommandDock",
-    "command2Arroba",
-    "botonVerdeInvertido",
-    "finderEnterAbre",
-    "finderBorrarAtras",
-    "atajosVentanas",
-    "f5RecargaNavegador",
-    "escCierraCarteles",
-    "copiarUltimaDescarga",
-    "carpetaUltimaDescarga",
-    "tapaCerradaDespierta",
-    "bloqMayusSinDemora",
-    "tapaMinutosBateria",
-    "tapaMinutosEnchufada",
-    "tapaBateriaMinima",
-    "atajosVentanasTeclas",
-};
 
 // The stored "teclasF" when it is a dictionary of strings only; otherwise empty.
 Diccionario teclasFGuardadas(const AlmacenPreferencias& almacen) {
@@ -138,8 +108,8 @@ Ajustes& Ajustes::compartido() {
 
 std::vector<std::optional<Valor>> Ajustes::huella() const {
   std::vector<std::optional<Valor>> h;
-  h.reserve(kClavesPropiedades.size());
-  for (const char* k : kClavesPropiedades) h.push_back(d_.objeto(k));
+  h.reserve(claves_.size());
+  for (const char* k : claves_) h.push_back(d_.objeto(k));
   return h;
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/almacen_preferencias.h"
 #include "platform/archivos.h"
@@ -29,8 +30,11 @@ struct AppAsignada {
 template <class T>
 class PropiedadAjuste {
  public:
-  PropiedadAjuste(AlmacenPreferencias& almacen, const char* clave)
-      : almacen_(almacen), clave_(clave) {}
+  // Adds `clave` to `claves`, the owner's list of what it shows.
+  PropiedadAjuste(AlmacenPreferencias& almacen, std::vector<const char*>& claves, const char* clave)
+      : almacen_(almacen), clave_(clave) {
+    claves.push_back(clave);
+  }
   T valor() const;
   void fijar(const T& nuevo) { almacen_.escribir(clave_, Valor(nuevo)); }
   const char* clave() const { return clave_; }
@@ -64,32 +68,33 @@ class Ajustes : public Observable {
 
  private:
   AlmacenPreferencias& d_;
+  std::vector<const char*> claves_;  // of the properties below, filled as they are built
 
  public:
-  PropiedadAjuste<bool> clickMedio{d_, "gestoClickMedio"};
-  PropiedadAjuste<bool> pausa{d_, "gestoPausa"};
-  PropiedadAjuste<bool> volumen{d_, "gestoVolumen"};
-  PropiedadAjuste<bool> canciones{d_, "gestoCanciones"};
-  PropiedadAjuste<bool> cancionesIzquierdaSiguiente{d_, "cancionesIzquierdaSiguiente"};
-  PropiedadAjuste<bool> brillo{d_, "gestoBrillo"};
-  PropiedadAjuste<double> zonaBrillo{d_, "zonaBrillo"};
-  PropiedadAjuste<bool> missionControl{d_, "gestoMissionControl"};
-  PropiedadAjuste<bool> toqueCommandDock{d_, "toqueCommandDock"};
-  PropiedadAjuste<bool> command2Arroba{d_, "command2Arroba"};
-  PropiedadAjuste<bool> botonVerdeInvertido{d_, "botonVerdeInvertido"};
-  PropiedadAjuste<bool> finderEnterAbre{d_, "finderEnterAbre"};
-  PropiedadAjuste<bool> finderBorrarAtras{d_, "finderBorrarAtras"};
-  PropiedadAjuste<bool> atajosVentanas{d_, "atajosVentanas"};
-  PropiedadAjuste<bool> f5RecargaNavegador{d_, "f5RecargaNavegador"};
-  PropiedadAjuste<bool> escCierraCarteles{d_, "escCierraCarteles"};
-  PropiedadAjuste<bool> copiarUltimaDescarga{d_, "copiarUltimaDescarga"};
-  PropiedadAjuste<std::string> carpetaUltimaDescarga{d_, "carpetaUltimaDescarga"};
-  PropiedadAjuste<bool> tapaCerradaDespierta{d_, "tapaCerradaDespierta"};
-  PropiedadAjuste<bool> bloqMayusSinDemora{d_, "bloqMayusSinDemora"};
-  PropiedadAjuste<std::int64_t> tapaMinutosBateria{d_, "tapaMinutosBateria"};
-  PropiedadAjuste<std::int64_t> tapaMinutosEnchufada{d_, "tapaMinutosEnchufada"};
-  PropiedadAjuste<std::int64_t> tapaBateriaMinima{d_, "tapaBateriaMinima"};
-  PropiedadAjuste<std::int64_t> atajosVentanasTeclas{d_, "atajosVentanasTeclas"};
+  PropiedadAjuste<bool> clickMedio{d_, claves_, "gestoClickMedio"};
+  PropiedadAjuste<bool> pausa{d_, claves_, "gestoPausa"};
+  PropiedadAjuste<bool> volumen{d_, claves_, "gestoVolumen"};
+  PropiedadAjuste<bool> canciones{d_, claves_, "gestoCanciones"};
+  PropiedadAjuste<bool> cancionesIzquierdaSiguiente{d_, claves_, "cancionesIzquierdaSiguiente"};
+  PropiedadAjuste<bool> brillo{d_, claves_, "gestoBrillo"};
+  PropiedadAjuste<double> zonaBrillo{d_, claves_, "zonaBrillo"};
+  PropiedadAjuste<bool> missionControl{d_, claves_, "gestoMissionControl"};
+  PropiedadAjuste<bool> toqueCommandDock{d_, claves_, "toqueCommandDock"};
+  PropiedadAjuste<bool> command2Arroba{d_, claves_, "command2Arroba"};
+  PropiedadAjuste<bool> botonVerdeInvertido{d_, claves_, "botonVerdeInvertido"};
+  PropiedadAjuste<bool> finderEnterAbre{d_, claves_, "finderEnterAbre"};
+  PropiedadAjuste<bool> finderBorrarAtras{d_, claves_, "finderBorrarAtras"};
+  PropiedadAjuste<bool> atajosVentanas{d_, claves_, "atajosVentanas"};
+  PropiedadAjuste<bool> f5RecargaNavegador{d_, claves_, "f5RecargaNavegador"};
+  PropiedadAjuste<bool> escCierraCarteles{d_, claves_, "escCierraCarteles"};
+  PropiedadAjuste<bool> copiarUltimaDescarga{d_, claves_, "copiarUltimaDescarga"};
+  PropiedadAjuste<std::string> carpetaUltimaDescarga{d_, claves_, "carpetaUltimaDescarga"};
+  PropiedadAjuste<bool> tapaCerradaDespierta{d_, claves_, "tapaCerradaDespierta"};
+  PropiedadAjuste<bool> bloqMayusSinDemora{d_, claves_, "bloqMayusSinDemora"};
+  PropiedadAjuste<std::int64_t> tapaMinutosBateria{d_, claves_, "tapaMinutosBateria"};
+  PropiedadAjuste<std::int64_t> tapaMinutosEnchufada{d_, claves_, "tapaMinutosEnchufada"};
+  PropiedadAjuste<std::int64_t> tapaBateriaMinima{d_, claves_, "tapaBateriaMinima"};
+  PropiedadAjuste<std::int64_t> atajosVentanasTeclas{d_, claves_, "atajosVentanasTeclas"};
 
   // A copy, refreshed by cargarTeclasF and asignarTeclaF only.
   const std::map<std::int64_t, AppAsignada>& teclasF() const { return teclasF_; }

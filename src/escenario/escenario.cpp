@@ -90,6 +90,18 @@ std::vector<Punto> dedos(const json& j, const std::string& donde) {
   return r;
 }
 
+// A settings value from JSON (null: none), refusing what the store cannot hold.
+std::optional<Valor> valor(const json& j, const std::string& donde) {
+  auto r = valorDesdeJson(j);
+  if (!r.error.empty()) rechazar(donde + ": " + r.error);
+  return r.valor;
+}
+
+Diccionario diccionario(const json& j, const std::string& donde) {
+  if (!j.is_object()) rechazar(donde + ": se esperaba un objeto");
+  return *valor(j, donde)->como<Diccionario>();
+}
+
 void soloClaves(const json& objeto, std::initializer_list<const char*> permitidas,
                 const std::string& donde) {
   for (const auto& elemento : objeto.items()) {
@@ -136,10 +148,7 @@ class Lector {
 
  private:
   void leerAjustes(Corrida& c, const json& j) {
-    if (!j.is_object()) rechazar("ajustes: se esperaba un objeto clave → valor");
-    auto r = valorDesdeJson(j);
-    if (!r.error.empty()) rechazar("ajustes: " + r.error);
-    c.e.preferencias.cargarGuardados(*r.valor->como<Diccionario>());
+    c.e.preferencias.cargarGuardados(diccionario(j, "ajustes"));
   }
 
   void leerEscritorio(Corrida& c, const json& j) {
@@ -238,11 +247,9 @@ class Lector {
       rechazar(donde + ": se esperaba {\"clave\": \"…\", \"valor\": …}");
     }
     soloClaves(v, {"clave", "valor"}, donde);
-    auto r = valorDesdeJson(v["valor"]);
-    if (!r.error.empty()) rechazar(donde + ".valor: " + r.error);
     std::string clave = v["clave"];
-    auto valor = r.valor;
-    agregar(t, [clave, valor](Corrida& c) { c.e.preferencias.escribirDesdeFuera(clave, valor); });
+    auto nuevo = valor(v["valor"], donde + ".valor");
+    agregar(t, [clave, nuevo](Corrida& c) { c.e.preferencias.escribirDesdeFuera(clave, nuevo); });
   }
 
   void leerAccion(double t, const json& v, const std::string& donde) {
@@ -251,12 +258,7 @@ class Lector {
     }
     soloClaves(v, {"nombre", "args"}, donde);
     Diccionario args;
-    if (v.contains("args")) {
-      if (!v["args"].is_object()) rechazar(donde + ".args: se esperaba un objeto");
-      auto r = valorDesdeJson(v["args"]);
-      if (!r.error.empty()) rechazar(donde + ".args: " + r.error);
-      args = *r.valor->como<Diccionario>();
-    }
+    if (v.contains("args")) args = diccionario(v["args"], donde + ".args");
     std::string nombre = v["nombre"];
     std::string error;
     auto preparada = prepararAccionGesto(nombre, args, error);
