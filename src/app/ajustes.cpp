@@ -5,9 +5,9 @@
 namespace tramola {
 namespace {
 
-// The stored "teclasF" when it is a dictionary of strings only; otherwise empty.
+// The stored F-key table when it is a dictionary of strings only; otherwise empty.
 Diccionario teclasFGuardadas(const AlmacenPreferencias& almacen) {
-  auto d = almacen.diccionario("teclasF");
+  auto d = almacen.diccionario(ajuste::teclasF.clave);
   if (!d) return {};
   for (const auto& [k, v] : *d) {
     if (!v.es<std::string>()) return {};
@@ -17,70 +17,29 @@ Diccionario teclasFGuardadas(const AlmacenPreferencias& almacen) {
 
 }  // namespace
 
-const Diccionario& valoresPorOmision() {
-  static const Diccionario tabla = {
-      {"gestoClickMedio", true},
-      {"gestoPausa", true},
-      {"gestoVolumen", true},
-      {"gestoCanciones", true},
-      {"cancionesIzquierdaSiguiente", true},
-      {"gestoBrillo", true},
-      {"zonaBrillo", 0.2},
-      {"gestoMissionControl", true},
-      {"toqueCommandDock", true},
-      {"command2Arroba", false},
-      {"botonVerdeInvertido", true},
-      {"finderEnterAbre", true},
-      {"finderBorrarAtras", true},
-      {"atajosVentanas", true},
-      {"f5RecargaNavegador", true},
-      {"escCierraCarteles", true},
-      {"copiarUltimaDescarga", true},
-      {"carpetaUltimaDescarga", ""},
-      {"atajosArchivos", Arreglo{}},
-      {"tapaCerradaDespierta", false},
-      {"bloqMayusSinDemora", false},
-      {"tapaMinutosBateria", 15},
-      {"tapaMinutosEnchufada", 60},
-      {"tapaBateriaMinima", 20},
-      {"atajosVentanasTeclas", 786432},
-      {"teclasF", Diccionario{}},
-  };
-  return tabla;
-}
-
-void registrarValoresPorOmision(AlmacenPreferencias& almacen) {
-  almacen.registrarValoresPorOmision(valoresPorOmision());
-}
-
 namespace {
-std::optional<Valor> valorOmision(const char* clave) {
-  const auto& t = valoresPorOmision();
-  auto it = t.find(clave);
-  return it == t.end() ? std::nullopt : std::optional<Valor>(it->second);
-}
-// The store's value, else the same default as the registration table.
-std::optional<Valor> guardadoOOmision(const AlmacenPreferencias& a, const char* clave) {
-  auto v = a.objeto(clave);
-  return v ? v : valorOmision(clave);
+// The store's value, else the registered default, whether registered yet or not.
+std::optional<Valor> guardadoOOmision(const AlmacenPreferencias& a, const DefinicionAjuste& d) {
+  auto v = a.objeto(d.clave);
+  return v ? v : d.porOmision();
 }
 }  // namespace
 
 template <>
 bool PropiedadAjuste<bool>::valor() const {
-  return lectura::booleano(guardadoOOmision(almacen_, clave_));
+  return lectura::booleano(guardadoOOmision(almacen_, definicion_));
 }
 template <>
 double PropiedadAjuste<double>::valor() const {
-  return lectura::doble(guardadoOOmision(almacen_, clave_));
+  return lectura::doble(guardadoOOmision(almacen_, definicion_));
 }
 template <>
 std::int64_t PropiedadAjuste<std::int64_t>::valor() const {
-  return lectura::entero(guardadoOOmision(almacen_, clave_));
+  return lectura::entero(guardadoOOmision(almacen_, definicion_));
 }
 template <>
 std::string PropiedadAjuste<std::string>::valor() const {
-  return lectura::texto(guardadoOOmision(almacen_, clave_)).value_or("");
+  return lectura::texto(guardadoOOmision(almacen_, definicion_)).value_or("");
 }
 
 Ajustes::Ajustes(AlmacenPreferencias& almacen, CentroNotificaciones& notificaciones,
@@ -108,8 +67,8 @@ Ajustes& Ajustes::compartido() {
 
 std::vector<std::optional<Valor>> Ajustes::huella() const {
   std::vector<std::optional<Valor>> h;
-  h.reserve(claves_.size());
-  for (const char* k : claves_) h.push_back(d_.objeto(k));
+  h.reserve(mostrados_.size());
+  for (const auto* d : mostrados_) h.push_back(d_.objeto(d->clave));
   return h;
 }
 
@@ -159,7 +118,7 @@ void Ajustes::asignarTeclaF(std::int64_t numero, const std::optional<std::string
   } else {
     d.erase(clave);
   }
-  d_.escribir("teclasF", d);
+  d_.escribir(ajuste::teclasF.clave, d);
   cargarTeclasF();
 }
 

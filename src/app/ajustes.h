@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ajustes/esquema_ajustes.h"
 #include "platform/almacen_preferencias.h"
 #include "platform/archivos.h"
 #include "platform/notificaciones.h"
@@ -16,32 +17,30 @@
 
 namespace tramola {
 
-// The 26 registered defaults, built once.
-const Diccionario& valoresPorOmision();
-void registrarValoresPorOmision(AlmacenPreferencias& almacen);
-
 // The application assigned to an F key; identity is the bundle identifier.
 struct AppAsignada {
   std::string bundleId;
   bool operator==(const AppAsignada&) const = default;
 };
 
-// A live view of one stored setting: reads the store every time, writes it at once.
+// A live view of one stored setting: reads the store every time, writes it at once. Before the
+// defaults are registered it answers the same default as the registration.
 template <class T>
 class PropiedadAjuste {
  public:
-  // Adds `clave` to `claves`, the owner's list of what it shows.
-  PropiedadAjuste(AlmacenPreferencias& almacen, std::vector<const char*>& claves, const char* clave)
-      : almacen_(almacen), clave_(clave) {
-    claves.push_back(clave);
+  // Adds the setting to `ajustes`, the owner's list of what it shows.
+  PropiedadAjuste(AlmacenPreferencias& almacen, std::vector<const DefinicionAjuste*>& ajustes,
+                  const AjusteDe<T>& definicion)
+      : almacen_(almacen), definicion_(definicion) {
+    ajustes.push_back(&definicion);
   }
   T valor() const;
-  void fijar(const T& nuevo) { almacen_.escribir(clave_, Valor(nuevo)); }
-  const char* clave() const { return clave_; }
+  void fijar(const T& nuevo) { almacen_.escribir(definicion_.clave, Valor(nuevo)); }
+  std::string_view clave() const { return definicion_.clave; }
 
  private:
   AlmacenPreferencias& almacen_;
-  const char* clave_;
+  const DefinicionAjuste& definicion_;
 };
 
 template <>
@@ -68,33 +67,34 @@ class Ajustes : public Observable {
 
  private:
   AlmacenPreferencias& d_;
-  std::vector<const char*> claves_;  // of the properties below, filled as they are built
+  std::vector<const DefinicionAjuste*> mostrados_;  // by the properties below, as they are built
 
  public:
-  PropiedadAjuste<bool> clickMedio{d_, claves_, "gestoClickMedio"};
-  PropiedadAjuste<bool> pausa{d_, claves_, "gestoPausa"};
-  PropiedadAjuste<bool> volumen{d_, claves_, "gestoVolumen"};
-  PropiedadAjuste<bool> canciones{d_, claves_, "gestoCanciones"};
-  PropiedadAjuste<bool> cancionesIzquierdaSiguiente{d_, claves_, "cancionesIzquierdaSiguiente"};
-  PropiedadAjuste<bool> brillo{d_, claves_, "gestoBrillo"};
-  PropiedadAjuste<double> zonaBrillo{d_, claves_, "zonaBrillo"};
-  PropiedadAjuste<bool> missionControl{d_, claves_, "gestoMissionControl"};
-  PropiedadAjuste<bool> toqueCommandDock{d_, claves_, "toqueCommandDock"};
-  PropiedadAjuste<bool> command2Arroba{d_, claves_, "command2Arroba"};
-  PropiedadAjuste<bool> botonVerdeInvertido{d_, claves_, "botonVerdeInvertido"};
-  PropiedadAjuste<bool> finderEnterAbre{d_, claves_, "finderEnterAbre"};
-  PropiedadAjuste<bool> finderBorrarAtras{d_, claves_, "finderBorrarAtras"};
-  PropiedadAjuste<bool> atajosVentanas{d_, claves_, "atajosVentanas"};
-  PropiedadAjuste<bool> f5RecargaNavegador{d_, claves_, "f5RecargaNavegador"};
-  PropiedadAjuste<bool> escCierraCarteles{d_, claves_, "escCierraCarteles"};
-  PropiedadAjuste<bool> copiarUltimaDescarga{d_, claves_, "copiarUltimaDescarga"};
-  PropiedadAjuste<std::string> carpetaUltimaDescarga{d_, claves_, "carpetaUltimaDescarga"};
-  PropiedadAjuste<bool> tapaCerradaDespierta{d_, claves_, "tapaCerradaDespierta"};
-  PropiedadAjuste<bool> bloqMayusSinDemora{d_, claves_, "bloqMayusSinDemora"};
-  PropiedadAjuste<std::int64_t> tapaMinutosBateria{d_, claves_, "tapaMinutosBateria"};
-  PropiedadAjuste<std::int64_t> tapaMinutosEnchufada{d_, claves_, "tapaMinutosEnchufada"};
-  PropiedadAjuste<std::int64_t> tapaBateriaMinima{d_, claves_, "tapaBateriaMinima"};
-  PropiedadAjuste<std::int64_t> atajosVentanasTeclas{d_, claves_, "atajosVentanasTeclas"};
+  PropiedadAjuste<bool> clickMedio{d_, mostrados_, ajuste::gestoClickMedio};
+  PropiedadAjuste<bool> pausa{d_, mostrados_, ajuste::gestoPausa};
+  PropiedadAjuste<bool> volumen{d_, mostrados_, ajuste::gestoVolumen};
+  PropiedadAjuste<bool> canciones{d_, mostrados_, ajuste::gestoCanciones};
+  PropiedadAjuste<bool> cancionesIzquierdaSiguiente{d_, mostrados_,
+                                                    ajuste::cancionesIzquierdaSiguiente};
+  PropiedadAjuste<bool> brillo{d_, mostrados_, ajuste::gestoBrillo};
+  PropiedadAjuste<double> zonaBrillo{d_, mostrados_, ajuste::zonaBrillo};
+  PropiedadAjuste<bool> missionControl{d_, mostrados_, ajuste::gestoMissionControl};
+  PropiedadAjuste<bool> toqueCommandDock{d_, mostrados_, ajuste::toqueCommandDock};
+  PropiedadAjuste<bool> command2Arroba{d_, mostrados_, ajuste::command2Arroba};
+  PropiedadAjuste<bool> botonVerdeInvertido{d_, mostrados_, ajuste::botonVerdeInvertido};
+  PropiedadAjuste<bool> finderEnterAbre{d_, mostrados_, ajuste::finderEnterAbre};
+  PropiedadAjuste<bool> finderBorrarAtras{d_, mostrados_, ajuste::finderBorrarAtras};
+  PropiedadAjuste<bool> atajosVentanas{d_, mostrados_, ajuste::atajosVentanas};
+  PropiedadAjuste<bool> f5RecargaNavegador{d_, mostrados_, ajuste::f5RecargaNavegador};
+  PropiedadAjuste<bool> escCierraCarteles{d_, mostrados_, ajuste::escCierraCarteles};
+  PropiedadAjuste<bool> copiarUltimaDescarga{d_, mostrados_, ajuste::copiarUltimaDescarga};
+  PropiedadAjuste<std::string> carpetaUltimaDescarga{d_, mostrados_, ajuste::carpetaUltimaDescarga};
+  PropiedadAjuste<bool> tapaCerradaDespierta{d_, mostrados_, ajuste::tapaCerradaDespierta};
+  PropiedadAjuste<bool> bloqMayusSinDemora{d_, mostrados_, ajuste::bloqMayusSinDemora};
+  PropiedadAjuste<std::int64_t> tapaMinutosBateria{d_, mostrados_, ajuste::tapaMinutosBateria};
+  PropiedadAjuste<std::int64_t> tapaMinutosEnchufada{d_, mostrados_, ajuste::tapaMinutosEnchufada};
+  PropiedadAjuste<std::int64_t> tapaBateriaMinima{d_, mostrados_, ajuste::tapaBateriaMinima};
+  PropiedadAjuste<std::int64_t> atajosVentanasTeclas{d_, mostrados_, ajuste::atajosVentanasTeclas};
 
   // A copy, refreshed by cargarTeclasF and asignarTeclaF only.
   const std::map<std::int64_t, AppAsignada>& teclasF() const { return teclasF_; }

@@ -1,18 +1,25 @@
 #include "engine/ajustes_motor.h"
 
+#include "ajustes/esquema_ajustes.h"
 #include "engine/teclas.h"
 
 namespace tramola {
 
+// The mask that the settings accept is the one the window shortcuts keep.
+static_assert(ajuste::atajosVentanasTeclas.limites.mascara == kMascaraModificadores);
+
 std::uint64_t derivarMascaraVentanas(std::int64_t guardado) {
   auto m = static_cast<std::uint64_t>(guardado) & kMascaraModificadores;
-  return m != 0 ? m : (kControl | kOpcion);
+  return m != 0 ? m : static_cast<std::uint64_t>(ajuste::atajosVentanasTeclas.omision());
 }
 
 float derivarZonaBrillo(double guardado) {
+  constexpr auto& zona = ajuste::zonaBrillo;
+  constexpr auto minimo = static_cast<float>(*zona.limites.minimo);
+  constexpr auto maximo = static_cast<float>(*zona.limites.maximo);
   auto z = static_cast<float>(guardado);
   // Written as a negation so that NaN falls back too.
-  return (z >= 0.05f && z <= 0.5f) ? z : 0.2f;
+  return (z >= minimo && z <= maximo) ? z : static_cast<float>(zona.omision());
 }
 
 bool atajoArchivoValido(const Valor& elemento) {
@@ -54,33 +61,34 @@ std::array<std::optional<std::string>, 12> derivarAppsTeclasF(
 
 void recargarAjustesMotor(AjustesMotor& a, const AlmacenPreferencias& almacen,
                           const SistemaArchivos& archivos) {
-  a.gestoClickMedio.fijar(almacen.booleano("gestoClickMedio"));
-  a.gestoPausa.fijar(almacen.booleano("gestoPausa"));
-  a.gestoVolumen.fijar(almacen.booleano("gestoVolumen"));
-  a.gestoCanciones.fijar(almacen.booleano("gestoCanciones"));
-  a.cancionesIzquierdaSiguiente.fijar(almacen.booleano("cancionesIzquierdaSiguiente"));
-  a.gestoBrillo.fijar(almacen.booleano("gestoBrillo"));
-  a.gestoMissionControl.fijar(almacen.booleano("gestoMissionControl"));
-  a.toqueCommandDock.fijar(almacen.booleano("toqueCommandDock"));
-  a.command2Arroba.fijar(almacen.booleano("command2Arroba"));
-  a.botonVerdeInvertido.fijar(almacen.booleano("botonVerdeInvertido"));
-  a.finderEnterAbre.fijar(almacen.booleano("finderEnterAbre"));
-  a.finderBorrarAtras.fijar(almacen.booleano("finderBorrarAtras"));
-  a.atajosVentanas.fijar(almacen.booleano("atajosVentanas"));
-  a.f5RecargaNavegador.fijar(almacen.booleano("f5RecargaNavegador"));
-  a.escCierraCarteles.fijar(almacen.booleano("escCierraCarteles"));
-  a.copiarUltimaDescarga.fijar(almacen.booleano("copiarUltimaDescarga"));
+  a.gestoClickMedio.fijar(almacen.booleano(ajuste::gestoClickMedio.clave));
+  a.gestoPausa.fijar(almacen.booleano(ajuste::gestoPausa.clave));
+  a.gestoVolumen.fijar(almacen.booleano(ajuste::gestoVolumen.clave));
+  a.gestoCanciones.fijar(almacen.booleano(ajuste::gestoCanciones.clave));
+  a.cancionesIzquierdaSiguiente.fijar(almacen.booleano(ajuste::cancionesIzquierdaSiguiente.clave));
+  a.gestoBrillo.fijar(almacen.booleano(ajuste::gestoBrillo.clave));
+  a.gestoMissionControl.fijar(almacen.booleano(ajuste::gestoMissionControl.clave));
+  a.toqueCommandDock.fijar(almacen.booleano(ajuste::toqueCommandDock.clave));
+  a.command2Arroba.fijar(almacen.booleano(ajuste::command2Arroba.clave));
+  a.botonVerdeInvertido.fijar(almacen.booleano(ajuste::botonVerdeInvertido.clave));
+  a.finderEnterAbre.fijar(almacen.booleano(ajuste::finderEnterAbre.clave));
+  a.finderBorrarAtras.fijar(almacen.booleano(ajuste::finderBorrarAtras.clave));
+  a.atajosVentanas.fijar(almacen.booleano(ajuste::atajosVentanas.clave));
+  a.f5RecargaNavegador.fijar(almacen.booleano(ajuste::f5RecargaNavegador.clave));
+  a.escCierraCarteles.fijar(almacen.booleano(ajuste::escCierraCarteles.clave));
+  a.copiarUltimaDescarga.fijar(almacen.booleano(ajuste::copiarUltimaDescarga.clave));
 
-  auto carpeta = almacen.texto("carpetaUltimaDescarga");
+  auto carpeta = almacen.texto(ajuste::carpetaUltimaDescarga.clave);
   if (carpeta && !carpeta->empty()) {
     a.carpetaDescarga = archivos.expandirTilde(*carpeta);
   } else {
     a.carpetaDescarga.reset();
   }
-  a.mascaraVentanas.fijar(derivarMascaraVentanas(almacen.entero("atajosVentanasTeclas")));
-  a.zonaBrillo.fijar(derivarZonaBrillo(almacen.doble("zonaBrillo")));
-  a.atajosValidos = filtrarAtajosArchivos(almacen.arreglo("atajosArchivos"));
-  a.appsTeclasF = derivarAppsTeclasF(almacen.diccionario("teclasF"));
+  a.mascaraVentanas.fijar(
+      derivarMascaraVentanas(almacen.entero(ajuste::atajosVentanasTeclas.clave)));
+  a.zonaBrillo.fijar(derivarZonaBrillo(almacen.doble(ajuste::zonaBrillo.clave)));
+  a.atajosValidos = filtrarAtajosArchivos(almacen.arreglo(ajuste::atajosArchivos.clave));
+  a.appsTeclasF = derivarAppsTeclasF(almacen.diccionario(ajuste::teclasF.clave));
 }
 
 }  // namespace tramola

@@ -1,8 +1,11 @@
 #include "main/comando_defaults.h"
 
+#include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "ajustes/esquema_ajustes.h"
 #include "backends/posix/almacen_archivo.h"
 #include "backends/posix/notificaciones_posix.h"
 #include "json/valor_json.h"
@@ -25,6 +28,30 @@ bool esAyuda(const std::string& s) {
   return s == "-h" || s == "--help";
 }
 
+std::string comoJson(const Valor& v) {
+  return valorAJson(v).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// `texto` padded with spaces to `ancho` characters (not bytes), and one space more.
+std::string columna(std::string_view texto, std::size_t ancho) {
+  auto caracteres = std::count_if(texto.begin(), texto.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  });
+  return std::string(texto) +
+         std::string(ancho > static_cast<std::size_t>(caracteres) ? ancho - caracteres : 0, ' ') +
+         ' ';
+}
+
+// One line per key: its name, its registered default and what it takes.
+void listarClaves(std::ostream& o) {
+  o << "  " << columna("CLAVE", 28) << columna("POR OMISIÓN", 11) << "ESPERA\n";
+  for (const auto* d : esquemaAjustes()) {
+    auto omision = d->porOmision();
+    o << "  " << columna(d->clave, 28) << columna(omision ? comoJson(*omision) : "(ninguno)", 11)
+      << describirValoresAdmitidos(*d) << '\n';
+  }
+}
+
 void usoGeneral(std::ostream& o) {
   o << "Uso: tramola defaults ORDEN [ARGUMENTOS]\n"
        "\n"
@@ -37,22 +64,31 @@ void usoGeneral(std::ostream& o) {
        "Órdenes:\n"
        "  read CLAVE          muestra el valor guardado de CLAVE como JSON\n"
        "  write CLAVE VALOR   guarda VALOR en CLAVE (un literal JSON, o si no, texto)\n"
-       "  delete CLAVE        borra CLAVE\n"
+       "  delete CLAVE        borra CLAVE, sea o no una de las claves de abajo\n"
        "\n"
        "Opciones:\n"
        "  -h, --help          muestra esta ayuda (también tras cada orden)\n"
        "\n"
+       "Sale con 0 si hizo lo pedido; con 1 si la clave no está guardada o el cambio no se\n"
+       "pudo guardar; con 2 si el uso es incorrecto, si read o write reciben una clave que\n"
+       "Tramola no conoce o si write recibe un valor que la clave no espera.\n"
+       "\n"
+       "Claves que conoce Tramola (las que no tienen valor por omisión se leen como false o\n"
+       "como ausentes mientras no se guarden):\n";
+  listarClaves(o);
+  o << "\n"
        "Ejemplos:\n"
-       "  tramola defaults write TRSinMotor true\n"
+       "  tramola defaults write gestoBrillo false\n"
        "  tramola defaults read zonaBrillo\n"
-       "  tramola defaults delete TRSinMotor\n";
+       "  tramola defaults delete gestoBrillo\n";
 }
 
 void usoRead(std::ostream& o) {
   o << "Uso: tramola defaults read CLAVE\n"
        "\n"
        "Muestra el valor guardado de CLAVE como JSON compacto. Sale con 1 si la clave no está\n"
-       "guardada; los valores por omisión de la aplicación no cuentan como guardados.\n";
+       "guardada; los valores por omisión de la aplicación no cuentan como guardados. Sale\n"
+       "con 2 si CLAVE no es una clave de Tramola (tramola defaults --help las lista).\n";
 }
 
 void usoWrite(std::ostream& o) {
@@ -61,8 +97,13 @@ void usoWrite(std::ostream& o) {
        "Guarda VALOR en CLAVE. VALOR se toma como literal JSON cuando lo es (true, 15, 0.3,\n"
        "[], {\"5\":\"org.example.App\"}, \"texto\") y, si no, como texto tal cual.\n"
        "\n"
+       "CLAVE tiene que ser una clave de Tramola y VALOR del tipo que esa clave espera, dentro\n"
+       "de sus límites (tramola defaults --help los lista); si no, no se guarda nada y sale\n"
+       "con 2. Un texto que parece número o booleano va entre comillas: '\"2024\"'.\n"
+       "\n"
        "Ejemplos:\n"
-       "  tramola defaults write TRSinMotor true\n"
+       "  tramola defaults write gestoBrillo false\n"
+       "  tramola defaults write zonaBrillo 0.3\n"
        "  tramola defaults write carpetaUltimaDescarga ~/Escritorio\n"
        "  tramola defaults write teclasF '{\"5\":\"org.example.App\"}'\n";
 }
@@ -71,12 +112,56 @@ void usoDelete(std::ostream& o) {
   o << "Uso: tramola defaults delete CLAVE\n"
        "\n"
        "Borra CLAVE de los ajustes guardados; la aplicación vuelve a su valor por omisión.\n"
-       "Borrar una clave que no está guardada no es un error.\n";
+       "Borrar una clave que no está guardada no es un error. CLAVE puede ser cualquiera,\n"
+       "también una que Tramola no conoce, para quitar lo que sobre en el archivo.\n";
 }
 
 int malUso(std::ostream& err, const std::string& mensaje, void (*uso)(std::ostream&)) {
   err << "tramola defaults: " << mensaje << "\n\n";
   uso(err);
+  return 2;
+}
+
+// The known key that `clave` differs from only in capitals, if any.
+const DefinicionAjuste* conOtrasMayusculas(std::string_view clave) {
+  auto minusculas = [](std::string_view s) {
+    std::string r(s);
+    for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+  };
+  auto buscada = minusculas(clave);
+  auto ajustes = esquemaAjustes();
+  auto it = std::find_if(ajustes.begin(), ajustes.end(),
+                         [&](const auto* d) { return minusculas(d->clave) == buscada; });
+  return it == ajustes.end() ? nullptr : *it;
+}
+
+// Read and write take only the program's own keys, and write only a value that its key takes,
+// so that a mistyped key or value is not saved where nothing reads it. Delete takes any key, so
+// that a key nobody reads can still be removed. `escrito` is the value as typed, for write only.
+// Returns the exit status, 0 to go on.
+int validarContraEsquema(const std::string& orden, const std::string& clave,
+                         const std::string* escrito, std::ostream& err) {
+  if (orden == "delete") return 0;
+  const auto* d = buscarAjuste(clave);
+  if (!d) {
+    err << "tramola defaults: \"" << clave << "\" no es una clave de Tramola.";
+    if (const auto* parecida = conOtrasMayusculas(clave)) {
+      err << " ¿Quisiste decir \"" << parecida->clave << "\"?";
+    }
+    err << "\n\nClaves que conoce Tramola:\n";
+    listarClaves(err);
+    return 2;
+  }
+  if (!escrito) return 0;
+  auto valor = valorDesdeTextoLiteral(*escrito);
+  if (admiteValor(*d, valor)) return 0;
+  err << "tramola defaults: \"" << clave << "\" espera " << describirValoresAdmitidos(*d)
+      << "; recibió " << comoJson(valor) << ".";
+  if (d->tipo == TipoAjuste::texto && (valor.es<bool>() || valor.esNumero())) {
+    err << " Para guardarlo como texto, escribilo entre comillas: '\"" << *escrito << "\"'.";
+  }
+  err << '\n';
   return 2;
 }
 
@@ -126,6 +211,8 @@ int ejecutarComandoDefaults(const std::vector<std::string>& args, std::ostream& 
   }
   const std::string& clave = args[1];
   if (clave.empty()) return malUso(err, "la clave no puede estar vacía.", uso);
+  const std::string* escrito = orden == "write" ? &args[2] : nullptr;
+  if (int estado = validarContraEsquema(orden, clave, escrito, err); estado != 0) return estado;
 
   posix::NotificacionesPosix notificaciones;
   RegistroFlujo registro(err);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ajustes.h"
+#include "ajustes/esquema_ajustes.h"
 #include "backends/sim/escritorio.h"
 
 namespace tramola {

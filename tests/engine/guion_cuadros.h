@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ajustes.h"
+#include "ajustes/esquema_ajustes.h"
 #include "backends/sim/escritorio.h"
 #include "engine/acciones_gestos.h"
 #include "engine/ajustes_motor.h"

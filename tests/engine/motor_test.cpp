@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <map>
 
-#include "app/ajustes.h"
+#include "ajustes/esquema_ajustes.h"
 #include "backends/sim/escritorio.h"
 
 namespace tramola {

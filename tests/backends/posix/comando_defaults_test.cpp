@@ -41,32 +41,32 @@ class ComandoDefaultsTest : public ::testing::Test {
 
 TEST_F(ComandoDefaultsTest, WriteTomaLiteralesJsonOTextoYReadLosMuestraComoJson) {
   struct Caso {
+    std::string clave;
     std::string escrito;
     Valor guardado;
     std::string leido;
   };
   const Caso casos[] = {
-      {"true", true, "true"},
-      {"0.3", 0.3, "0.3"},
-      {"15", 15, "15"},
-      {"-1", -1, "-1"},
-      {"[]", Arreglo{}, "[]"},
-      {R"({"5":"org.example.App"})", Diccionario{{"5", "org.example.App"}},
+      {"TRSinMotor", "true", true, "true"},
+      {"zonaBrillo", "0.3", 0.3, "0.3"},
+      {"tapaMinutosBateria", "15", 15, "15"},
+      {"atajosArchivos", "[]", Arreglo{}, "[]"},
+      {"teclasF", R"({"5":"org.example.App"})", Diccionario{{"5", "org.example.App"}},
        R"({"5":"org.example.App"})"},
-      {R"("entre comillas")", "entre comillas", R"("entre comillas")"},
-      {"hola", "hola", R"("hola")"},
-      {"~/Escritorio", "~/Escritorio", R"("~/Escritorio")"},
-      {"{roto", "{roto", R"("{roto")"},
-      {"", "", R"("")"},
+      {"carpetaUltimaDescarga", R"("entre comillas")", "entre comillas", R"("entre comillas")"},
+      {"TRFeedPrueba", "hola", "hola", R"("hola")"},
+      {"carpetaUltimaDescarga", "~/Escritorio", "~/Escritorio", R"("~/Escritorio")"},
+      {"TRFeedPrueba", "{roto", "{roto", R"("{roto")"},
+      {"carpetaUltimaDescarga", "", "", R"("")"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.escrito);
-    auto w = correr({"write", "clave", c.escrito});
+    auto w = correr({"write", c.clave, c.escrito});
     EXPECT_EQ(w.estado, 0);
     EXPECT_EQ(w.out + w.err, "");
-    EXPECT_EQ(guardados()["clave"], c.guardado);
+    EXPECT_EQ(guardados()[c.clave], c.guardado);
 
-    auto r = correr({"read", "clave"});
+    auto r = correr({"read", c.clave});
     EXPECT_EQ(r.estado, 0);
     EXPECT_EQ(r.out, c.leido + "\n");
     EXPECT_EQ(r.err, "");
@@ -86,12 +86,20 @@ TEST_F(ComandoDefaultsTest, ReadDeUnaClaveNoGuardadaSaleConUnoAunqueLaAppLaTenga
   EXPECT_EQ(s.err, "La clave \"gestoBrillo\" no está guardada.\n");
 }
 
-TEST_F(ComandoDefaultsTest, DeleteBorraYNoFallaSiNoEstaba) {
+TEST_F(ComandoDefaultsTest, DeleteBorraCualquierClaveYNoFallaSiNoEstaba) {
   ASSERT_EQ(correr({"write", "TRSinMotor", "true"}).estado, 0);
-  ASSERT_EQ(correr({"write", "queda", "1"}).estado, 0);
+  {
+    // Keys the program does not know, as an old version or a hand edit leaves them.
+    posix::NotificacionesPosix n;
+    RegistroMemoria r;
+    posix::AlmacenArchivo otro(ruta, n, r);
+    otro.escribir("queda", 1);
+    otro.escribir("basura", "x");
+  }
   EXPECT_EQ(correr({"delete", "TRSinMotor"}).estado, 0);
   EXPECT_EQ(correr({"read", "TRSinMotor"}).estado, 1);
   EXPECT_EQ(correr({"delete", "TRSinMotor"}).estado, 0);
+  EXPECT_EQ(correr({"delete", "basura"}).estado, 0);
   EXPECT_EQ(guardados(), (Diccionario{{"queda", 1}}));
 }
 
@@ -142,17 +150,85 @@ TEST_F(ComandoDefaultsTest, ElMalUsoExplicaElErrorMuestraElUsoYSaleConDos) {
 TEST_F(ComandoDefaultsTest, LasLineasDelAlmacenSalenPorElErrorYUnFalloDeGuardadoSaleConUno) {
   std::filesystem::create_directories(std::filesystem::path(ruta).parent_path());
   posix::prueba::escribirArchivo(ruta, "{roto");
-  auto r = correr({"read", "x"});
+  auto r = correr({"read", "gestoBrillo"});
   EXPECT_EQ(r.estado, 1);
   EXPECT_TRUE(r.err.starts_with("Tramola: el archivo de ajustes " + ruta + " no se pudo leer ("))
       << r.err;
-  EXPECT_TRUE(r.err.ends_with("\nLa clave \"x\" no está guardada.\n")) << r.err;
+  EXPECT_TRUE(r.err.ends_with("\nLa clave \"gestoBrillo\" no está guardada.\n")) << r.err;
 
   std::filesystem::remove_all(std::filesystem::path(ruta).parent_path());
   posix::prueba::escribirArchivo(std::filesystem::path(ruta).parent_path(), "no es carpeta");
-  auto w = correr({"write", "x", "1"});
+  auto w = correr({"write", "gestoBrillo", "false"});
   EXPECT_EQ(w.estado, 1);
-  EXPECT_EQ(w.err, "Tramola: no se pudo guardar el ajuste \"x\": Not a directory\n");
+  EXPECT_EQ(w.err, "Tramola: no se pudo guardar el ajuste \"gestoBrillo\": Not a directory\n");
+}
+
+TEST_F(ComandoDefaultsTest, UnaClaveQueTramolaNoConoceSeRechazaNombrandoLasConocidas) {
+  const std::vector<std::string> pedidos[] = {
+      {"read", "zonabrillo"},
+      {"write", "zonabrillo", "0.3"},
+      {"read", "noExiste"},
+  };
+  for (const auto& p : pedidos) {
+    SCOPED_TRACE(p[1]);
+    auto s = correr(p);
+    EXPECT_EQ(s.estado, 2);
+    EXPECT_EQ(s.out, "");
+    EXPECT_TRUE(s.err.starts_with("tramola defaults: \"" + p[1] + "\" no es una clave de Tramola."))
+        << s.err;
+    for (const char* conocida : {"gestoClickMedio", "zonaBrillo", "teclasF", "TRSinMotor"}) {
+      EXPECT_NE(s.err.find(std::string("\n  ") + conocida + " "), std::string::npos) << conocida;
+    }
+  }
+  EXPECT_NE(correr({"read", "zonabrillo"}).err.find("¿Quisiste decir \"zonaBrillo\"?"),
+            std::string::npos);
+  EXPECT_EQ(correr({"read", "noExiste"}).err.find("Quisiste"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(ruta));
+}
+
+TEST_F(ComandoDefaultsTest, WriteRechazaUnValorQueLaClaveNoEsperaSinTocarLoGuardado) {
+  ASSERT_EQ(correr({"write", "zonaBrillo", "0.3"}).estado, 0);
+  struct Caso {
+    std::vector<std::string> args;
+    std::string mensaje;
+  };
+  const Caso casos[] = {
+      {{"gestoBrillo", "sí"}, "\"gestoBrillo\" espera true o false; recibió \"sí\"."},
+      {{"gestoBrillo", "1"}, "\"gestoBrillo\" espera true o false; recibió 1."},
+      {{"zonaBrillo", "0.7"}, "\"zonaBrillo\" espera un número de 0.05 a 0.5; recibió 0.7."},
+      {{"tapaMinutosBateria", "-1"},
+       "\"tapaMinutosBateria\" espera un entero desde 0; recibió -1."},
+      {{"tapaBateriaMinima", "20.5"},
+       "\"tapaBateriaMinima\" espera un entero de 0 a 100; recibió 20.5."},
+      {{"atajosVentanasTeclas", "8650752"},
+       "\"atajosVentanasTeclas\" espera uno o más de 131072, 262144, 524288 y 1048576, sumados; "
+       "recibió 8650752."},
+      {{"teclasF", R"({"5":7})"}, R"("teclasF" espera un diccionario de textos; recibió {"5":7}.)"},
+      {{"atajosArchivos", "{}"},
+       "\"atajosArchivos\" espera una lista de diccionarios; recibió {}."},
+      {{"carpetaUltimaDescarga", "2024"},
+       "\"carpetaUltimaDescarga\" espera un texto; recibió 2024. Para guardarlo como texto, "
+       "escribilo entre comillas: '\"2024\"'."},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.mensaje);
+    std::vector<std::string> args = {"write"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto s = correr(args);
+    EXPECT_EQ(s.estado, 2);
+    EXPECT_EQ(s.out, "");
+    EXPECT_EQ(s.err, "tramola defaults: " + c.mensaje + "\n");
+  }
+  EXPECT_EQ(guardados(), (Diccionario{{"zonaBrillo", 0.3}}));
+}
+
+TEST_F(ComandoDefaultsTest, LaAyudaListaCadaClaveConSuValorPorOmision) {
+  auto s = correr({"--help"});
+  EXPECT_NE(s.out.find("\n  zonaBrillo                   0.2         un número de 0.05 a 0.5\n"),
+            std::string::npos)
+      << s.out;
+  EXPECT_NE(s.out.find("\n  TRFeedPrueba                 (ninguno)   un texto\n"),
+            std::string::npos);
 }
 
 TEST_F(ComandoDefaultsTest, UnaAppEnMarchaSeEnteraDeLoQueEscribeElComando) {
