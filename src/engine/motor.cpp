@@ -98,18 +98,12 @@ void Motor::revisarDispositivos() {
   if (ahora != static_cast<std::size_t>(cantidadTrackpads())) escucharTrackpads();
 }
 
-Motor::TapMotor Motor::crearTap(OpcionTap opcion, std::uint64_t mascara, CallbackTap callback) {
-  TapMotor t;
-  t.tap = p_.eventos.crearTap(UbicacionTap::sesion, opcion, mascara, std::move(callback));
-  if (t.tap) {
-    t.fuente = p_.eventos.crearFuente(t.tap);
-    if (t.fuente) p_.eventos.agregarFuente(t.fuente);
-  }
-  return t;
+ManijaTap Motor::crearTap(OpcionTap opcion, std::uint64_t mascara, CallbackTap callback) {
+  return p_.eventos.crearTap(UbicacionTap::sesion, opcion, mascara, std::move(callback));
 }
 
 void Motor::crearTaps() {
-  if (!corriendo_ || tapActivo_.tap) return;
+  if (!corriendo_ || tapActivo_) return;
   tapActivo_ =
       crearTap(OpcionTap::puedeTragar, kMascaraTapActivo,
                [this](std::uint32_t tipo, const Evento& e) { return alEventoActivo(tipo, e); });
@@ -133,28 +127,20 @@ void Motor::reintentarTaps() {
   crearTaps();
 }
 
-void Motor::cerrarTap(TapMotor& t) {
-  if (t.fuente) {
-    p_.eventos.quitarFuente(t.fuente);
-    t.fuente.reset();
-  }
-  if (t.tap) {
-    p_.eventos.habilitarTap(t.tap, false);
-    p_.eventos.invalidarTap(t.tap);
-    t.tap.reset();
-  }
+void Motor::cerrarTap(ManijaTap& tap) {
+  tap.reset();
 }
 
 Veredicto Motor::alEventoActivo(std::uint32_t tipo, const Evento&) {
   if (esAvisoTapDeshabilitado(tipo)) {
-    if (tapActivo_.tap) p_.eventos.habilitarTap(tapActivo_.tap, true);
+    if (tapActivo_) tapActivo_->habilitar(true);
   }
   return Veredicto::pasar;
 }
 
 Veredicto Motor::alEventoEscucha(std::uint32_t tipo, const Evento&) {
   if (esAvisoTapDeshabilitado(tipo)) {
-    if (tapEscucha_.tap) p_.eventos.habilitarTap(tapEscucha_.tap, true);
+    if (tapEscucha_) tapEscucha_->habilitar(true);
   }
   return Veredicto::pasar;
 }

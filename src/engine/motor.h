@@ -11,9 +11,18 @@
 
 namespace tramola {
 
-// Event masks of the two taps.
-inline constexpr std::uint64_t kMascaraTapActivo = 0xE0404406;
-inline constexpr std::uint64_t kMascaraTapEscucha = 0x0240100A;
+// The events each tap receives.
+inline constexpr std::uint64_t kMascaraTapActivo =
+    bitDeTipo(tipo_evento::kIzquierdoAbajo) | bitDeTipo(tipo_evento::kIzquierdoArriba) |
+    bitDeTipo(tipo_evento::kTeclaAbajo) | bitDeTipo(tipo_evento::kDefinidoPorSistema) |
+    bitDeTipo(tipo_evento::kRueda) | bitDeTipo(tipo_evento::kGesto) |
+    bitDeTipo(tipo_evento::kAumento) | bitDeTipo(tipo_evento::kDeslizamiento);
+inline constexpr std::uint64_t kMascaraTapEscucha =
+    bitDeTipo(tipo_evento::kIzquierdoAbajo) | bitDeTipo(tipo_evento::kDerechoAbajo) |
+    bitDeTipo(tipo_evento::kModificadores) | bitDeTipo(tipo_evento::kRueda) |
+    bitDeTipo(tipo_evento::kOtroAbajo);
+static_assert(kMascaraTapActivo == 0xE0404406);
+static_assert(kMascaraTapEscucha == 0x0240100A);
 
 inline constexpr double kIntervaloRevisionDispositivos = 10.0;
 inline constexpr double kDemoraTrasDespertar = 2.0;
@@ -32,7 +41,7 @@ class Motor {
   void recargarAjustesMotor();
   int cantidadTrackpads() const;
 
-  bool hayTaps() const { return tapActivo_.tap && tapEscucha_.tap; }
+  bool hayTaps() const { return tapActivo_ && tapEscucha_; }
   const AjustesMotor& ajustes() const { return ajustes_; }
   ReconocedorGestos& reconocedor() { return reconocedor_; }
   const ReconocedorGestos& reconocedor() const { return reconocedor_; }
@@ -40,11 +49,6 @@ class Motor {
   AccionesGestos& accionesGestos() { return acciones_; }
 
  private:
-  struct TapMotor {
-    RefTap tap;
-    RefFuente fuente;
-  };
-
   bool cargarMultitouch();
   void escucharTrackpads();
   void dejarTrackpads();
@@ -52,8 +56,8 @@ class Motor {
   void volverAEscucharTrasDespertar();
   void reintentarTaps();
   void crearTaps();
-  void cerrarTap(TapMotor& t);
-  TapMotor crearTap(OpcionTap opcion, std::uint64_t mascara, CallbackTap callback);
+  void cerrarTap(ManijaTap& tap);
+  ManijaTap crearTap(OpcionTap opcion, std::uint64_t mascara, CallbackTap callback);
   Veredicto alEventoActivo(std::uint32_t tipo, const Evento& evento);
   Veredicto alEventoEscucha(std::uint32_t tipo, const Evento& evento);
   // Runs `f` on the main queue after `segundos`, unless this engine is gone by then.
@@ -69,8 +73,8 @@ class Motor {
   RefListaDispositivos lista_;
 
   bool corriendo_ = false;
-  TapMotor tapActivo_;
-  TapMotor tapEscucha_;
+  ManijaTap tapActivo_;
+  ManijaTap tapEscucha_;
   bool reintentoTapsPendiente_ = false;
   Suscripcion observadorAjustes_;
   Suscripcion observadorDespertar_;

@@ -37,7 +37,6 @@ class MotorTest : public ::testing::Test {
     EXPECT_EQ(e.cola.temporizadores(), 1);
     EXPECT_EQ(e.eventos.tapsActivos(), 2);
     EXPECT_EQ(e.bitacora.vivos("tap"), 2);
-    EXPECT_EQ(e.bitacora.vivos("fuente"), 2);
   }
 
   sim::Escritorio e;
@@ -130,7 +129,7 @@ TEST_F(MotorTest, DetenerYArrancarDejaExactamenteUnoDeCadaCosa) {
   EXPECT_EQ(e.cola.temporizadores(), 0);
   EXPECT_EQ(e.eventos.tapsActivos(), 0);
   EXPECT_EQ(e.multitouch.escuchados(), 0);
-  for (const char* clase : {"tap", "fuente", "listaDispositivos"}) {
+  for (const char* clase : {"tap", "listaDispositivos"}) {
     EXPECT_EQ(e.bitacora.vivos(clase), 0) << clase;
   }
   motor.arrancarMotor();
