@@ -87,7 +87,8 @@ struct Banco {
   SinEventos eventos;
   SinDock dock;
   AccionesGestos acciones{eventos, dock};
-  ReconocedorGestos reconocedor{ajustes, reloj, despachador, acciones};
+  DespachoGestos gestos{despachador, acciones};
+  ReconocedorGestos reconocedor{ajustes, reloj, gestos};
 };
 
 // Plays two alternating frames of `dedos` fingers, after one frame that starts the sequence at
