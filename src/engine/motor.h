@@ -50,7 +50,6 @@ class Motor {
   int cantidadTrackpads() const { return trackpads_.cantidadTrackpads(); }
 
   const AjustesMotor& ajustes() const { return ajustes_; }
-  const ReconocedorGestos& reconocedor() const { return reconocedor_; }
 
  private:
   void volverAEscucharTrasDespertar();

@@ -39,9 +39,9 @@ class TapsMotor {
   void crearTaps();
   // Takes both taps down and stops the retries.
   void cerrarTaps();
-  bool hayTaps() const { return tapActivo_ && tapEscucha_; }
 
  private:
+  bool hayTaps() const { return tapActivo_ && tapEscucha_; }
   void intentarTaps();
   void reintentarTaps();
   ManijaTap crearTap(OpcionTap opcion, std::uint64_t mascara,
