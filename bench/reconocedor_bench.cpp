@@ -51,12 +51,9 @@ class ColaQueDescarta final : public ColaPrincipal {
 
 class SinEventos final : public Eventos {
  public:
-  RefTap crearTap(UbicacionTap, OpcionTap, std::uint64_t, CallbackTap) override { return nullptr; }
-  RefFuente crearFuente(const RefTap&) override { return nullptr; }
-  void agregarFuente(const RefFuente&) override {}
-  void quitarFuente(const RefFuente&) override {}
-  void habilitarTap(const RefTap&, bool) override {}
-  void invalidarTap(const RefTap&) override {}
+  ManijaTap crearTap(UbicacionTap, OpcionTap, std::uint64_t, CallbackTap) override {
+    return nullptr;
+  }
   void publicar(const Evento&, UbicacionTap) override {}
   std::optional<Punto> posicionPuntero() override { return std::nullopt; }
 };
@@ -90,7 +87,8 @@ struct Banco {
   SinEventos eventos;
   SinDock dock;
   AccionesGestos acciones{eventos, dock};
-  ReconocedorGestos reconocedor{ajustes, reloj, despachador, acciones};
+  DespachoGestos gestos{despachador, acciones};
+  ReconocedorGestos reconocedor{ajustes, reloj, gestos};
 };
 
 // Plays two alternating frames of `dedos` fingers, after one frame that starts the sequence at

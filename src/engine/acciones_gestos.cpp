@@ -1,6 +1,14 @@
 #include "engine/acciones_gestos.h"
 
 namespace tramola {
+namespace {
+
+template <class... F>
+struct Sobrecarga : F... {
+  using F::operator()...;
+};
+
+}  // namespace
 
 Evento eventoTeclaMultimedia(std::uint32_t tipo, bool presionada) {
   auto estado = presionada ? kEstadoPresionada : kEstadoSoltada;
@@ -39,9 +47,44 @@ void AccionesGestos::abrirMissionControl(bool appExpose) {
   notificador_->enviar(appExpose ? "com.apple.expose.front.awake" : "com.apple.expose.awake", 0);
 }
 
-std::optional<AccionGestoPreparada> prepararAccionGesto(std::string_view nombre,
-                                                        const Diccionario& args,
-                                                        std::string& error) {
+void AccionesGestos::ejecutar(const AccionGesto& accion) {
+  std::visit(Sobrecarga{
+                 [&](ClickMedio) { clickMedioSintetico(); },
+                 [&](TeclaMultimedia t) { teclaMultimedia(t.tipo); },
+                 [&](MissionControl m) { abrirMissionControl(m.appExpose); },
+             },
+             accion);
+}
+
+std::string_view nombreAccion(const AccionGesto& accion) {
+  return std::visit(Sobrecarga{
+                        [](ClickMedio) { return "clickMedioSintetico"; },
+                        [](TeclaMultimedia) { return "teclaMultimedia"; },
+                        [](MissionControl) { return "abrirMissionControl"; },
+                    },
+                    accion);
+}
+
+Diccionario argumentosAccion(const AccionGesto& accion) {
+  return std::visit(Sobrecarga{
+                        [](ClickMedio) { return Diccionario{}; },
+                        [](TeclaMultimedia t) {
+                          return Diccionario{{"tipo", t.tipo}};
+                        },
+                        [](MissionControl m) {
+                          return Diccionario{{"appExpose", m.appExpose}};
+                        },
+                    },
+                    accion);
+}
+
+Accion accionDeGesto(const AccionGesto& accion, AccionesGestos& acciones) {
+  return Accion{std::string(nombreAccion(accion)), argumentosAccion(accion),
+                [&acciones, accion] { acciones.ejecutar(accion); }};
+}
+
+std::optional<AccionGesto> leerAccionGesto(std::string_view nombre, const Diccionario& args,
+                                           std::string& error) {
   auto soloArgumento = [&](const char* clave) -> const Valor* {
     auto it = args.find(clave);
     if (it == args.end() || args.size() != 1) {
@@ -50,34 +93,32 @@ std::optional<AccionGestoPreparada> prepararAccionGesto(std::string_view nombre,
     }
     return &it->second;
   };
-  if (nombre == "clickMedioSintetico") {
+  if (nombre == nombreAccion(ClickMedio{})) {
     if (!args.empty()) {
-      error = "clickMedioSintetico no lleva argumentos";
+      error = std::string(nombre) + " no lleva argumentos";
       return std::nullopt;
     }
-    return [](AccionesGestos& a) { a.clickMedioSintetico(); };
+    return ClickMedio{};
   }
-  if (nombre == "teclaMultimedia") {
+  if (nombre == nombreAccion(TeclaMultimedia{})) {
     auto v = soloArgumento("tipo");
     if (!v) return std::nullopt;
     auto n = v->como<std::int64_t>();
     if (!n || *n < 0 || *n > 0xFFFF) {
-      error = "teclaMultimedia: \"tipo\" es un entero de 0 a 65535";
+      error = std::string(nombre) + ": \"tipo\" es un entero de 0 a 65535";
       return std::nullopt;
     }
-    auto tipo = static_cast<std::uint32_t>(*n);
-    return [tipo](AccionesGestos& a) { a.teclaMultimedia(tipo); };
+    return TeclaMultimedia{static_cast<std::uint32_t>(*n)};
   }
-  if (nombre == "abrirMissionControl") {
+  if (nombre == nombreAccion(MissionControl{})) {
     auto v = soloArgumento("appExpose");
     if (!v) return std::nullopt;
     auto b = v->como<bool>();
     if (!b) {
-      error = "abrirMissionControl: \"appExpose\" es true o false";
+      error = std::string(nombre) + ": \"appExpose\" es true o false";
       return std::nullopt;
     }
-    bool appExpose = *b;
-    return [appExpose](AccionesGestos& a) { a.abrirMissionControl(appExpose); };
+    return MissionControl{*b};
   }
   error = "acción desconocida \"" + std::string(nombre) + "\"";
   return std::nullopt;

@@ -1,28 +1,45 @@
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include "engine/acciones_gestos.h"
 #include "engine/ajustes_motor.h"
-#include "engine/despachador.h"
 #include "engine/reconocedor_gestos.h"
-#include "platform/plataforma.h"
+#include "engine/taps_motor.h"
+#include "engine/trackpads_motor.h"
+#include "engine/vigencia.h"
+#include "platform/almacen_preferencias.h"
+#include "platform/archivos.h"
+#include "platform/cola_principal.h"
+#include "platform/eventos.h"
+#include "platform/multitouch.h"
+#include "platform/notificaciones.h"
+#include "platform/registro_sistema.h"
+#include "platform/reloj.h"
 
 namespace tramola {
 
-// Event masks of the two taps.
-inline constexpr std::uint64_t kMascaraTapActivo = 0xE0404406;
-inline constexpr std::uint64_t kMascaraTapEscucha = 0x0240100A;
-
 inline constexpr double kIntervaloRevisionDispositivos = 10.0;
 inline constexpr double kDemoraTrasDespertar = 2.0;
-inline constexpr double kIntervaloReintentoTaps = 5.0;
 
-// The input engine: follows the trackpads and keeps the event taps alive, on the main thread.
+// The platform facilities the engine and its pieces use.
+struct FacilidadesMotor {
+  const Reloj& reloj;
+  ColaPrincipal& cola;
+  const AlmacenPreferencias& preferencias;
+  const SistemaArchivos& archivos;
+  CentroNotificaciones& notificaciones;
+  RegistroSistema& registro;
+  Multitouch& multitouch;
+  Eventos& eventos;
+};
+
+// The input engine's lifecycle: the settings snapshot, the gesture recogniser, the trackpad half
+// and the taps, started and stopped together and kept aligned with the machine (settings
+// changes, wake, trackpads plugged in or out) while running. Main thread only, except the
+// recogniser's frames.
 class Motor {
  public:
-  explicit Motor(const Plataforma& p);
+  // Recognised gestures go to `gestos`.
+  Motor(const FacilidadesMotor& f, SumideroGestos& gestos);
   ~Motor();
   Motor(const Motor&) = delete;
   Motor& operator=(const Motor&) = delete;
@@ -30,53 +47,29 @@ class Motor {
   void arrancarMotor();
   void detenerMotor();
   void recargarAjustesMotor();
-  int cantidadTrackpads() const;
+  int cantidadTrackpads() const { return trackpads_.cantidadTrackpads(); }
 
-  bool hayTaps() const { return tapActivo_.tap && tapEscucha_.tap; }
   const AjustesMotor& ajustes() const { return ajustes_; }
-  ReconocedorGestos& reconocedor() { return reconocedor_; }
-  const ReconocedorGestos& reconocedor() const { return reconocedor_; }
-  Despachador& despachador() { return despachador_; }
-  AccionesGestos& accionesGestos() { return acciones_; }
 
  private:
-  struct TapMotor {
-    RefTap tap;
-    RefFuente fuente;
-  };
-
-  bool cargarMultitouch();
-  void escucharTrackpads();
-  void dejarTrackpads();
-  void revisarDispositivos();
   void volverAEscucharTrasDespertar();
-  void reintentarTaps();
-  void crearTaps();
-  void cerrarTap(TapMotor& t);
-  TapMotor crearTap(OpcionTap opcion, std::uint64_t mascara, CallbackTap callback);
-  Veredicto alEventoActivo(std::uint32_t tipo, const Evento& evento);
-  Veredicto alEventoEscucha(std::uint32_t tipo, const Evento& evento);
-  // Runs `f` on the main queue after `segundos`, unless this engine is gone by then.
-  void publicarTras(double segundos, void (Motor::*f)());
 
-  Plataforma p_;
+  ColaPrincipal& cola_;
+  const AlmacenPreferencias& preferencias_;
+  const SistemaArchivos& archivos_;
+  CentroNotificaciones& notificaciones_;
+  RegistroSistema& registro_;
+
   AjustesMotor ajustes_;
-  Despachador despachador_;
-  AccionesGestos acciones_;
   ReconocedorGestos reconocedor_;
-
-  bool multitouchCargado_ = false;
-  RefListaDispositivos lista_;
+  TrackpadsMotor trackpads_;
+  TapsMotor taps_;
 
   bool corriendo_ = false;
-  TapMotor tapActivo_;
-  TapMotor tapEscucha_;
-  bool reintentoTapsPendiente_ = false;
   Suscripcion observadorAjustes_;
   Suscripcion observadorDespertar_;
   Suscripcion temporizadorDispositivos_;
-
-  std::shared_ptr<Motor*> vida_;
+  Vigencia vigencia_;
 };
 
 }  // namespace tramola

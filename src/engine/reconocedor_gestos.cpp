@@ -32,13 +32,32 @@ int ReconocedorGestos::alRecibirCuadro(DispositivoMT, const std::byte* toques,
 
 void ReconocedorGestos::cuadroConDedos(const std::byte* toques, std::int32_t cantidad,
                                        double marcaTiempo) {
-  if (!enCurso_) {
-    enCurso_ = true;
-    gestoHecho_ = false;
-    toqueDescartado_ = false;
-    maxDedos_ = 0;
-  }
+  if (!enCurso_) comenzarSecuencia();
+  const Centroide c = centroide(toques, cantidad);
+  seguirMaximo(cantidad, c, marcaTiempo);
 
+  // Gestures are judged only with as many fingers as the most seen in the sequence.
+  if (cantidad != maxDedos_) return;
+
+  const Desplazamiento d = desplazamiento(c);
+  if (d.ax > kHolguraToque || d.ay > kHolguraToque) toqueDescartado_ = true;
+
+  const float borde = 1.0f - ajustes_.zonaBrillo();
+  // In this order: a step in this frame already rules out the song and Mission Control.
+  pasoEscalonado(cantidad, c.y, d, borde);
+  cambioDeCancion(cantidad, d);
+  missionControl(cantidad, d, borde);
+}
+
+void ReconocedorGestos::comenzarSecuencia() {
+  enCurso_ = true;
+  gestoHecho_ = false;
+  toqueDescartado_ = false;
+  maxDedos_ = 0;
+}
+
+ReconocedorGestos::Centroide ReconocedorGestos::centroide(const std::byte* toques,
+                                                          std::int32_t cantidad) {
   float sumaX = 0;
   float sumaY = 0;
   for (std::int32_t i = 0; i < cantidad; ++i) {
@@ -47,65 +66,70 @@ void ReconocedorGestos::cuadroConDedos(const std::byte* toques, std::int32_t can
     sumaY += leerFloat(registro + kDesplazamientoY);
   }
   const auto n = static_cast<float>(cantidad);
-  const float cx = sumaX / n;
-  const float cy = sumaY / n;
+  return {sumaX / n, sumaY / n};
+}
 
+// Follows the most fingers of the sequence, publishes it, and rules out a tap that has too many
+// fingers or has lasted too long.
+void ReconocedorGestos::seguirMaximo(std::int32_t cantidad, Centroide c, double marcaTiempo) {
   if (cantidad > maxDedos_) {
     // Each new finger restarts the tap clock and the start position.
     maxDedos_ = cantidad;
     tiempoInicio_ = marcaTiempo;
-    inicioX_ = cx;
-    inicioY_ = cy;
-    referenciaY_ = cy;
+    inicioX_ = c.x;
+    inicioY_ = c.y;
+    referenciaY_ = c.y;
   }
   if (maxDedos_ >= kDedosSinToque) toqueDescartado_ = true;
   dedosActuales_.store(maxDedos_, std::memory_order_relaxed);
   if (marcaTiempo - tiempoInicio_ > kVentanaToque) toqueDescartado_ = true;
+}
 
-  // Gestures are judged only with as many fingers as the most seen in the sequence.
-  if (cantidad != maxDedos_) return;
+ReconocedorGestos::Desplazamiento ReconocedorGestos::desplazamiento(Centroide c) const {
+  const float dx = c.x - inicioX_;
+  const float dy = c.y - inicioY_;
+  return {dx, dy, std::fabs(dx), std::fabs(dy)};
+}
 
-  const float dx = cx - inicioX_;
-  const float dy = cy - inicioY_;
-  const float ax = std::fabs(dx);
-  const float ay = std::fabs(dy);
-  if (ax > kHolguraToque || ay > kHolguraToque) toqueDescartado_ = true;
-
-  const float borde = 1.0f - ajustes_.zonaBrillo();
-
-  // Volume or brightness, one step per further 0.08 of vertical travel, for as long as the
-  // fingers keep moving.
+// Volume or brightness, one step per further 0.08 of vertical travel, for as long as the fingers
+// keep moving.
+void ReconocedorGestos::pasoEscalonado(std::int32_t cantidad, float cy, Desplazamiento d,
+                                       float borde) {
   const bool volumen = cantidad == 4 && ajustes_.gestoVolumen();
   const bool brillo = cantidad == 3 && inicioX_ >= borde && ajustes_.gestoBrillo();
-  if ((volumen || brillo) && ay > ax) {
+  if ((volumen || brillo) && d.ay > d.ax) {
     const float paso = cy - referenciaY_;
     if (std::fabs(paso) >= kPasoEscalonado) {
       namespace tm = tecla_multimedia;
       const bool arriba = paso > 0;
       if (volumen) {
-        despacharTecla(arriba ? tm::kSubirVolumen : tm::kBajarVolumen);
+        sumidero_.recibir(TeclaMultimedia{arriba ? tm::kSubirVolumen : tm::kBajarVolumen});
       } else {
-        despacharTecla(arriba ? tm::kSubirBrillo : tm::kBajarBrillo);
+        sumidero_.recibir(TeclaMultimedia{arriba ? tm::kSubirBrillo : tm::kBajarBrillo});
       }
       referenciaY_ += arriba ? kPasoEscalonado : -kPasoEscalonado;
       gestoHecho_ = true;
     }
   }
+}
 
-  // Song: once per sequence, and not after a volume step.
-  if (ax >= kRecorridoCancion && ay <= ax && cantidad == 4 && ajustes_.gestoCanciones() &&
+// Once per sequence, and not after a volume step.
+void ReconocedorGestos::cambioDeCancion(std::int32_t cantidad, Desplazamiento d) {
+  if (d.ax >= kRecorridoCancion && d.ay <= d.ax && cantidad == 4 && ajustes_.gestoCanciones() &&
       !gestoHecho_) {
-    const bool derecha = dx > 0;
-    despacharTecla(derecha == ajustes_.cancionesIzquierdaSiguiente()
-                       ? tecla_multimedia::kAnterior
-                       : tecla_multimedia::kSiguiente);
+    const bool derecha = d.dx > 0;
+    sumidero_.recibir(TeclaMultimedia{derecha == ajustes_.cancionesIzquierdaSiguiente()
+                                          ? tecla_multimedia::kAnterior
+                                          : tecla_multimedia::kSiguiente});
     gestoHecho_ = true;
   }
+}
 
-  // Mission Control (up) or App Exposé (down), outside the brightness zone, once per sequence.
-  if (cantidad == 3 && ay > ax && inicioX_ < borde && ajustes_.gestoMissionControl() &&
-      !gestoHecho_ && ay >= kRecorridoMissionControl) {
-    despacharMissionControl(dy < 0);
+// Up opens Mission Control, down App Exposé; outside the brightness zone, once per sequence.
+void ReconocedorGestos::missionControl(std::int32_t cantidad, Desplazamiento d, float borde) {
+  if (cantidad == 3 && d.ay > d.ax && inicioX_ < borde && ajustes_.gestoMissionControl() &&
+      !gestoHecho_ && d.ay >= kRecorridoMissionControl) {
+    sumidero_.recibir(MissionControl{d.dy < 0});
     gestoHecho_ = true;
   }
 }
@@ -114,9 +138,9 @@ void ReconocedorGestos::cuadroVacio(double marcaTiempo) {
   if (enCurso_ && !toqueDescartado_ && !gestoHecho_) {
     const double duracion = marcaTiempo - tiempoInicio_;
     if (duracion <= kVentanaToque) {
-      if (maxDedos_ == 3 && ajustes_.gestoClickMedio()) despacharClickMedio();
+      if (maxDedos_ == 3 && ajustes_.gestoClickMedio()) sumidero_.recibir(ClickMedio{});
       if (maxDedos_ == 4 && ajustes_.gestoPausa())
-        despacharTecla(tecla_multimedia::kReproducirPausar);
+        sumidero_.recibir(TeclaMultimedia{tecla_multimedia::kReproducirPausar});
     }
   }
   if (dedosActuales_.load(std::memory_order_relaxed) >= 3) {
@@ -125,25 +149,6 @@ void ReconocedorGestos::cuadroVacio(double marcaTiempo) {
   }
   dedosActuales_.store(0, std::memory_order_relaxed);
   enCurso_ = false;
-}
-
-void ReconocedorGestos::despacharTecla(std::uint32_t tipo) {
-  auto& a = acciones_;
-  despachador_.despacharAccion(
-      Accion{"teclaMultimedia", {{"tipo", tipo}}, [&a, tipo] { a.teclaMultimedia(tipo); }});
-}
-
-void ReconocedorGestos::despacharClickMedio() {
-  auto& a = acciones_;
-  despachador_.despacharAccion(
-      Accion{"clickMedioSintetico", {}, [&a] { a.clickMedioSintetico(); }});
-}
-
-void ReconocedorGestos::despacharMissionControl(bool appExpose) {
-  auto& a = acciones_;
-  despachador_.despacharAccion(Accion{"abrirMissionControl",
-                                      {{"appExpose", appExpose}},
-                                      [&a, appExpose] { a.abrirMissionControl(appExpose); }});
 }
 
 }  // namespace tramola

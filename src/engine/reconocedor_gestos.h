@@ -5,7 +5,6 @@
 
 #include "engine/acciones_gestos.h"
 #include "engine/ajustes_motor.h"
-#include "engine/despachador.h"
 #include "platform/multitouch.h"
 #include "platform/reloj.h"
 
@@ -24,12 +23,11 @@ inline constexpr float kRecorridoMissionControl = 0.12f;
 // trackpads: frames of two trackpads touched at once mix into one touch sequence.
 class ReconocedorGestos final : public ReceptorCuadros {
  public:
-  ReconocedorGestos(const AjustesMotor& ajustes, const Reloj& reloj, Despachador& despachador,
-                    AccionesGestos& acciones)
-      : ajustes_(ajustes), reloj_(reloj), despachador_(despachador), acciones_(acciones) {}
+  ReconocedorGestos(const AjustesMotor& ajustes, const Reloj& reloj, SumideroGestos& sumidero)
+      : ajustes_(ajustes), reloj_(reloj), sumidero_(sumidero) {}
 
   // Runs on the framework's thread. Frames are processed one at a time, in arrival order; it
-  // never waits for the main thread and allocates only when a gesture fires.
+  // never waits for the main thread, and only the sink, when a gesture fires, may allocate.
   int alRecibirCuadro(DispositivoMT dispositivo, const std::byte* toques, std::int32_t cantidad,
                       double marcaTiempo) noexcept override;
 
@@ -43,16 +41,31 @@ class ReconocedorGestos final : public ReceptorCuadros {
   }
 
  private:
+  struct Centroide {
+    float x;
+    float y;
+  };
+  // From the position at which the most fingers of the sequence landed.
+  struct Desplazamiento {
+    float dx;
+    float dy;
+    float ax;  // |dx|
+    float ay;  // |dy|
+  };
+
   void cuadroConDedos(const std::byte* toques, std::int32_t cantidad, double marcaTiempo);
   void cuadroVacio(double marcaTiempo);
-  void despacharTecla(std::uint32_t tipo);
-  void despacharClickMedio();
-  void despacharMissionControl(bool appExpose);
+  void comenzarSecuencia();
+  static Centroide centroide(const std::byte* toques, std::int32_t cantidad);
+  void seguirMaximo(std::int32_t cantidad, Centroide c, double marcaTiempo);
+  Desplazamiento desplazamiento(Centroide c) const;
+  void pasoEscalonado(std::int32_t cantidad, float cy, Desplazamiento d, float borde);
+  void cambioDeCancion(std::int32_t cantidad, Desplazamiento d);
+  void missionControl(std::int32_t cantidad, Desplazamiento d, float borde);
 
   const AjustesMotor& ajustes_;
   const Reloj& reloj_;
-  Despachador& despachador_;
-  AccionesGestos& acciones_;
+  SumideroGestos& sumidero_;
 
   // Touched only while processing a frame.
   bool enCurso_ = false;

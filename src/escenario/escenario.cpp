@@ -116,6 +116,9 @@ void soloClaves(const json& objeto, std::initializer_list<const char*> permitida
 // What is being played: the desktop and what runs on it.
 struct Corrida {
   sim::Escritorio e;
+  Despachador despachador{e.cola};
+  AccionesGestos accionesGestos{e.eventos, e.dock};
+  DespachoGestos gestos{despachador, accionesGestos};
   std::unique_ptr<Motor> motor;
 };
 
@@ -261,13 +264,9 @@ class Lector {
     if (v.contains("args")) args = diccionario(v["args"], donde + ".args");
     std::string nombre = v["nombre"];
     std::string error;
-    auto preparada = prepararAccionGesto(nombre, args, error);
-    if (!preparada) rechazar(donde + ": " + error);
-    agregar(t, [nombre, args, preparada = *preparada](Corrida& c) {
-      auto& acciones = c.motor->accionesGestos();
-      c.motor->despachador().despacharAccion(
-          Accion{nombre, args, [&acciones, preparada] { preparada(acciones); }});
-    });
+    auto accion = leerAccionGesto(nombre, args, error);
+    if (!accion) rechazar(donde + ": " + error);
+    agregar(t, [accion = *accion](Corrida& c) { c.gestos.recibir(accion); });
   }
 
   // Frames every 1/hz from t to t + duracion, the fingers moving in a straight line from `desde`
@@ -387,10 +386,13 @@ int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& error
 
   registrarValoresPorOmision(c.e.preferencias);
   c.e.eventos.marcaPropia = kMarcaPropia;
-  c.motor = std::make_unique<Motor>(c.e.plataforma());
-  c.motor->despachador().alEjecutar([&c](const Accion& a) {
+  c.despachador.alEjecutar([&c](const Accion& a) {
     c.e.bitacora.anotar(c.e.t(), "accion", {{"nombre", a.nombre}, {"args", valorAJson(a.args)}});
   });
+  c.motor = std::make_unique<Motor>(
+      FacilidadesMotor{c.e.reloj, c.e.cola, c.e.preferencias, c.e.archivos, c.e.notificaciones,
+                       c.e.registro, c.e.multitouch, c.e.eventos},
+      c.gestos);
   c.motor->arrancarMotor();
   for (auto& s : sucesos) {
     if (s.t > fin) break;

@@ -74,31 +74,24 @@ enum class Veredicto { pasar, tragar };
 // Called on the main thread for each event of the tap's mask (and for the disabled pseudo-types).
 using CallbackTap = std::function<Veredicto(std::uint32_t tipo, const Evento& evento)>;
 
-class ObjetoTap {
+// An event tap attached to the main run loop (common modes). Dropping the handle detaches it
+// from the run loop, disables it and invalidates it, in that order.
+class TapEventos {
  public:
-  virtual ~ObjetoTap() = default;
+  virtual ~TapEventos() = default;
+  // The system disables a tap whose callback is too slow; the tap's owner enables it again.
+  virtual void habilitar(bool habilitado) = 0;
 };
-class ObjetoFuente {
- public:
-  virtual ~ObjetoFuente() = default;
-};
-// Copy = retain, drop = release.
-using RefTap = std::shared_ptr<ObjetoTap>;
-using RefFuente = std::shared_ptr<ObjetoFuente>;
+using ManijaTap = std::unique_ptr<TapEventos>;
 
 // Event taps on the user's event stream, and posting of synthetic events.
 class Eventos {
  public:
   virtual ~Eventos() = default;
-  // A tap at the head of the existing ones; none when the platform refuses (no permission).
-  virtual RefTap crearTap(UbicacionTap ubicacion, OpcionTap opcion, std::uint64_t mascara,
-                          CallbackTap callback) = 0;
-  virtual RefFuente crearFuente(const RefTap& tap) = 0;
-  // The main run loop, common modes.
-  virtual void agregarFuente(const RefFuente& fuente) = 0;
-  virtual void quitarFuente(const RefFuente& fuente) = 0;
-  virtual void habilitarTap(const RefTap& tap, bool habilitado) = 0;
-  virtual void invalidarTap(const RefTap& tap) = 0;
+  // A tap at the head of the existing ones, already attached to the main run loop; none when the
+  // platform refuses (no permission).
+  virtual ManijaTap crearTap(UbicacionTap ubicacion, OpcionTap opcion, std::uint64_t mascara,
+                             CallbackTap callback) = 0;
 
   virtual void publicar(const Evento& evento, UbicacionTap ubicacion) = 0;
   // Where the pointer is now, global display coordinates; none when it cannot be read.

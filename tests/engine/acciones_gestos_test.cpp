@@ -113,14 +113,23 @@ TEST(AccionesGestos, DosGestosSeguidosCorrenEnElOrdenReconocido) {
 }
 
 TEST(AccionesGestos, AccionesPorNombre) {
-  std::string error;
+  // Each action reads back from the name and arguments it is written with.
+  const AccionGesto todas[] = {ClickMedio{}, TeclaMultimedia{16}, TeclaMultimedia{0},
+                               MissionControl{true}, MissionControl{false}};
+  for (const auto& accion : todas) {
+    std::string error;
+    auto leida = leerAccionGesto(nombreAccion(accion), argumentosAccion(accion), error);
+    EXPECT_EQ(leida, accion) << nombreAccion(accion) << ": " << error;
+  }
+  EXPECT_EQ(argumentosAccion(TeclaMultimedia{16}), (Diccionario{{"tipo", 16}}));
+  EXPECT_EQ(argumentosAccion(MissionControl{true}), (Diccionario{{"appExpose", true}}));
+
+  // Queued, it runs on the gesture actions.
   BancoGestos b;
-  auto tecla = prepararAccionGesto("teclaMultimedia", {{"tipo", 16}}, error);
-  ASSERT_TRUE(tecla);
-  (*tecla)(b.accionesGestos);
+  b.despachador.despacharAccion(accionDeGesto(TeclaMultimedia{16}, b.accionesGestos));
+  b.e.avanzar(0);
+  EXPECT_THAT(b.acciones, ::testing::ElementsAre("teclaMultimedia 16"));
   EXPECT_EQ(b.e.eventos.publicados().size(), 2u);
-  EXPECT_TRUE(prepararAccionGesto("clickMedioSintetico", {}, error));
-  EXPECT_TRUE(prepararAccionGesto("abrirMissionControl", {{"appExpose", true}}, error));
 
   const std::pair<const char*, Diccionario> malas[] = {
       {"volar", {}},
@@ -132,8 +141,8 @@ TEST(AccionesGestos, AccionesPorNombre) {
       {"abrirMissionControl", {{"appExpose", 1}}},
   };
   for (const auto& [nombre, args] : malas) {
-    error.clear();
-    EXPECT_FALSE(prepararAccionGesto(nombre, args, error)) << nombre;
+    std::string error;
+    EXPECT_FALSE(leerAccionGesto(nombre, args, error)) << nombre;
     EXPECT_FALSE(error.empty()) << nombre;
   }
 }

@@ -101,7 +101,8 @@ class BancoGestos {
   AjustesMotor ajustes;
   Despachador despachador{e.cola};
   AccionesGestos accionesGestos{e.eventos, e.dock};
-  ReconocedorGestos reconocedor{ajustes, e.reloj, despachador, accionesGestos};
+  DespachoGestos gestos{despachador, accionesGestos};
+  ReconocedorGestos reconocedor{ajustes, e.reloj, gestos};
   std::vector<std::string> acciones;
 };
 

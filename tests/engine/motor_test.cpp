@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 #include "ajustes/esquema_ajustes.h"
 #include "backends/sim/escritorio.h"
@@ -37,11 +38,18 @@ class MotorTest : public ::testing::Test {
     EXPECT_EQ(e.cola.temporizadores(), 1);
     EXPECT_EQ(e.eventos.tapsActivos(), 2);
     EXPECT_EQ(e.bitacora.vivos("tap"), 2);
-    EXPECT_EQ(e.bitacora.vivos("fuente"), 2);
+  }
+
+  FacilidadesMotor facilidades() {
+    return {e.reloj,          e.cola,     e.preferencias, e.archivos,
+            e.notificaciones, e.registro, e.multitouch,   e.eventos};
   }
 
   sim::Escritorio e;
-  Motor motor{e.plataforma()};
+  Despachador despachador{e.cola};
+  AccionesGestos accionesGestos{e.eventos, e.dock};
+  DespachoGestos gestos{despachador, accionesGestos};
+  Motor motor{facilidades(), gestos};
 };
 
 TEST_F(MotorTest, ArrancaEscuchandoTrackpadsYTeclado) {
@@ -130,7 +138,7 @@ TEST_F(MotorTest, DetenerYArrancarDejaExactamenteUnoDeCadaCosa) {
   EXPECT_EQ(e.cola.temporizadores(), 0);
   EXPECT_EQ(e.eventos.tapsActivos(), 0);
   EXPECT_EQ(e.multitouch.escuchados(), 0);
-  for (const char* clase : {"tap", "fuente", "listaDispositivos"}) {
+  for (const char* clase : {"tap", "listaDispositivos"}) {
     EXPECT_EQ(e.bitacora.vivos(clase), 0) << clase;
   }
   motor.arrancarMotor();
@@ -154,6 +162,21 @@ TEST_F(MotorTest, UnReintentoDeTapsPendienteNoSeDuplicaAlDetenerYArrancar) {
   for (const auto& ef : e.bitacora.efectos("tap")) ++acciones[ef.campos["accion"]];
   EXPECT_EQ(acciones["rechazado"], 4);
   EXPECT_EQ(acciones["creado"], 2);
+}
+
+TEST_F(MotorTest, LoQueQuedoProgramadoNoTocaAUnMotorDestruido) {
+  e.eventos.permiso.desde = 3.0;
+  auto otro = std::make_unique<Motor>(facilidades(), gestos);
+  otro->arrancarMotor();
+  e.avanzar(1);
+  e.despertar();
+  // With a tap retry and a wake re-registration still queued; were either to reach the freed
+  // engine, the address sanitizer would say so.
+  otro.reset();
+  e.avanzar(10);
+  EXPECT_EQ(e.eventos.tapsActivos(), 0);
+  EXPECT_EQ(e.multitouch.escuchados(), 0);
+  EXPECT_EQ(contar("Tramola: escuchando 1 trackpad(s)"), 1);  // the start's, not the wake's
 }
 
 TEST_F(MotorTest, CadaCambioDelAlmacenReconstruyeLaInstantaneaEnElActo) {

@@ -133,7 +133,116 @@ struct BuclePosix::Estado {
     timerfd_settime(relojFd, TFD_TIMER_ABSTIME, &its, nullptr);
     armadoA = vence;
   }
+
+  // One pass of the loop, in three steps. What poll(2) watches, and the callbacks of the watched
+  // descriptors as they were when the pass began.
+  struct Espera {
+    std::vector<pollfd> fds;
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<std::function<void()>>>> llamadas;
+    // poll's own timeout: none, or 0 when something is already due. Deadlines wake it through
+    // the timerfd.
+    int milisegundos = -1;
+  };
+  Espera prepararEspera(std::optional<std::int64_t> limite);
+  void atenderDescriptores(const Espera& espera);
+  void correrVencidas();
 };
+
+// Sleep until the earliest deadline, a wake-up or a watched descriptor; not at all when something
+// is already due.
+BuclePosix::Estado::Espera BuclePosix::Estado::prepararEspera(std::optional<std::int64_t> limite) {
+  Espera espera;
+  espera.fds = {{eventoFd, POLLIN, 0}, {relojFd, POLLIN, 0}};
+  std::optional<std::int64_t> proximo = limite;
+  {
+    std::lock_guard l(m);
+    if (!cola.empty()) {
+      auto vence = cola.begin()->first.first;
+      if (!proximo || vence < *proximo) proximo = vence;
+    }
+    for (const auto& [id, v] : vigias) {
+      espera.fds.push_back({v.fd, POLLIN, 0});
+      espera.llamadas.emplace_back(id, v.alPoderLeer);
+    }
+  }
+  if (proximo && *proximo <= ahoraNs()) {
+    espera.milisegundos = 0;
+  } else {
+    armar(proximo.value_or(-1));
+  }
+  if (!limite && detenido.load()) espera.milisegundos = 0;
+  return espera;
+}
+
+// Drains the wake-up and timer descriptors and calls back the watched ones that are ready.
+void BuclePosix::Estado::atenderDescriptores(const Espera& espera) {
+  if (espera.fds[0].revents & POLLIN) {
+    std::uint64_t cuenta;
+    while (::read(eventoFd, &cuenta, sizeof cuenta) < 0 && errno == EINTR) {
+    }
+  }
+  if (espera.fds[1].revents & POLLIN) {
+    std::uint64_t expiraciones;
+    while (::read(relojFd, &expiraciones, sizeof expiraciones) < 0 && errno == EINTR) {
+    }
+    armadoA = -1;
+  }
+  for (std::size_t i = 2; i < espera.fds.size(); ++i) {
+    auto revents = espera.fds[i].revents;
+    if (revents == 0) continue;
+    const auto& [id, f] = espera.llamadas[i - 2];
+    {
+      // Dropped by an earlier callback of this same pass: not called any more.
+      std::lock_guard l(m);
+      if (!vigias.contains(id)) continue;
+    }
+    if (revents & POLLNVAL) {
+      avisar("Tramola: se dejó de vigilar un descriptor cerrado (" +
+             std::to_string(espera.fds[i].fd) + ")");
+      decltype(vigias)::node_type quitado;
+      std::lock_guard l(m);
+      quitado = vigias.extract(id);
+      continue;
+    }
+    ejecutarProtegido(*f);
+  }
+}
+
+// What is due now and was posted before this point: a task that posts again waits for the next
+// pass, so descriptors are looked at in between.
+void BuclePosix::Estado::correrVencidas() {
+  auto ahora = ahoraNs();
+  std::uint64_t tope;
+  {
+    std::lock_guard l(m);
+    tope = orden;
+  }
+  for (;;) {
+    Cola::node_type nodo;
+    std::shared_ptr<Temporizador> t;
+    {
+      std::lock_guard l(m);
+      auto it = cola.begin();
+      if (it == cola.end() || it->first.first > ahora || it->first.second >= tope) break;
+      nodo = cola.extract(it);
+      t = nodo.mapped().temporizador;
+      if (t) t->enCola.reset();
+    }
+    if (!t) {
+      ejecutarProtegido(nodo.mapped().tarea);
+      continue;
+    }
+    ejecutarProtegido(t->tarea);
+    std::lock_guard l(m);
+    if (!t->vigente) continue;
+    auto siguiente = nodo.key().first + t->intervalo;
+    auto despues = ahoraNs();
+    if (siguiente <= despues) siguiente = despues + t->intervalo;
+    nodo.key() = {siguiente, orden++};
+    t->enCola = nodo.key();
+    cola.insert(std::move(nodo));
+  }
+}
 
 BuclePosix::BuclePosix() : estado_(std::make_shared<Estado>()) {}
 
@@ -225,98 +334,11 @@ bool BuclePosix::ejecutarHasta(std::function<bool()> condicion, double plazoSegu
 
 void BuclePosix::vuelta(std::optional<std::int64_t> limite) {
   Estado& e = *estado_;
-
-  // Sleep until the earliest deadline, a wake-up or a watched descriptor; not at all when
-  // something is already due.
-  std::vector<pollfd> fds{{e.eventoFd, POLLIN, 0}, {e.relojFd, POLLIN, 0}};
-  std::vector<std::pair<std::uint64_t, std::shared_ptr<std::function<void()>>>> llamadas;
-  std::optional<std::int64_t> proximo = limite;
-  {
-    std::lock_guard l(e.m);
-    if (!e.cola.empty()) {
-      auto vence = e.cola.begin()->first.first;
-      if (!proximo || vence < *proximo) proximo = vence;
-    }
-    for (const auto& [id, v] : e.vigias) {
-      fds.push_back({v.fd, POLLIN, 0});
-      llamadas.emplace_back(id, v.alPoderLeer);
-    }
+  auto espera = e.prepararEspera(limite);
+  if (::poll(espera.fds.data(), espera.fds.size(), espera.milisegundos) > 0) {
+    e.atenderDescriptores(espera);
   }
-  int espera = -1;
-  if (proximo && *proximo <= ahoraNs()) {
-    espera = 0;
-  } else {
-    e.armar(proximo.value_or(-1));
-  }
-  if (!limite && e.detenido.load()) espera = 0;
-  int n = ::poll(fds.data(), fds.size(), espera);
-
-  if (n > 0) {
-    if (fds[0].revents & POLLIN) {
-      std::uint64_t cuenta;
-      while (::read(e.eventoFd, &cuenta, sizeof cuenta) < 0 && errno == EINTR) {
-      }
-    }
-    if (fds[1].revents & POLLIN) {
-      std::uint64_t expiraciones;
-      while (::read(e.relojFd, &expiraciones, sizeof expiraciones) < 0 && errno == EINTR) {
-      }
-      e.armadoA = -1;
-    }
-    for (std::size_t i = 2; i < fds.size(); ++i) {
-      auto revents = fds[i].revents;
-      if (revents == 0) continue;
-      auto& [id, f] = llamadas[i - 2];
-      {
-        // Dropped by an earlier callback of this same pass: not called any more.
-        std::lock_guard l(e.m);
-        if (!e.vigias.contains(id)) continue;
-      }
-      if (revents & POLLNVAL) {
-        avisar("Tramola: se dejó de vigilar un descriptor cerrado (" + std::to_string(fds[i].fd) +
-               ")");
-        decltype(e.vigias)::node_type quitado;
-        std::lock_guard l(e.m);
-        quitado = e.vigias.extract(id);
-        continue;
-      }
-      ejecutarProtegido(*f);
-    }
-  }
-
-  // What is due now and was posted before this point: a task that posts again waits for the next
-  // pass, so descriptors are looked at in between.
-  auto ahora = ahoraNs();
-  std::uint64_t tope;
-  {
-    std::lock_guard l(e.m);
-    tope = e.orden;
-  }
-  for (;;) {
-    Estado::Cola::node_type nodo;
-    std::shared_ptr<Estado::Temporizador> t;
-    {
-      std::lock_guard l(e.m);
-      auto it = e.cola.begin();
-      if (it == e.cola.end() || it->first.first > ahora || it->first.second >= tope) break;
-      nodo = e.cola.extract(it);
-      t = nodo.mapped().temporizador;
-      if (t) t->enCola.reset();
-    }
-    if (!t) {
-      ejecutarProtegido(nodo.mapped().tarea);
-      continue;
-    }
-    ejecutarProtegido(t->tarea);
-    std::lock_guard l(e.m);
-    if (!t->vigente) continue;
-    auto siguiente = nodo.key().first + t->intervalo;
-    auto despues = ahoraNs();
-    if (siguiente <= despues) siguiente = despues + t->intervalo;
-    nodo.key() = {siguiente, e.orden++};
-    t->enCola = nodo.key();
-    e.cola.insert(std::move(nodo));
-  }
+  e.correrVencidas();
 }
 
 }  // namespace tramola::posix

@@ -5,7 +5,7 @@
 
 namespace tramola::sim {
 
-struct EventosSim::Tap final : ObjetoTap {
+struct EventosSim::Tap {
   Tap(Bitacora& b, OpcionTap o, std::uint64_t m, CallbackTap c)
       : vida(b, "tap"), opcion(o), mascara(m), callback(std::move(c)) {}
   ContadorVida vida;
@@ -17,14 +17,27 @@ struct EventosSim::Tap final : ObjetoTap {
   bool enBucle = false;
 };
 
-struct EventosSim::Fuente final : ObjetoFuente {
-  Fuente(Bitacora& b, std::shared_ptr<Tap> t) : vida(b, "fuente"), tap(std::move(t)) {}
-  ContadorVida vida;
-  std::shared_ptr<Tap> tap;
+// What the program holds: the only owner of the tap, which the stream sees through weak
+// references so that a callback may drop its own tap while an event is being delivered.
+class EventosSim::Manija final : public TapEventos {
+ public:
+  Manija(EventosSim& eventos, std::shared_ptr<Tap> tap) : eventos_(eventos), tap_(std::move(tap)) {
+    tap_->enBucle = true;
+  }
+  ~Manija() override {
+    tap_->enBucle = false;
+    eventos_.habilitar(*tap_, false);
+    eventos_.invalidar(*tap_);
+  }
+  void habilitar(bool habilitado) override { eventos_.habilitar(*tap_, habilitado); }
+
+ private:
+  EventosSim& eventos_;
+  std::shared_ptr<Tap> tap_;
 };
 
-RefTap EventosSim::crearTap(UbicacionTap, OpcionTap opcion, std::uint64_t mascara,
-                            CallbackTap callback) {
+ManijaTap EventosSim::crearTap(UbicacionTap, OpcionTap opcion, std::uint64_t mascara,
+                               CallbackTap callback) {
   auto t = reloj_.t();
   nlohmann::json campos = {{"mascara", mascara}, {"soloEscucha", opcion == OpcionTap::soloEscucha}};
   if (!disponibilidad.en(t) || !permiso.en(t)) {
@@ -37,36 +50,21 @@ RefTap EventosSim::crearTap(UbicacionTap, OpcionTap opcion, std::uint64_t mascar
   taps_.insert(taps_.begin(), tap);
   campos["accion"] = "creado";
   bitacora_.anotar(t, "tap", std::move(campos));
-  return tap;
+  return std::make_unique<Manija>(*this, std::move(tap));
 }
 
-RefFuente EventosSim::crearFuente(const RefTap& tap) {
-  auto t = std::dynamic_pointer_cast<Tap>(tap);
-  return t ? std::make_shared<Fuente>(bitacora_, t) : nullptr;
-}
-
-void EventosSim::agregarFuente(const RefFuente& fuente) {
-  if (auto f = std::dynamic_pointer_cast<Fuente>(fuente)) f->tap->enBucle = true;
-}
-
-void EventosSim::quitarFuente(const RefFuente& fuente) {
-  if (auto f = std::dynamic_pointer_cast<Fuente>(fuente)) f->tap->enBucle = false;
-}
-
-void EventosSim::habilitarTap(const RefTap& tap, bool habilitado) {
-  auto t = std::dynamic_pointer_cast<Tap>(tap);
-  if (!t || t->habilitado == habilitado) return;
-  t->habilitado = habilitado;
+void EventosSim::habilitar(Tap& t, bool habilitado) {
+  if (t.habilitado == habilitado) return;
+  t.habilitado = habilitado;
   bitacora_.anotar(
       reloj_.t(), "tap",
-      {{"accion", habilitado ? "habilitado" : "deshabilitado"}, {"mascara", t->mascara}});
+      {{"accion", habilitado ? "habilitado" : "deshabilitado"}, {"mascara", t.mascara}});
 }
 
-void EventosSim::invalidarTap(const RefTap& tap) {
-  auto t = std::dynamic_pointer_cast<Tap>(tap);
-  if (!t || !t->valido) return;
-  t->valido = false;
-  bitacora_.anotar(reloj_.t(), "tap", {{"accion", "invalidado"}, {"mascara", t->mascara}});
+void EventosSim::invalidar(Tap& t) {
+  if (!t.valido) return;
+  t.valido = false;
+  bitacora_.anotar(reloj_.t(), "tap", {{"accion", "invalidado"}, {"mascara", t.mascara}});
 }
 
 int EventosSim::tapsActivos() const {

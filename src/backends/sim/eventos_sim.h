@@ -16,13 +16,9 @@ class EventosSim final : public Eventos {
  public:
   EventosSim(const RelojSim& reloj, Bitacora& b) : reloj_(reloj), bitacora_(b) {}
 
-  RefTap crearTap(UbicacionTap ubicacion, OpcionTap opcion, std::uint64_t mascara,
-                  CallbackTap callback) override;
-  RefFuente crearFuente(const RefTap& tap) override;
-  void agregarFuente(const RefFuente& fuente) override;
-  void quitarFuente(const RefFuente& fuente) override;
-  void habilitarTap(const RefTap& tap, bool habilitado) override;
-  void invalidarTap(const RefTap& tap) override;
+  // The handle must be dropped before this stream.
+  ManijaTap crearTap(UbicacionTap ubicacion, OpcionTap opcion, std::uint64_t mascara,
+                     CallbackTap callback) override;
   void publicar(const Evento& evento, UbicacionTap ubicacion) override;
   std::optional<Punto> posicionPuntero() override { return puntero; }
 
@@ -43,7 +39,9 @@ class EventosSim final : public Eventos {
 
  private:
   struct Tap;
-  struct Fuente;
+  class Manija;
+  void habilitar(Tap& t, bool habilitado);
+  void invalidar(Tap& t);
   nlohmann::json aJson(const Evento& e) const;
 
   const RelojSim& reloj_;

@@ -1,0 +1,63 @@
+#include "engine/taps_motor.h"
+
+namespace tramola {
+
+void TapsMotor::crearTaps() {
+  deseados_ = true;
+  intentarTaps();
+}
+
+void TapsMotor::cerrarTaps() {
+  deseados_ = false;
+  cerrarTap(tapActivo_);
+  cerrarTap(tapEscucha_);
+}
+
+void TapsMotor::intentarTaps() {
+  if (!deseados_ || tapActivo_) return;
+  tapActivo_ = crearTap(OpcionTap::puedeTragar, kMascaraTapActivo, &TapsMotor::alEventoActivo);
+  tapEscucha_ = crearTap(OpcionTap::soloEscucha, kMascaraTapEscucha, &TapsMotor::alEventoEscucha);
+  if (hayTaps()) {
+    registro_.escribir("Tramola: escuchando el teclado");
+    return;
+  }
+  cerrarTap(tapActivo_);
+  cerrarTap(tapEscucha_);
+  // One retry chain at a time, even across a stop and a new start.
+  if (reintentoPendiente_) return;
+  reintentoPendiente_ = true;
+  cola_.publicarTras(kIntervaloReintentoTaps, vigencia_.mientrasViva([this] { reintentarTaps(); }));
+}
+
+void TapsMotor::reintentarTaps() {
+  reintentoPendiente_ = false;
+  intentarTaps();
+}
+
+ManijaTap TapsMotor::crearTap(OpcionTap opcion, std::uint64_t mascara,
+                              Veredicto (TapsMotor::*callback)(std::uint32_t, const Evento&)) {
+  return eventos_.crearTap(
+      UbicacionTap::sesion, opcion, mascara,
+      [this, callback](std::uint32_t tipo, const Evento& e) { return (this->*callback)(tipo, e); });
+}
+
+// Dropping the handle detaches the tap from the run loop, disables and invalidates it.
+void TapsMotor::cerrarTap(ManijaTap& tap) {
+  tap.reset();
+}
+
+Veredicto TapsMotor::alEventoActivo(std::uint32_t tipo, const Evento&) {
+  if (esAvisoTapDeshabilitado(tipo)) {
+    if (tapActivo_) tapActivo_->habilitar(true);
+  }
+  return Veredicto::pasar;
+}
+
+Veredicto TapsMotor::alEventoEscucha(std::uint32_t tipo, const Evento&) {
+  if (esAvisoTapDeshabilitado(tipo)) {
+    if (tapEscucha_) tapEscucha_->habilitar(true);
+  }
+  return Veredicto::pasar;
+}
+
+}  // namespace tramola
