@@ -52,12 +52,12 @@ struct Pedido {
   std::optional<std::string> ruta;
 };
 
-// The arguments that `tramola demo` and `tramola-sim` share; `cambioFormato` is the option that
-// moves away from the command's usual format. Returns the exit status when there is nothing to
-// run (help shown, wrong usage explained).
+// The arguments that `tramola demo` and `tramola-sim` share; the option `cambioFormato` moves
+// to `otroFormato`, away from the command's usual one. Returns the exit status when there is
+// nothing to run (help shown, wrong usage explained).
 std::optional<int> leerArgumentos(const std::vector<std::string>& args, const char* cambioFormato,
-                                  const char* uso, Pedido& p, std::ostream& out,
-                                  std::ostream& err) {
+                                  escenario::Formato otroFormato, const char* uso, Pedido& p,
+                                  std::ostream& out, std::ostream& err) {
   auto malUso = [&](const std::string& mensaje) {
     err << p.opciones.programa << ": " << mensaje << "\n\n" << uso;
     return 2;
@@ -72,9 +72,7 @@ std::optional<int> leerArgumentos(const std::vector<std::string>& args, const ch
       out << uso;
       return 0;
     } else if (opcion && a == cambioFormato) {
-      p.opciones.formato = p.opciones.formato == escenario::Formato::json
-                               ? escenario::Formato::legible
-                               : escenario::Formato::json;
+      p.opciones.formato = otroFormato;
     } else if (opcion && (a == "--solo" || a.starts_with("--solo="))) {
       std::string tipos;
       if (a != "--solo") {
@@ -105,7 +103,9 @@ int demo(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   Pedido p;
   p.opciones.formato = escenario::Formato::legible;
   p.opciones.programa = "tramola demo";
-  if (auto estado = leerArgumentos(args, "--json", kUsoTramola, p, out, err)) return *estado;
+  if (auto estado =
+          leerArgumentos(args, "--json", escenario::Formato::json, kUsoTramola, p, out, err))
+    return *estado;
   std::string ruta = p.ruta.value_or(rutaDemo);
   err << "Tramola: no hay escritorio donde correr; se reproduce " << ruta
       << " en el escritorio simulado\n";
@@ -134,7 +134,8 @@ int ejecutarTramola(const std::vector<std::string>& args, std::ostream& out, std
 
 int ejecutarTramolaSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Pedido p;
-  auto estado = leerArgumentos(args, "--legible", kUsoSim, p, out, err);
+  auto estado =
+      leerArgumentos(args, "--legible", escenario::Formato::legible, kUsoSim, p, out, err);
   if (!estado && !p.ruta) {
     err << "tramola-sim: falta el escenario\n\n" << kUsoSim;
     estado = 2;
