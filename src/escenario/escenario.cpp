@@ -1,18 +1,23 @@
 #include "escenario/escenario.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iomanip>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <queue>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "app/ajustes.h"
 #include "backends/sim/escritorio.h"
+#include "backends/sim/trayecto.h"
 #include "engine/motor.h"
 #include "json/valor_json.h"
 
@@ -26,6 +31,10 @@ constexpr double kTiempoMaximo = 7 * 24 * 3600.0;
 constexpr std::size_t kSucesosMaximos = 2'000'000;
 constexpr std::size_t kDedosMaximos = 20;
 constexpr int kTrackpadsMaximos = 16;
+constexpr double kHzMinimo = 1;
+constexpr double kHzMaximo = 1000;
+// Global display coordinates: far beyond any arrangement of screens, well short of overflow.
+constexpr double kCoordenadaMaxima = 100'000;
 
 // A scenario that cannot be played; caught in ejecutar() and reported with exit status 2.
 struct Rechazo {
@@ -43,6 +52,19 @@ const std::set<std::string, std::less<>> kPasosPendientes = {
     "tecla",        "modificadores", "especial", "raton",   "scroll",
     "gestoSistema", "frente",        "sistema",  "ayudante"};
 
+// Every kind of transcript line: the fixed core, then this runner's own.
+const std::set<std::string, std::less<>> kTiposDeLinea = {
+    "log",        "publicado",    "entregado", "tragado",        "dock",         "ax",
+    "axEscribir", "proceso",      "abrir",     "abrirApp",       "portapapeles", "globo",
+    "globoFuera", "ajuste",       "ayudante",  "estadoAyudante", "accion",       "trackpad",
+    "observador", "temporizador", "tap",       "arranque"};
+
+std::string texto(double d) {
+  std::ostringstream s;
+  s << d;
+  return s.str();
+}
+
 double numero(const json& j, const std::string& donde) {
   if (!j.is_number()) rechazar(donde + ": se esperaba un número");
   double d = j.get<double>();
@@ -50,11 +72,19 @@ double numero(const json& j, const std::string& donde) {
   return d;
 }
 
+// A number that means something only between `minimo` and `maximo`, in `unidad`.
+double acotado(const json& j, const std::string& donde, double minimo, double maximo,
+               const char* unidad) {
+  double d = numero(j, donde);
+  if (d < minimo || d > maximo) {
+    rechazar(donde + ": se esperaba un número de " + texto(minimo) + " a " + texto(maximo) +
+             unidad);
+  }
+  return d;
+}
+
 double tiempo(const json& j, const std::string& donde) {
-  double t = numero(j, donde);
-  if (t < 0 || t > kTiempoMaximo)
-    rechazar(donde + ": tiempo fuera de 0 a " + std::to_string(kTiempoMaximo));
-  return t;
+  return acotado(j, donde, 0, kTiempoMaximo, " segundos");
 }
 
 bool booleano(const json& j, const std::string& donde) {
@@ -74,18 +104,27 @@ sim::Disponibilidad disponibilidad(const json& j, const std::string& donde) {
   return d;
 }
 
-Punto punto(const json& j, const std::string& donde) {
+Punto punto(const json& j, const std::string& donde, double minimo, double maximo,
+            const char* unidad) {
   if (!j.is_array() || j.size() != 2) rechazar(donde + ": se esperaba [x, y]");
-  return Punto{numero(j[0], donde + "[0]"), numero(j[1], donde + "[1]")};
+  return Punto{acotado(j[0], donde + "[0]", minimo, maximo, unidad),
+               acotado(j[1], donde + "[1]", minimo, maximo, unidad)};
 }
 
+// A point on the screens, in global display coordinates.
+Punto puntoPantalla(const json& j, const std::string& donde) {
+  return punto(j, donde, -kCoordenadaMaxima, kCoordenadaMaxima, " puntos");
+}
+
+// Fingers on the trackpad, whose positions are normalized.
 std::vector<Punto> dedos(const json& j, const std::string& donde) {
   if (!j.is_array()) rechazar(donde + ": se esperaba una lista de dedos [[x, y], …]");
   if (j.size() > kDedosMaximos)
     rechazar(donde + ": más de " + std::to_string(kDedosMaximos) + " dedos");
   std::vector<Punto> r;
   for (std::size_t i = 0; i < j.size(); ++i) {
-    r.push_back(punto(j[i], donde + "[" + std::to_string(i) + "]"));
+    r.push_back(
+        punto(j[i], donde + "[" + std::to_string(i) + "]", 0, 1, " (posición en el trackpad)"));
   }
   return r;
 }
@@ -122,9 +161,21 @@ struct Corrida {
   std::unique_ptr<Motor> motor;
 };
 
-struct Suceso {
-  double t;
+// A step ready to play: something that happens at once at `t`, or a gesture whose frames are
+// delivered one by one as time reaches them.
+struct Paso {
+  struct Gesto {
+    sim::Trayecto trayecto;
+    bool levantar;
+  };
+
+  double t = 0;
   std::function<void(Corrida&)> hacer;
+  std::unique_ptr<Gesto> gesto;
+
+  // What the step delivers: 1, or a gesture's frames and then its lift.
+  std::size_t entregas() const { return gesto ? gesto->trayecto.cuadros() + gesto->levantar : 1; }
+  double tiempo(std::size_t k) const { return gesto ? gesto->trayecto.tiempo(k) : t; }
 };
 
 class Lector {
@@ -146,7 +197,7 @@ class Lector {
     fin_ = raiz_.contains("fin") ? tiempo(raiz_["fin"], "fin") : ultimo + 1;
   }
 
-  std::vector<Suceso>& sucesos() { return sucesos_; }
+  std::vector<Paso>& pasos() { return pasos_; }
   double fin() const { return fin_; }
 
  private:
@@ -170,7 +221,7 @@ class Lector {
       } else if (k == "dock") {
         c.e.dock.disponibilidad = disponibilidad(v, donde);
       } else if (k == "puntero") {
-        c.e.eventos.puntero = punto(v, donde);
+        c.e.eventos.puntero = puntoPantalla(v, donde);
       } else {
         rechazar("escritorio: clave desconocida \"" + k + "\"");
       }
@@ -187,6 +238,7 @@ class Lector {
 
   double leerPasos(const json& pasos) {
     if (!pasos.is_array()) rechazar("pasos: se esperaba una lista");
+    pasos_.reserve(pasos.size());
     double anterior = 0;
     for (std::size_t i = 0; i < pasos.size(); ++i) {
       std::string donde = "pasos[" + std::to_string(i) + "]";
@@ -199,15 +251,27 @@ class Lector {
       if (t < anterior) rechazar(donde + ".t: los pasos van en orden de tiempo");
       anterior = t;
       for (const auto& [k, v] : p.items()) {
-        if (k != "t") leerPaso(t, k, v, donde + "." + k);
+        if (k == "t") continue;
+        pasoLeido_ = donde + "." + k;
+        leerPaso(t, k, v, pasoLeido_);
       }
-      if (sucesos_.size() > kSucesosMaximos)
-        rechazar(donde + ": el escenario genera demasiados cuadros");
     }
     return anterior;
   }
 
-  void agregar(double t, std::function<void(Corrida&)> f) { sucesos_.push_back({t, std::move(f)}); }
+  void agregar(double t, std::function<void(Corrida&)> f) {
+    contar(1);
+    pasos_.push_back(Paso{t, std::move(f), nullptr});
+  }
+
+  // Bounds the length of the run before anything is built for it.
+  void contar(double entregas) {
+    entregas_ += entregas;
+    if (entregas_ > static_cast<double>(kSucesosMaximos)) {
+      rechazar(pasoLeido_ + ": el escenario genera más de " + std::to_string(kSucesosMaximos) +
+               " cuadros y pasos");
+    }
+  }
 
   void leerPaso(double t, const std::string& tipo, const json& v, const std::string& donde) {
     if (kPasosPendientes.count(tipo))
@@ -282,30 +346,83 @@ class Lector {
     if (desde.size() != hasta.size())
       rechazar(donde + ": \"desde\" y \"hasta\" deben tener los mismos dedos");
     double duracion = tiempo(v["duracion"], donde + ".duracion");
-    double hz = v.contains("hz") ? numero(v["hz"], donde + ".hz") : 90.0;
-    if (hz <= 0 || hz > 1000) rechazar(donde + ".hz: se esperaba de 0 a 1000");
+    double hz = v.contains("hz")
+                    ? acotado(v["hz"], donde + ".hz", kHzMinimo, kHzMaximo, " cuadros por segundo")
+                    : 90.0;
     bool levantar = v.contains("levantar") ? booleano(v["levantar"], donde + ".levantar") : true;
-    auto pasos = static_cast<std::size_t>(std::llround(duracion * hz));
-    if (pasos > kSucesosMaximos) rechazar(donde + ": demasiados cuadros");
-    for (std::size_t k = 0; k <= pasos; ++k) {
-      double f = pasos == 0 ? 1.0 : static_cast<double>(k) / static_cast<double>(pasos);
-      std::vector<Punto> d(desde.size());
-      for (std::size_t i = 0; i < d.size(); ++i) {
-        d[i] = {desde[i].x + (hasta[i].x - desde[i].x) * f,
-                desde[i].y + (hasta[i].y - desde[i].y) * f};
-      }
-      double tk = t + static_cast<double>(k) / hz;
-      agregar(tk, [d = std::move(d), tk](Corrida& c) { c.e.multitouch.enviarCuadro(0, d, tk); });
+    double ultimo = sim::Trayecto::intervalos(duracion, hz) + (levantar ? 1 : 0);
+    if (t + ultimo / hz > kTiempoMaximo) {
+      rechazar(donde + ".duracion: el gesto termina pasados los " + texto(kTiempoMaximo) +
+               " segundos");
     }
-    if (levantar) {
-      double tf = t + static_cast<double>(pasos + 1) / hz;
-      agregar(tf, [tf](Corrida& c) { c.e.multitouch.enviarCuadro(0, {}, tf); });
-    }
+    contar(ultimo + 1);
+    pasos_.push_back(
+        Paso{t, nullptr,
+             std::make_unique<Paso::Gesto>(Paso::Gesto{
+                 sim::Trayecto(t, std::move(desde), std::move(hasta), duracion, hz), levantar})});
   }
 
   const json& raiz_;
-  std::vector<Suceso> sucesos_;
+  std::vector<Paso> pasos_;
+  double entregas_ = 0;
+  std::string pasoLeido_;
   double fin_ = 0;
+};
+
+// Plays the steps in time order. A gesture's frames interleave with later steps by time; at equal
+// times, the step written first goes first, and a gesture's frames keep their order.
+class Reproductor {
+ public:
+  Reproductor(std::vector<Paso>& pasos, Corrida& c) : pasos_(pasos), c_(c) {}
+
+  // Runs what falls due until `fin`, or until `seguir` says to stop.
+  void hasta(double fin, const std::function<bool()>& seguir) {
+    while (seguir()) {
+      // Only gestures under way wait in the queue, plus the next step when its time comes.
+      while (siguiente_ < pasos_.size() &&
+             (turnos_.empty() ||
+              !despues(Turno{pasos_[siguiente_].t, siguiente_, 0}, turnos_.top()))) {
+        turnos_.push(Turno{pasos_[siguiente_].t, siguiente_, 0});
+        ++siguiente_;
+      }
+      if (turnos_.empty() || turnos_.top().t > fin) break;
+      Turno turno = turnos_.top();
+      turnos_.pop();
+      const Paso& paso = pasos_[turno.paso];
+      c_.e.avanzarHasta(turno.t);
+      entregar(paso, turno.k, turno.t);
+      if (turno.k + 1 < paso.entregas()) {
+        turnos_.push(Turno{paso.tiempo(turno.k + 1), turno.paso, turno.k + 1});
+      }
+    }
+  }
+
+ private:
+  struct Turno {
+    double t;
+    std::size_t paso;
+    std::size_t k;
+  };
+  static bool despues(const Turno& a, const Turno& b) {
+    return std::tie(a.t, a.paso, a.k) > std::tie(b.t, b.paso, b.k);
+  }
+
+  void entregar(const Paso& paso, std::size_t k, double t) {
+    if (!paso.gesto) {
+      paso.hacer(c_);
+    } else if (k < paso.gesto->trayecto.cuadros()) {
+      paso.gesto->trayecto.dedos(k, dedos_);
+      c_.e.multitouch.enviarCuadro(0, dedos_, t);
+    } else {
+      c_.e.multitouch.enviarCuadro(0, {}, t);
+    }
+  }
+
+  std::vector<Paso>& pasos_;
+  Corrida& c_;
+  std::size_t siguiente_ = 0;
+  std::priority_queue<Turno, std::vector<Turno>, decltype(&despues)> turnos_{&despues};
+  std::vector<Punto> dedos_;
 };
 
 double redondear(double t) {
@@ -356,34 +473,54 @@ std::string lineaLegible(const sim::Efecto& ef) {
   return s.str();
 }
 
+int demasiadoGrande(std::ostream& errores, const Opciones& opciones) {
+  errores << opciones.programa << ": el escenario pasa de " << kTamanoMaximo << " bytes\n";
+  return kRechazado;
+}
+
 }  // namespace
 
+bool esTipoDeLinea(std::string_view que) {
+  return kTiposDeLinea.count(que) > 0;
+}
+
 int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& errores,
-             Formato formato) {
-  if (texto.size() > kTamanoMaximo) {
-    errores << "tramola-sim: el escenario pasa de " << kTamanoMaximo << " bytes\n";
-    return kRechazado;
+             const Opciones& opciones) {
+  for (const auto& que : opciones.solo) {
+    if (!esTipoDeLinea(que)) {
+      errores << opciones.programa << ": no hay líneas de tipo \"" << que << "\"\n";
+      return kRechazado;
+    }
   }
+  if (texto.size() > kTamanoMaximo) return demasiadoGrande(errores, opciones);
   auto raiz = json::parse(texto, nullptr, /*allow_exceptions=*/false);
   if (raiz.is_discarded()) {
-    errores << "tramola-sim: el escenario no es JSON válido\n";
+    errores << opciones.programa << ": el escenario no es JSON válido\n";
     return kRechazado;
   }
   Corrida c;
   double fin = 0;
-  std::vector<Suceso> sucesos;
+  std::vector<Paso> pasos;
   try {
     Lector lector(raiz);
     lector.leer(c);
-    sucesos = std::move(lector.sucesos());
+    pasos = std::move(lector.pasos());
     fin = lector.fin();
   } catch (const Rechazo& r) {
-    errores << "tramola-sim: " << r.mensaje << '\n';
+    errores << opciones.programa << ": " << r.mensaje << '\n';
     return kRechazado;
   }
-  std::stable_sort(sucesos.begin(), sucesos.end(),
-                   [](const Suceso& a, const Suceso& b) { return a.t < b.t; });
+  // The steps hold all that the run needs: the document can go.
+  raiz = nullptr;
 
+  // Each line goes out as it happens, so a long run holds no transcript in memory.
+  c.e.bitacora.enviarA([&](const sim::Efecto& ef) {
+    if (!opciones.solo.empty() &&
+        std::find(opciones.solo.begin(), opciones.solo.end(), ef.que) == opciones.solo.end()) {
+      return;
+    }
+    salida << (opciones.formato == Formato::json ? lineaJson(ef) : lineaLegible(ef)) << '\n';
+  });
   registrarValoresPorOmision(c.e.preferencias);
   c.e.eventos.marcaPropia = kMarcaPropia;
   c.despachador.alEjecutar([&c](const Accion& a) {
@@ -394,33 +531,37 @@ int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& error
                        c.e.registro, c.e.multitouch, c.e.eventos},
       c.gestos);
   c.motor->arrancarMotor();
-  for (auto& s : sucesos) {
-    if (s.t > fin) break;
-    c.e.avanzarHasta(s.t);
-    s.hacer(c);
-  }
-  c.e.avanzarHasta(fin);
-
-  for (const auto& ef : c.e.bitacora.efectos()) {
-    salida << (formato == Formato::json ? lineaJson(ef) : lineaLegible(ef)) << '\n';
-  }
-  return kTerminado;
+  // A transcript that cannot be written is not worth playing on.
+  auto escribible = [&salida] { return static_cast<bool>(salida); };
+  Reproductor(pasos, c).hasta(fin, escribible);
+  if (escribible()) c.e.avanzarHasta(fin);
+  // The teardown below is not part of the story.
+  c.e.bitacora.enviarA(nullptr);
+  return escribible() ? kTerminado : kNoEscrito;
 }
 
 int ejecutarArchivo(const std::string& ruta, std::ostream& salida, std::ostream& errores,
-                    Formato formato) {
-  std::ifstream f(ruta, std::ios::binary);
-  if (!f) {
-    errores << "tramola-sim: no se pudo abrir " << ruta << '\n';
+                    const Opciones& opciones) {
+  auto noLeido = [&] {
+    int e = errno;
+    errores << opciones.programa << ": no se pudo leer " << ruta;
+    if (e != 0) errores << ": " << std::strerror(e);
+    errores << '\n';
     return kNoLeido;
-  }
+  };
+  errno = 0;
+  std::ifstream f(ruta, std::ios::binary);
+  if (!f) return noLeido();
   std::string texto;
   char buf[65536];
+  // Read in bounded pieces: an oversized file is refused before it is held whole.
   while (f.read(buf, sizeof buf) || f.gcount() > 0) {
     texto.append(buf, static_cast<std::size_t>(f.gcount()));
-    if (texto.size() > kTamanoMaximo) break;
+    if (texto.size() > kTamanoMaximo) return demasiadoGrande(errores, opciones);
   }
-  return ejecutar(texto, salida, errores, formato);
+  // A folder opens but does not read.
+  if (f.bad()) return noLeido();
+  return ejecutar(texto, salida, errores, opciones);
 }
 
 }  // namespace tramola::escenario

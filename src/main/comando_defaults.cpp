@@ -68,6 +68,7 @@ void usoGeneral(std::ostream& o) {
        "\n"
        "Opciones:\n"
        "  -h, --help          muestra esta ayuda (también tras cada orden)\n"
+       "  --                  fin de las opciones, para una CLAVE que empieza con \"-\"\n"
        "\n"
        "Sale con 0 si hizo lo pedido; con 1 si la clave no está guardada o el cambio no se\n"
        "pudo guardar; con 2 si el uso es incorrecto, si read o write reciben una clave que\n"
@@ -95,7 +96,8 @@ void usoWrite(std::ostream& o) {
   o << "Uso: tramola defaults write CLAVE VALOR\n"
        "\n"
        "Guarda VALOR en CLAVE. VALOR se toma como literal JSON cuando lo es (true, 15, 0.3,\n"
-       "[], {\"5\":\"org.example.App\"}, \"texto\") y, si no, como texto tal cual.\n"
+       "[], {\"5\":\"org.example.App\"}, \"texto\") y, si no, como texto tal cual. Para una\n"
+       "CLAVE que empieza con \"-\", o un VALOR que es -h o --help, poner -- antes de CLAVE.\n"
        "\n"
        "CLAVE tiene que ser una clave de Tramola y VALOR del tipo que esa clave espera, dentro\n"
        "de sus límites (tramola defaults --help los lista); si no, no se guarda nada y sale\n"
@@ -198,18 +200,36 @@ int ejecutarComandoDefaults(const std::vector<std::string>& args, std::ostream& 
     return malUso(err, "orden desconocida \"" + orden + "\".", usoGeneral);
   }
 
-  if (args.size() == 2 && esAyuda(args[1])) {
-    uso(out);
-    return 0;
+  // After the order, a help option anywhere asks for its usage, and "--" ends the options so
+  // that a key beginning with a dash can still be named.
+  std::vector<std::string> palabras;
+  bool opcionesTerminadas = false;
+  for (auto a = args.begin() + 1; a != args.end(); ++a) {
+    if (!opcionesTerminadas && *a == "--") {
+      opcionesTerminadas = true;
+      continue;
+    }
+    if (!opcionesTerminadas && esAyuda(*a)) {
+      uso(out);
+      return 0;
+    }
+    // Only where the key goes: a value may well begin with a dash (-1).
+    if (!opcionesTerminadas && palabras.empty() && a->starts_with('-')) {
+      return malUso(err,
+                    "opción desconocida \"" + *a +
+                        "\" (para una clave que empieza con \"-\", poner -- antes).",
+                    uso);
+    }
+    palabras.push_back(*a);
   }
-  if (args.size() != argumentos + 1) {
+  if (palabras.size() != argumentos) {
     return malUso(err,
                   "\"" + orden + "\" espera " + forma + " y recibió " +
-                      std::to_string(args.size() - 1) + " argumento" +
-                      (args.size() == 2 ? "" : "s") + ".",
+                      std::to_string(palabras.size()) + " argumento" +
+                      (palabras.size() == 1 ? "" : "s") + ".",
                   uso);
   }
-  const std::string& clave = args[1];
+  const std::string& clave = palabras[0];
   if (clave.empty()) return malUso(err, "la clave no puede estar vacía.", uso);
   const std::string* escrito = orden == "write" ? &args[2] : nullptr;
   if (int estado = validarContraEsquema(orden, clave, escrito, err); estado != 0) return estado;
@@ -230,7 +250,7 @@ int ejecutarComandoDefaults(const std::vector<std::string>& args, std::ostream& 
     return 0;
   }
   if (orden == "write") {
-    almacen.escribir(clave, valorDesdeTextoLiteral(args[2]));
+    almacen.escribir(clave, valorDesdeTextoLiteral(palabras[1]));
   } else {
     almacen.borrar(clave);
   }

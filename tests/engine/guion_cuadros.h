@@ -5,6 +5,7 @@
 
 #include "ajustes/esquema_ajustes.h"
 #include "backends/sim/escritorio.h"
+#include "backends/sim/trayecto.h"
 #include "engine/acciones_gestos.h"
 #include "engine/ajustes_motor.h"
 #include "engine/despachador.h"
@@ -44,11 +45,11 @@ inline Cuadro levantar(double t) {
 // Frames every 1/90 s from (x0, y0) to (x1, y1) over `duracion`, starting at t0 (no lift).
 inline std::vector<Cuadro> mover(double t0, int n, double x0, double y0, double x1, double y1,
                                  double duracion) {
-  std::vector<Cuadro> r;
-  int pasos = static_cast<int>(duracion * 90 + 0.5);
-  for (int k = 0; k <= pasos; ++k) {
-    double f = pasos == 0 ? 1.0 : static_cast<double>(k) / pasos;
-    r.push_back(cuadro(t0 + k / 90.0, n, x0 + (x1 - x0) * f, y0 + (y1 - y0) * f));
+  sim::Trayecto trayecto(t0, dedos(n, x0, y0), dedos(n, x1, y1), duracion, 90);
+  std::vector<Cuadro> r(trayecto.cuadros());
+  for (std::size_t k = 0; k < r.size(); ++k) {
+    r[k].t = trayecto.tiempo(k);
+    trayecto.dedos(k, r[k].dedos);
   }
   return r;
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 namespace tramola::escenario {
@@ -42,6 +43,24 @@ TEST(Escenario, LoMalFormadoOTodaviaNoSimuladoSeRechazaNombrandoLaClave) {
        "pasos[0].gesto"},
       {R"({"pasos": [{"t": 1, "ajuste": {"clave": "x"}}]})", "pasos[0].ajuste"},
       {R"({"fin": -3})", "fin"},
+      // Every number within what it means.
+      {R"({"fin": 1e300})", "fin: "},
+      {R"({"escritorio": {"multitouch": 1e300}})", "escritorio.multitouch: "},
+      {R"({"escritorio": {"puntero": [1e308, 0]}})", "escritorio.puntero[0]: "},
+      {R"({"escritorio": {"puntero": [0, -200000]}})", "escritorio.puntero[1]: "},
+      {R"({"pasos": [{"t": 1, "cuadro": [[1e300, 0.5]]}]})", "pasos[0].cuadro[0][0]: "},
+      {R"({"pasos": [{"t": 1, "cuadro": [[0.5, 0.5], [0.5, -0.01]]}]})", "pasos[0].cuadro[1][1]: "},
+      {R"({"pasos": [{"t": 1, "gesto": {"desde": [[0, 0]], "hasta": [[1.5, 0]], "duracion": 1}}]})",
+       "pasos[0].gesto.hasta[0][0]: "},
+      {R"({"pasos": [{"t": 1, "gesto": {"desde": [], "hasta": [], "duracion": 1, "hz": 1e-300}}]})",
+       "pasos[0].gesto.hz: "},
+      {R"({"pasos": [{"t": 1, "gesto": {"desde": [], "hasta": [], "duracion": 1, "hz": 1001}}]})",
+       "pasos[0].gesto.hz: "},
+      {R"({"pasos": [{"t": 604000, "gesto": {"desde": [], "hasta": [], "duracion": 900}}]})",
+       "pasos[0].gesto.duracion: "},
+      // Refused from the count alone, before a frame is made.
+      {R"({"pasos": [{"t": 0, "gesto": {"desde": [], "hasta": [], "duracion": 2000, "hz": 1000}}]})",
+       "pasos[0].gesto: "},
   };
   for (const auto& [texto, nombra] : casos) {
     auto r = correr(texto);
@@ -51,9 +70,80 @@ TEST(Escenario, LoMalFormadoOTodaviaNoSimuladoSeRechazaNombrandoLaClave) {
   }
 }
 
-TEST(Escenario, UnArchivoQueNoExisteNoSeLee) {
+TEST(Escenario, LosExtremosDeCadaRangoSeAceptan) {
+  auto r = correr(R"({"escritorio": {"puntero": [-100000, 100000], "multitouch": 604800},
+                      "pasos": [{"t": 0, "cuadro": [[0, 0], [1, 1]]},
+                                {"t": 1, "gesto": {"desde": [[0, 1]], "hasta": [[1, 0]],
+                                                   "duracion": 0.01, "hz": 1000}},
+                                {"t": 2, "gesto": {"desde": [], "hasta": [], "duracion": 1,
+                                                   "hz": 1, "levantar": false}},
+                                {"t": 604799, "gesto": {"desde": [], "hasta": [],
+                                                        "duracion": 0, "hz": 1}}],
+                      "fin": 604800})");
+  EXPECT_EQ(r.estado, kTerminado) << r.errores;
+}
+
+TEST(Escenario, LoQueNoSePuedeLeerComoArchivoSaleConUnoNombrandoLaRuta) {
+  const std::string casos[] = {"/no/existe.json", fs::temp_directory_path().string()};
+  for (const auto& ruta : casos) {
+    std::ostringstream salida, errores;
+    EXPECT_EQ(ejecutarArchivo(ruta, salida, errores), kNoLeido) << ruta;
+    EXPECT_TRUE(errores.str().starts_with("tramola-sim: no se pudo leer " + ruta + ": "))
+        << errores.str();
+    EXPECT_EQ(salida.str(), "");
+  }
+}
+
+// A four-finger slide up raises the volume as it goes: the engine stopped halfway through hears
+// only the first half, so the slide's frames must take turns with the later step.
+TEST(Escenario, LosCuadrosDeUnGestoSeIntercalanConLosPasosPosteriores) {
+  Opciones opciones;
+  opciones.solo = {"accion", "trackpad"};
   std::ostringstream salida, errores;
-  EXPECT_EQ(ejecutarArchivo("/no/existe.json", salida, errores), kNoLeido);
+  ASSERT_EQ(ejecutar(R"({"pasos": [
+                           {"t": 1, "gesto": {"desde": [[0.4, 0.2], [0.45, 0.2], [0.5, 0.2], [0.55, 0.2]],
+                                              "hasta": [[0.4, 0.8], [0.45, 0.8], [0.5, 0.8], [0.55, 0.8]],
+                                              "duracion": 1, "hz": 30}},
+                           {"t": 1.5, "motor": "detener"}]})",
+                     salida, errores, opciones),
+            kTerminado)
+      << errores.str();
+  std::istringstream lineas(salida.str());
+  int acciones = 0;
+  bool detenido = false;
+  for (std::string l; std::getline(lineas, l);) {
+    auto j = nlohmann::json::parse(l);
+    if (j["que"] == "trackpad" && j["accion"] == "detener") {
+      EXPECT_EQ(j["t"], 1.5);
+      detenido = true;
+    }
+    if (j["que"] == "accion") {
+      EXPECT_FALSE(detenido) << l;
+      ++acciones;
+    }
+  }
+  EXPECT_TRUE(detenido);
+  EXPECT_GT(acciones, 0);
+}
+
+// What `--solo` relies on: only the named kinds are printed, and a kind that no line has is
+// refused rather than silently matching nothing.
+TEST(Escenario, SoloImprimeLosTiposPedidosYRechazaLosQueNoExisten) {
+  const char* escenario = R"({"pasos": [{"t": 1, "accion": {"nombre": "clickMedioSintetico"}}]})";
+  Opciones opciones;
+  opciones.solo = {"accion", "log"};
+  std::ostringstream salida, errores;
+  ASSERT_EQ(ejecutar(escenario, salida, errores, opciones), kTerminado) << errores.str();
+  EXPECT_EQ(salida.str(),
+            "{\"t\":0.0,\"que\":\"log\",\"texto\":\"Tramola: escuchando 1 trackpad(s)\"}\n"
+            "{\"t\":0.0,\"que\":\"log\",\"texto\":\"Tramola: escuchando el teclado\"}\n"
+            "{\"t\":1.0,\"que\":\"accion\",\"args\":{},\"nombre\":\"clickMedioSintetico\"}\n");
+
+  opciones.solo = {"accion", "acciones"};
+  std::ostringstream nada, error;
+  EXPECT_EQ(ejecutar(escenario, nada, error, opciones), kRechazado);
+  EXPECT_EQ(error.str(), "tramola-sim: no hay líneas de tipo \"acciones\"\n");
+  EXPECT_EQ(nada.str(), "");
 }
 
 std::string leer(const fs::path& p) {
@@ -63,28 +153,49 @@ std::string leer(const fs::path& p) {
   return s.str();
 }
 
+// A stored transcript may start with {"solo": [KINDS…]}: the story then checks only those kinds
+// of line, so that a change elsewhere (in start-up, say) leaves it alone.
+struct Esperada {
+  Opciones opciones;
+  std::string lineas;
+};
+
+Esperada esperada(const fs::path& p) {
+  Esperada e{{}, leer(p)};
+  auto finPrimera = e.lineas.find('\n');
+  auto primera = nlohmann::json::parse(e.lineas.substr(0, finPrimera), nullptr, false);
+  if (primera.is_object() && primera.contains("solo")) {
+    e.opciones.solo = primera["solo"].get<std::vector<std::string>>();
+    e.lineas.erase(0, finPrimera + 1);
+  }
+  return e;
+}
+
 // Every story under tests/scenarios plays to the transcript stored beside it.
 TEST(Escenario, LasHistoriasDanLaTranscripcionGuardada) {
   int historias = 0;
   for (const auto& entrada : fs::directory_iterator(TRAMOLA_ESCENARIOS)) {
     if (entrada.path().extension() != ".json") continue;
     ++historias;
-    auto esperada = entrada.path();
-    esperada.replace_extension(".transcripcion.jsonl");
+    auto ruta = entrada.path();
+    ruta.replace_extension(".transcripcion.jsonl");
     SCOPED_TRACE(entrada.path().filename().string());
-    auto r = correr(leer(entrada.path()));
-    EXPECT_EQ(r.estado, kTerminado) << r.errores;
-    ASSERT_TRUE(fs::exists(esperada)) << "falta " << esperada << "; la transcripción fue:\n"
-                                      << r.salida;
-    EXPECT_EQ(r.salida, leer(esperada));
+    ASSERT_TRUE(fs::exists(ruta)) << "falta " << ruta;
+    auto e = esperada(ruta);
+    std::ostringstream salida, errores;
+    EXPECT_EQ(ejecutar(leer(entrada.path()), salida, errores, e.opciones), kTerminado)
+        << errores.str();
+    EXPECT_NE(e.lineas, "");
+    EXPECT_EQ(salida.str(), e.lineas);
   }
   EXPECT_GT(historias, 0);
 }
 
 TEST(Escenario, LaDemostracionCorreHastaElFinal) {
+  Opciones legible;
+  legible.formato = Formato::legible;
   std::ostringstream salida, errores;
-  EXPECT_EQ(ejecutarArchivo(std::string(TRAMOLA_EJEMPLOS) + "/demo.json", salida, errores,
-                            Formato::legible),
+  EXPECT_EQ(ejecutarArchivo(std::string(TRAMOLA_EJEMPLOS) + "/demo.json", salida, errores, legible),
             kTerminado)
       << errores.str();
   EXPECT_NE(salida.str().find("Tramola: escuchando"), std::string::npos);

@@ -2,9 +2,20 @@
 
 namespace tramola::sim {
 
+void Bitacora::enviarA(Sumidero sumidero) {
+  std::lock_guard l(m_);
+  sumidero_ = std::move(sumidero);
+}
+
 void Bitacora::anotar(double t, std::string que, nlohmann::json campos) {
   std::lock_guard l(m_);
-  efectos_.push_back(Efecto{t, std::move(que), std::move(campos)});
+  Efecto efecto{t, std::move(que), std::move(campos)};
+  // Called under the lock so that effects from several threads reach the sink whole and in order.
+  if (sumidero_) {
+    sumidero_(efecto);
+  } else {
+    efectos_.push_back(std::move(efecto));
+  }
 }
 
 std::vector<Efecto> Bitacora::efectos() const {

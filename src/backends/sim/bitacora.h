@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -17,8 +18,16 @@ struct Efecto {
 
 // Everything the simulated desktop saw happen, in order. Also counts live platform handles so a
 // test can prove that what was obtained was released.
+//
+// By default every effect is kept for efectos(), which is what tests want. A long run hands them to
+// a sink instead, as they happen, and keeps none.
 class Bitacora {
  public:
+  using Sumidero = std::function<void(const Efecto&)>;
+
+  // From now on effects go to `sumidero`, one at a time in order, and are not kept.
+  void enviarA(Sumidero sumidero);
+
   void anotar(double t, std::string que, nlohmann::json campos);
   std::vector<Efecto> efectos() const;
   std::vector<Efecto> efectos(std::string_view que) const;
@@ -30,6 +39,7 @@ class Bitacora {
 
  private:
   mutable std::mutex m_;
+  Sumidero sumidero_;
   std::vector<Efecto> efectos_;
   std::map<std::string, int, std::less<>> vivos_;
 };

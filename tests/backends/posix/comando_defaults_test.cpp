@@ -104,20 +104,62 @@ TEST_F(ComandoDefaultsTest, DeleteBorraCualquierClaveYNoFallaSiNoEstaba) {
 }
 
 TEST_F(ComandoDefaultsTest, LaAyudaVaALaSalidaNormalSolaYTrasCadaOrden) {
-  const std::vector<std::string> pedidos[] = {
-      {"--help"}, {"-h"}, {"read", "--help"}, {"write", "-h"}, {"delete", "--help"},
+  struct Caso {
+    std::vector<std::string> args;
+    std::string uso;
   };
-  for (const auto& p : pedidos) {
-    SCOPED_TRACE(p.size() == 1 ? p[0] : p[0] + " " + p[1]);
-    auto s = correr(p);
+  const Caso casos[] = {
+      {{"--help"}, "Uso: tramola defaults ORDEN"},
+      {{"-h"}, "Uso: tramola defaults ORDEN"},
+      {{"read", "--help"}, "Uso: tramola defaults read"},
+      {{"write", "-h"}, "Uso: tramola defaults write"},
+      {{"delete", "--help"}, "Uso: tramola defaults delete"},
+      // Wherever it comes after the order, before --, and whatever else is there.
+      {{"write", "--help", "x"}, "Uso: tramola defaults write"},
+      {{"write", "x", "--help"}, "Uso: tramola defaults write"},
+      {{"read", "x", "y", "-h"}, "Uso: tramola defaults read"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    auto s = correr(c.args);
     EXPECT_EQ(s.estado, 0);
-    EXPECT_TRUE(s.out.starts_with("Uso: tramola defaults")) << s.out;
-    if (p.size() == 2) {
-      EXPECT_TRUE(s.out.starts_with("Uso: tramola defaults " + p[0]));
-    }
+    EXPECT_TRUE(s.out.starts_with(c.uso)) << s.out;
     EXPECT_EQ(s.err, "");
   }
   EXPECT_FALSE(std::filesystem::exists(ruta));
+}
+
+TEST_F(ComandoDefaultsTest, UnaOpcionDondeVaLaClaveSeRechazaYNoSeGuardaNada) {
+  const std::vector<std::string> casos[] = {
+      {"write", "-x", "1"},
+      {"write", "--json", "x", "1"},
+      {"read", "--todo"},
+      {"delete", "-"},
+  };
+  for (const auto& args : casos) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    auto s = correr(args);
+    EXPECT_EQ(s.estado, 2);
+    EXPECT_EQ(s.out, "");
+    EXPECT_TRUE(s.err.starts_with("tramola defaults: opción desconocida \"" + args[1] + "\""))
+        << s.err;
+    EXPECT_NE(s.err.find("\nUso: tramola defaults " + args[0]), std::string::npos) << s.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(ruta));
+}
+
+TEST_F(ComandoDefaultsTest, TrasDobleGuionClaveYValorVanTalCual) {
+  EXPECT_EQ(correr({"write", "--", "-x", "1"}).estado, 0);
+  EXPECT_EQ(correr({"write", "--", "--help", "-h"}).estado, 0);
+  EXPECT_EQ(correr({"write", "y", "--", "--"}).estado, 0);
+  EXPECT_EQ(correr({"write", "z", "-1"}).estado, 0);  // a value may begin with a dash anyway
+  EXPECT_EQ(guardados(), (Diccionario{{"-x", 1}, {"--help", "-h"}, {"y", "--"}, {"z", -1}}));
+
+  auto r = correr({"read", "--", "--help"});
+  EXPECT_EQ(r.estado, 0);
+  EXPECT_EQ(r.out, "\"-h\"\n");
+  EXPECT_EQ(correr({"delete", "--", "-x"}).estado, 0);
+  EXPECT_EQ(correr({"read", "--", "-x"}).estado, 1);
 }
 
 TEST_F(ComandoDefaultsTest, ElMalUsoExplicaElErrorMuestraElUsoYSaleConDos) {
@@ -133,6 +175,8 @@ TEST_F(ComandoDefaultsTest, ElMalUsoExplicaElErrorMuestraElUsoYSaleConDos) {
       {{"read"}, "tramola defaults: \"read\" espera CLAVE y recibió 0 argumentos."},
       {{"read", "a", "b"}, "tramola defaults: \"read\" espera CLAVE y recibió 2 argumentos."},
       {{"write", "a"}, "tramola defaults: \"write\" espera CLAVE VALOR y recibió 1 argumento."},
+      {{"write", "--", "a", "b", "c"},
+       "tramola defaults: \"write\" espera CLAVE VALOR y recibió 3 argumentos."},
       {{"delete"}, "tramola defaults: \"delete\" espera CLAVE y recibió 0 argumentos."},
       {{"read", ""}, "tramola defaults: la clave no puede estar vacía."},
   };
