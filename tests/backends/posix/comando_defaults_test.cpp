@@ -149,17 +149,18 @@ TEST_F(ComandoDefaultsTest, UnaOpcionDondeVaLaClaveSeRechazaYNoSeGuardaNada) {
 }
 
 TEST_F(ComandoDefaultsTest, TrasDobleGuionClaveYValorVanTalCual) {
-  EXPECT_EQ(correr({"write", "--", "-x", "1"}).estado, 0);
-  EXPECT_EQ(correr({"write", "--", "--help", "-h"}).estado, 0);
-  EXPECT_EQ(correr({"write", "y", "--", "--"}).estado, 0);
-  EXPECT_EQ(correr({"write", "z", "-1"}).estado, 0);  // a value may begin with a dash anyway
-  EXPECT_EQ(guardados(), (Diccionario{{"-x", 1}, {"--help", "-h"}, {"y", "--"}, {"z", -1}}));
-
-  auto r = correr({"read", "--", "--help"});
-  EXPECT_EQ(r.estado, 0);
-  EXPECT_EQ(r.out, "\"-h\"\n");
+  // No key the program reads begins with a dash, but one may have landed in the file by other
+  // means: after "--" it is named as it is, and can be removed.
+  posix::prueba::escribirArchivo(ruta, R"({"-x": 1, "--help": 2})");
+  EXPECT_EQ(correr({"write", "--", "TRFeedPrueba", "--"}).estado, 0);
+  EXPECT_EQ(correr({"write", "carpetaUltimaDescarga", "-c"}).estado, 0);  // a value, not an option
+  EXPECT_EQ(correr({"write", "--", "-x", "1"}).estado, 2);                // still an unknown key
   EXPECT_EQ(correr({"delete", "--", "-x"}).estado, 0);
-  EXPECT_EQ(correr({"read", "--", "-x"}).estado, 1);
+  EXPECT_EQ(correr({"delete", "--", "--help"}).estado, 0);
+  EXPECT_EQ(guardados(), (Diccionario{{"TRFeedPrueba", "--"}, {"carpetaUltimaDescarga", "-c"}}));
+  auto r = correr({"read", "--", "TRFeedPrueba"});
+  EXPECT_EQ(r.estado, 0);
+  EXPECT_EQ(r.out, "\"--\"\n");
 }
 
 TEST_F(ComandoDefaultsTest, ElMalUsoExplicaElErrorMuestraElUsoYSaleConDos) {
