@@ -1,6 +1,6 @@
 #include "app/ajustes.h"
 
-#include "platform/plataforma.h"
+#include "platform/notificaciones.h"
 
 namespace tramola {
 namespace {
@@ -54,15 +54,6 @@ Ajustes::Ajustes(AlmacenPreferencias& almacen, CentroNotificaciones& notificacio
       observador_(
           notificaciones.observar(Notificacion::ajustesCambiados, [this] { alCambiarAlmacen(); })) {
   cargarTeclasF();
-}
-
-Ajustes& Ajustes::compartido() {
-  static Ajustes* instancia = [] {
-    const auto& p = plataformaInstalada();
-    return new Ajustes(p.preferencias, p.notificaciones, p.archivos, p.servicios, p.panel,
-                       p.registro);
-  }();
-  return *instancia;
 }
 
 std::vector<std::optional<Valor>> Ajustes::huella() const {

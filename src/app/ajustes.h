@@ -62,9 +62,6 @@ class Ajustes : public Observable {
   Ajustes(const Ajustes&) = delete;
   Ajustes& operator=(const Ajustes&) = delete;
 
-  // The process-wide instance, built from the installed platform on first use.
-  static Ajustes& compartido();
-
  private:
   AlmacenPreferencias& d_;
   std::vector<const DefinicionAjuste*> mostrados_;  // by the properties below, as they are built

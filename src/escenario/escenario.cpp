@@ -15,151 +15,48 @@
 #include <sstream>
 #include <tuple>
 
-#include "app/ajustes.h"
-#include "backends/sim/escritorio.h"
+#include "ajustes/esquema_ajustes.h"
 #include "backends/sim/trayecto.h"
-#include "engine/motor.h"
+#include "escenario/extension.h"
 #include "json/valor_json.h"
 
 namespace tramola::escenario {
 namespace {
 
-using json = nlohmann::json;
-
 constexpr std::size_t kTamanoMaximo = 16 * 1024 * 1024;
-constexpr double kTiempoMaximo = 7 * 24 * 3600.0;
 constexpr std::size_t kSucesosMaximos = 2'000'000;
-constexpr std::size_t kDedosMaximos = 20;
-constexpr int kTrackpadsMaximos = 16;
 constexpr double kHzMinimo = 1;
 constexpr double kHzMaximo = 1000;
-// Global display coordinates: far beyond any arrangement of screens, well short of overflow.
-constexpr double kCoordenadaMaxima = 100'000;
-
-// A scenario that cannot be played; caught in ejecutar() and reported with exit status 2.
-struct Rechazo {
-  std::string mensaje;
-};
-
-[[noreturn]] void rechazar(std::string mensaje) {
-  throw Rechazo{std::move(mensaje)};
-}
 
 // Sections and step kinds of the format that this runner does not play yet.
-const std::set<std::string, std::less<>> kEscritorioPendiente = {
-    "pantallas", "apps", "frente", "ventanas", "archivos", "sistema", "ayudante"};
+const std::set<std::string, std::less<>> kEscritorioPendiente = {"apps",     "frente",  "ventanas",
+                                                                 "archivos", "sistema", "ayudante"};
 const std::set<std::string, std::less<>> kPasosPendientes = {
     "tecla",        "modificadores", "especial", "raton",   "scroll",
     "gestoSistema", "frente",        "sistema",  "ayudante"};
 
-// Every kind of transcript line: the fixed core, then this runner's own.
-const std::set<std::string, std::less<>> kTiposDeLinea = {
-    "log",        "publicado",    "entregado", "tragado",        "dock",         "ax",
-    "axEscribir", "proceso",      "abrir",     "abrirApp",       "portapapeles", "globo",
-    "globoFuera", "ajuste",       "ayudante",  "estadoAyudante", "accion",       "trackpad",
-    "observador", "temporizador", "tap",       "arranque"};
-
-std::string texto(double d) {
-  std::ostringstream s;
-  s << d;
-  return s.str();
+// Every kind of transcript line: the fixed core, then what each subsystem adds.
+const std::set<std::string, std::less<>>& tiposDeLinea() {
+  static const auto tipos = [] {
+    std::set<std::string, std::less<>> t = {
+        "log",        "publicado", "entregado", "tragado",       "dock",         "ax",
+        "axEscribir", "proceso",   "abrir",     "abrirApp",      "portapapeles", "globo",
+        "globoFuera", "ajuste",    "ayudante",  "estadoAyudante"};
+    for (const auto& x : extensiones()) t.insert(x.tiposDeLinea.begin(), x.tiposDeLinea.end());
+    return t;
+  }();
+  return tipos;
 }
 
-double numero(const json& j, const std::string& donde) {
-  if (!j.is_number()) rechazar(donde + ": se esperaba un número");
-  double d = j.get<double>();
-  if (!std::isfinite(d)) rechazar(donde + ": número no finito");
-  return d;
-}
-
-// A number that means something only between `minimo` and `maximo`, in `unidad`.
-double acotado(const json& j, const std::string& donde, double minimo, double maximo,
-               const char* unidad) {
-  double d = numero(j, donde);
-  if (d < minimo || d > maximo) {
-    rechazar(donde + ": se esperaba un número de " + texto(minimo) + " a " + texto(maximo) +
-             unidad);
+// The first extension that knows `clave` in `tabla`, or none.
+template <class Lector>
+const Lector* buscar(std::map<std::string, Lector> Extension::*tabla, const std::string& clave) {
+  for (const auto& x : extensiones()) {
+    auto it = (x.*tabla).find(clave);
+    if (it != (x.*tabla).end()) return &it->second;
   }
-  return d;
+  return nullptr;
 }
-
-double tiempo(const json& j, const std::string& donde) {
-  return acotado(j, donde, 0, kTiempoMaximo, " segundos");
-}
-
-bool booleano(const json& j, const std::string& donde) {
-  if (!j.is_boolean()) rechazar(donde + ": se esperaba true o false");
-  return j.get<bool>();
-}
-
-// true, false, or the time from which the facility is there.
-sim::Disponibilidad disponibilidad(const json& j, const std::string& donde) {
-  sim::Disponibilidad d;
-  if (j.is_boolean()) {
-    if (!j.get<bool>()) d.desde.reset();
-    return d;
-  }
-  if (!j.is_number()) rechazar(donde + ": se esperaba true, false o un tiempo");
-  d.desde = tiempo(j, donde);
-  return d;
-}
-
-Punto punto(const json& j, const std::string& donde, double minimo, double maximo,
-            const char* unidad) {
-  if (!j.is_array() || j.size() != 2) rechazar(donde + ": se esperaba [x, y]");
-  return Punto{acotado(j[0], donde + "[0]", minimo, maximo, unidad),
-               acotado(j[1], donde + "[1]", minimo, maximo, unidad)};
-}
-
-// A point on the screens, in global display coordinates.
-Punto puntoPantalla(const json& j, const std::string& donde) {
-  return punto(j, donde, -kCoordenadaMaxima, kCoordenadaMaxima, " puntos");
-}
-
-// Fingers on the trackpad, whose positions are normalized.
-std::vector<Punto> dedos(const json& j, const std::string& donde) {
-  if (!j.is_array()) rechazar(donde + ": se esperaba una lista de dedos [[x, y], …]");
-  if (j.size() > kDedosMaximos)
-    rechazar(donde + ": más de " + std::to_string(kDedosMaximos) + " dedos");
-  std::vector<Punto> r;
-  for (std::size_t i = 0; i < j.size(); ++i) {
-    r.push_back(
-        punto(j[i], donde + "[" + std::to_string(i) + "]", 0, 1, " (posición en el trackpad)"));
-  }
-  return r;
-}
-
-// A settings value from JSON (null: none), refusing what the store cannot hold.
-std::optional<Valor> valor(const json& j, const std::string& donde) {
-  auto r = valorDesdeJson(j);
-  if (!r.error.empty()) rechazar(donde + ": " + r.error);
-  return r.valor;
-}
-
-Diccionario diccionario(const json& j, const std::string& donde) {
-  if (!j.is_object()) rechazar(donde + ": se esperaba un objeto");
-  return *valor(j, donde)->como<Diccionario>();
-}
-
-void soloClaves(const json& objeto, std::initializer_list<const char*> permitidas,
-                const std::string& donde) {
-  for (const auto& elemento : objeto.items()) {
-    const std::string& k = elemento.key();
-    if (std::find_if(permitidas.begin(), permitidas.end(), [&](const char* p) { return k == p; }) ==
-        permitidas.end()) {
-      rechazar(donde + ": clave desconocida \"" + k + "\"");
-    }
-  }
-}
-
-// What is being played: the desktop and what runs on it.
-struct Corrida {
-  sim::Escritorio e;
-  Despachador despachador{e.cola};
-  AccionesGestos accionesGestos{e.eventos, e.dock};
-  DespachoGestos gestos{despachador, accionesGestos};
-  std::unique_ptr<Motor> motor;
-};
 
 // A step ready to play: something that happens at once at `t`, or a gesture whose frames are
 // delivered one by one as time reaches them.
@@ -170,7 +67,7 @@ struct Paso {
   };
 
   double t = 0;
-  std::function<void(Corrida&)> hacer;
+  Hecho hacer;
   std::unique_ptr<Gesto> gesto;
 
   // What the step delivers: 1, or a gesture's frames and then its lift.
@@ -186,7 +83,7 @@ class Lector {
     if (!raiz_.is_object()) rechazar("el escenario debe ser un objeto JSON");
     soloClaves(raiz_, {"ajustes", "escritorio", "inicio", "pasos", "fin"}, "escenario");
     if (raiz_.contains("ajustes")) leerAjustes(c, raiz_["ajustes"]);
-    if (raiz_.contains("escritorio")) leerEscritorio(c, raiz_["escritorio"]);
+    leerEscritorio(c, raiz_.contains("escritorio") ? raiz_["escritorio"] : json());
     if (raiz_.contains("inicio")) {
       const auto& i = raiz_["inicio"];
       if (i == "app") rechazar("inicio: \"app\" todavía no está soportado; usar \"motor\"");
@@ -206,34 +103,20 @@ class Lector {
   }
 
   void leerEscritorio(Corrida& c, const json& j) {
-    if (!j.is_object()) rechazar("escritorio: se esperaba un objeto");
+    if (!j.is_null()) objeto(j, "escritorio");
     for (const auto& [k, v] : j.items()) {
       std::string donde = "escritorio." + k;
-      if (kEscritorioPendiente.count(k)) rechazar(donde + ": todavía no está soportado");
-      if (k == "multitouch") {
-        c.e.multitouch.disponibilidad = disponibilidad(v, donde);
-      } else if (k == "trackpads") {
-        c.e.multitouch.conectar(trackpads(v, donde));
-      } else if (k == "taps") {
-        c.e.eventos.disponibilidad = disponibilidad(v, donde);
-      } else if (k == "permiso") {
-        c.e.eventos.permiso = disponibilidad(v, donde);
-      } else if (k == "dock") {
-        c.e.dock.disponibilidad = disponibilidad(v, donde);
-      } else if (k == "puntero") {
-        c.e.eventos.puntero = puntoPantalla(v, donde);
+      if (const auto* lector = buscar(&Extension::secciones, k)) {
+        (*lector)(c.e, v, donde);
+      } else if (kEscritorioPendiente.count(k)) {
+        rechazar(donde + ": todavía no está soportado");
       } else {
         rechazar("escritorio: clave desconocida \"" + k + "\"");
       }
     }
-  }
-
-  static int trackpads(const json& v, const std::string& donde) {
-    if (!v.is_number_integer() || v.get<std::int64_t>() < 0 ||
-        v.get<std::int64_t>() > kTrackpadsMaximos) {
-      rechazar(donde + ": se esperaba un entero de 0 a " + std::to_string(kTrackpadsMaximos));
+    for (const auto& x : extensiones()) {
+      if (x.completarEscritorio) x.completarEscritorio(c.e);
     }
-    return v.get<int>();
   }
 
   double leerPasos(const json& pasos) {
@@ -241,7 +124,7 @@ class Lector {
     pasos_.reserve(pasos.size());
     double anterior = 0;
     for (std::size_t i = 0; i < pasos.size(); ++i) {
-      std::string donde = "pasos[" + std::to_string(i) + "]";
+      std::string donde = indice("pasos", i);
       const auto& p = pasos[i];
       if (!p.is_object() || !p.contains("t"))
         rechazar(donde + ": cada paso es un objeto con \"t\"");
@@ -259,7 +142,7 @@ class Lector {
     return anterior;
   }
 
-  void agregar(double t, std::function<void(Corrida&)> f) {
+  void agregar(double t, Hecho f) {
     contar(1);
     pasos_.push_back(Paso{t, std::move(f), nullptr});
   }
@@ -274,49 +157,20 @@ class Lector {
   }
 
   void leerPaso(double t, const std::string& tipo, const json& v, const std::string& donde) {
-    if (kPasosPendientes.count(tipo))
-      rechazar(donde + ": este tipo de paso todavía no está soportado");
     if (tipo == "cuadro") {
       auto d = dedos(v, donde);
       agregar(t, [d, t](Corrida& c) { c.e.multitouch.enviarCuadro(0, d, t); });
     } else if (tipo == "gesto") {
       leerGesto(t, v, donde);
-    } else if (tipo == "trackpads") {
-      int n = trackpads(v, donde);
-      agregar(t, [n](Corrida& c) { c.e.multitouch.conectar(n); });
-    } else if (tipo == "despertar") {
-      if (v != true) rechazar(donde + ": se esperaba true");
-      agregar(t, [](Corrida& c) { c.e.despertar(); });
-    } else if (tipo == "permiso") {
-      bool concedido = booleano(v, donde);
-      agregar(t, [concedido, t](Corrida& c) {
-        c.e.eventos.permiso.desde = concedido ? std::optional<double>(t) : std::nullopt;
-      });
-    } else if (tipo == "ajuste") {
-      leerAjuste(t, v, donde);
     } else if (tipo == "accion") {
       leerAccion(t, v, donde);
-    } else if (tipo == "motor") {
-      if (v == "arrancar") {
-        agregar(t, [](Corrida& c) { c.motor->arrancarMotor(); });
-      } else if (v == "detener") {
-        agregar(t, [](Corrida& c) { c.motor->detenerMotor(); });
-      } else {
-        rechazar(donde + ": se esperaba \"arrancar\" o \"detener\"");
-      }
+    } else if (const auto* lector = buscar(&Extension::pasos, tipo)) {
+      agregar(t, (*lector)(v, t, donde));
+    } else if (kPasosPendientes.count(tipo)) {
+      rechazar(donde + ": este tipo de paso todavía no está soportado");
     } else {
       rechazar(donde + ": tipo de paso desconocido");
     }
-  }
-
-  void leerAjuste(double t, const json& v, const std::string& donde) {
-    if (!v.is_object() || !v.contains("clave") || !v.contains("valor") || !v["clave"].is_string()) {
-      rechazar(donde + ": se esperaba {\"clave\": \"…\", \"valor\": …}");
-    }
-    soloClaves(v, {"clave", "valor"}, donde);
-    std::string clave = v["clave"];
-    auto nuevo = valor(v["valor"], donde + ".valor");
-    agregar(t, [clave, nuevo](Corrida& c) { c.e.preferencias.escribirDesdeFuera(clave, nuevo); });
   }
 
   void leerAccion(double t, const json& v, const std::string& donde) {
@@ -327,10 +181,9 @@ class Lector {
     Diccionario args;
     if (v.contains("args")) args = diccionario(v["args"], donde + ".args");
     std::string nombre = v["nombre"];
-    std::string error;
-    auto accion = leerAccionGesto(nombre, args, error);
-    if (!accion) rechazar(donde + ": " + error);
-    agregar(t, [accion = *accion](Corrida& c) { c.gestos.recibir(accion); });
+    const auto* lector = buscar(&Extension::acciones, nombre);
+    if (!lector) rechazar(donde + ": acción desconocida \"" + nombre + "\"");
+    agregar(t, (*lector)(args, donde));
   }
 
   // Frames every 1/hz from t to t + duracion, the fingers moving in a straight line from `desde`
@@ -481,7 +334,7 @@ int demasiadoGrande(std::ostream& errores, const Opciones& opciones) {
 }  // namespace
 
 bool esTipoDeLinea(std::string_view que) {
-  return kTiposDeLinea.count(que) > 0;
+  return tiposDeLinea().count(que) > 0;
 }
 
 int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& errores,
@@ -523,14 +376,11 @@ int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& error
   });
   registrarValoresPorOmision(c.e.preferencias);
   c.e.eventos.marcaPropia = kMarcaPropia;
-  c.despachador.alEjecutar([&c](const Accion& a) {
+  c.app.emplace(c.e.plataforma());
+  c.app->despachador.alEjecutar([&c](const Accion& a) {
     c.e.bitacora.anotar(c.e.t(), "accion", {{"nombre", a.nombre}, {"args", valorAJson(a.args)}});
   });
-  c.motor = std::make_unique<Motor>(
-      FacilidadesMotor{c.e.reloj, c.e.cola, c.e.preferencias, c.e.archivos, c.e.notificaciones,
-                       c.e.registro, c.e.multitouch, c.e.eventos},
-      c.gestos);
-  c.motor->arrancarMotor();
+  c.app->motor.arrancarMotor();
   // A transcript that cannot be written is not worth playing on.
   auto escribible = [&salida] { return static_cast<bool>(salida); };
   Reproductor(pasos, c).hasta(fin, escribible);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/geometria.h"
+
 namespace tramola {
 
 // Event types, the platform's numbers.
@@ -37,12 +39,6 @@ inline constexpr bool esAvisoTapDeshabilitado(std::uint32_t tipo) {
 inline constexpr std::uint64_t bitDeTipo(std::uint32_t tipo) {
   return std::uint64_t{1} << tipo;
 }
-
-struct Punto {
-  double x = 0;
-  double y = 0;
-  bool operator==(const Punto&) const = default;
-};
 
 // One input event with the fields the engine reads or writes. Fields that do not apply to the
 // event's type stay at zero.

@@ -4,17 +4,22 @@
 #include "platform/archivos.h"
 #include "platform/cola_principal.h"
 #include "platform/dock.h"
+#include "platform/espacio_trabajo.h"
 #include "platform/eventos.h"
 #include "platform/multitouch.h"
 #include "platform/notificaciones.h"
 #include "platform/panel_abrir.h"
+#include "platform/pantallas.h"
+#include "platform/procesos.h"
 #include "platform/registro_sistema.h"
 #include "platform/reloj.h"
 #include "platform/servicios.h"
 
 namespace tramola {
 
-// Every facility, as one bundle that main() fills from a backend.
+// Every facility of one backend, as one bundle of references. A backend's assembly function
+// fills it (the simulated desktop's, the POSIX one's); only the executables' composition root
+// chooses which, and hands it to the subsystems. Each subsystem takes from it only what it uses.
 struct Plataforma {
   Reloj& reloj;
   ColaPrincipal& cola;
@@ -27,11 +32,9 @@ struct Plataforma {
   ServiciosSistema& servicios;
   PanelAbrir& panel;
   SistemaArchivos& archivos;
+  Procesos& procesos;
+  EspacioTrabajo& espacio;
+  Pantallas& pantallas;
 };
-
-// The platform the process-wide instances are built from. main() installs it once, before any
-// of them is first used.
-void instalarPlataforma(const Plataforma& p);
-const Plataforma& plataformaInstalada();
 
 }  // namespace tramola

@@ -7,8 +7,8 @@ Escritorio::Escritorio() {
 }
 
 Plataforma Escritorio::plataforma() {
-  return Plataforma{reloj,    cola, preferencias, notificaciones, multitouch, eventos,
-                    registro, dock, servicios,    panel,          archivos};
+  return Plataforma{reloj, cola,      preferencias, notificaciones, multitouch, eventos, registro,
+                    dock,  servicios, panel,        archivos,       procesos,   espacio, pantallas};
 }
 
 }  // namespace tramola::sim

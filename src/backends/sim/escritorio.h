@@ -1,8 +1,11 @@
 #pragma once
 
 #include "backends/sim/bitacora.h"
+#include "backends/sim/espacio_trabajo_sim.h"
 #include "backends/sim/eventos_sim.h"
 #include "backends/sim/multitouch_sim.h"
+#include "backends/sim/pantallas_sim.h"
+#include "backends/sim/procesos_sim.h"
 #include "backends/sim/sistema_sim.h"
 #include "backends/sim/tiempo_sim.h"
 #include "platform/plataforma.h"
@@ -17,6 +20,7 @@ class Escritorio {
   Escritorio(const Escritorio&) = delete;
   Escritorio& operator=(const Escritorio&) = delete;
 
+  // The platform bundle over this desktop's facilities.
   Plataforma plataforma();
   double t() const { return reloj.t(); }
   void avanzar(double segundos) { cola.avanzar(segundos); }
@@ -35,6 +39,9 @@ class Escritorio {
   ServiciosSim servicios{reloj, bitacora};
   PanelSim panel;
   ArchivosSim archivos;
+  ProcesosSim procesos{reloj, bitacora};
+  EspacioTrabajoSim espacio{reloj, bitacora};
+  PantallasSim pantallas;
 };
 
 }  // namespace tramola::sim

@@ -1,0 +1,19 @@
+#include "app/aplicacion.h"
+
+namespace tramola {
+
+Aplicacion::Aplicacion(const Plataforma& p)
+    : p_(p),
+      motor(FacilidadesMotor{p.reloj, p.cola, p.preferencias, p.archivos, p.notificaciones,
+                             p.registro, p.multitouch, p.eventos},
+            gestos) {}
+
+Ajustes& Aplicacion::ajustes() {
+  if (!ajustes_) {
+    ajustes_ = std::make_unique<Ajustes>(p_.preferencias, p_.notificaciones, p_.archivos,
+                                         p_.servicios, p_.panel, p_.registro);
+  }
+  return *ajustes_;
+}
+
+}  // namespace tramola

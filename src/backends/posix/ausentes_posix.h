@@ -1,0 +1,57 @@
+#pragma once
+
+// What a machine without a desktop session lacks: no trackpad framework, no event taps, no Dock,
+// no screens, no running applications. Each answers as the platform does when the facility is
+// missing, so the subsystems degrade exactly as they would there.
+
+#include "platform/dock.h"
+#include "platform/espacio_trabajo.h"
+#include "platform/eventos.h"
+#include "platform/multitouch.h"
+#include "platform/pantallas.h"
+
+namespace tramola::posix {
+
+class MultitouchAusente final : public Multitouch {
+ public:
+  bool cargar() override { return false; }
+  RefListaDispositivos crearListaDispositivos() override { return nullptr; }
+  void registrarCallbackCuadros(DispositivoMT, ReceptorCuadros&) override {}
+  void desregistrarCallbackCuadros(DispositivoMT, ReceptorCuadros&) override {}
+  void iniciarDispositivo(DispositivoMT) override {}
+  void detenerDispositivo(DispositivoMT) override {}
+};
+
+class EventosAusentes final : public Eventos {
+ public:
+  ManijaTap crearTap(UbicacionTap, OpcionTap, std::uint64_t, CallbackTap) override {
+    return nullptr;
+  }
+  void publicar(const Evento&, UbicacionTap) override {}
+  std::optional<Punto> posicionPuntero() override { return std::nullopt; }
+};
+
+class DockAusente final : public Dock {
+ public:
+  NotificadorDock* buscarNotificador() override { return nullptr; }
+};
+
+class PantallasAusentes final : public Pantallas {
+ public:
+  std::vector<Pantalla> pantallas() const override { return {}; }
+  std::optional<Pantalla> pantallaPrincipal() const override { return std::nullopt; }
+};
+
+class EspacioTrabajoAusente final : public EspacioTrabajo {
+ public:
+  std::optional<AppEnEjecucion> appDelFrente() const override { return std::nullopt; }
+  std::vector<AppEnEjecucion> appsEnEjecucion() const override { return {}; }
+  std::optional<std::string> rutaDeApp(const std::string&) const override { return std::nullopt; }
+  bool abrirApp(const std::string&, bool) override { return false; }
+  bool abrirUrl(const std::string&) override { return false; }
+  std::optional<std::string> iconoDeArchivo(const std::string&) const override {
+    return std::nullopt;
+  }
+};
+
+}  // namespace tramola::posix

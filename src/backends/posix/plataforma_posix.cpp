@@ -1,0 +1,10 @@
+#include "backends/posix/plataforma_posix.h"
+
+namespace tramola::posix {
+
+Plataforma PlataformaPosix::plataforma() {
+  return Plataforma{reloj, bucle,     preferencias, notificaciones, multitouch, eventos, registro,
+                    dock,  servicios, panel,        archivos,       procesos,   espacio, pantallas};
+}
+
+}  // namespace tramola::posix

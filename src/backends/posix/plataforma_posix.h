@@ -1,0 +1,44 @@
+#pragma once
+
+#include "backends/posix/almacen_archivo.h"
+#include "backends/posix/archivos_posix.h"
+#include "backends/posix/ausentes_posix.h"
+#include "backends/posix/bucle_posix.h"
+#include "backends/posix/notificaciones_posix.h"
+#include "backends/posix/panel_posix.h"
+#include "backends/posix/procesos_posix.h"
+#include "backends/posix/registro_stderr.h"
+#include "backends/posix/reloj_posix.h"
+#include "backends/posix/servicios_posix.h"
+#include "platform/plataforma.h"
+
+namespace tramola::posix {
+
+// The platform of a POSIX machine, built from the environment (the settings file under
+// $XDG_CONFIG_HOME, the home and Downloads folders, the log on standard error). Facilities of a
+// desktop session are absent here; a desktop backend replaces them.
+class PlataformaPosix {
+ public:
+  PlataformaPosix() = default;
+  PlataformaPosix(const PlataformaPosix&) = delete;
+  PlataformaPosix& operator=(const PlataformaPosix&) = delete;
+
+  Plataforma plataforma();
+
+  RelojPosix reloj;
+  BuclePosix bucle;
+  NotificacionesPosix notificaciones;
+  RegistroStderr registro;
+  AlmacenArchivo preferencias{notificaciones, registro};
+  ServiciosPosix servicios;
+  PanelPosix panel;
+  ArchivosPosix archivos;
+  ProcesosPosix procesos;
+  MultitouchAusente multitouch;
+  EventosAusentes eventos;
+  DockAusente dock;
+  EspacioTrabajoAusente espacio;
+  PantallasAusentes pantallas;
+};
+
+}  // namespace tramola::posix

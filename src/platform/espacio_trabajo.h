@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tramola {
+
+// How an application may take part in the desktop.
+enum class PoliticaActivacion {
+  regular,    // an ordinary application with windows and a place in the Dock
+  accesorio,  // no Dock icon, may show windows (a menu-bar utility)
+  prohibida,  // never shows windows (a background agent)
+};
+
+struct AppEnEjecucion {
+  std::int32_t pid = 0;
+  std::optional<std::string> bundleId;
+  std::string nombre;
+  PoliticaActivacion politica = PoliticaActivacion::regular;
+  bool operator==(const AppEnEjecucion&) const = default;
+};
+
+// The running applications, and opening things as the user would from the desktop.
+class EspacioTrabajo {
+ public:
+  virtual ~EspacioTrabajo() = default;
+  // The application that receives the keyboard; none when there is none.
+  virtual std::optional<AppEnEjecucion> appDelFrente() const = 0;
+  virtual std::vector<AppEnEjecucion> appsEnEjecucion() const = 0;
+  // Where the application with this bundle identifier is installed; none when it is not.
+  virtual std::optional<std::string> rutaDeApp(const std::string& bundleId) const = 0;
+  // Opens (launches or brings up) the application installed under `bundleId`, in front when
+  // `activar`. False when there is no such application or it could not be opened.
+  virtual bool abrirApp(const std::string& bundleId, bool activar) = 0;
+  // Opens a URL with the application the system assigns to it (a file URL: the file, folder or
+  // application itself). False when the system refused.
+  virtual bool abrirUrl(const std::string& url) = 0;
+  // The icon the desktop shows for the file at `ruta`, as an image file path or an icon-theme
+  // name; none when there is none.
+  virtual std::optional<std::string> iconoDeArchivo(const std::string& ruta) const = 0;
+};
+
+}  // namespace tramola
