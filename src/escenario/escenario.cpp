@@ -365,7 +365,7 @@ int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& error
     errores << "tramola-sim: el escenario pasa de " << kTamanoMaximo << " bytes\n";
     return kRechazado;
   }
-  auto raiz = json::parse(texto, nullptr, /*allow_exceptions=*/false);
+  auto raiz = documentoJson(texto);
   if (raiz.is_discarded()) {
     errores << "tramola-sim: el escenario no es JSON válido\n";
     return kRechazado;

@@ -5,6 +5,7 @@
 
 #include "backends/posix/almacen_archivo.h"
 #include "backends/posix/notificaciones_posix.h"
+#include "json/escritura_json.h"
 #include "json/valor_json.h"
 #include "platform/registro_sistema.h"
 
@@ -126,6 +127,21 @@ int ejecutarComandoDefaults(const std::vector<std::string>& args, std::ostream& 
   }
   const std::string& clave = args[1];
   if (clave.empty()) return malUso(err, "la clave no puede estar vacía.", uso);
+  if (!esUtf8Valido(clave)) {
+    return malUso(err, "la clave \"" + utf8Visible(clave) + "\" no es texto UTF-8 válido.", uso);
+  }
+  std::optional<Valor> nuevo;
+  if (orden == "write") {
+    if (!esUtf8Valido(args[2])) return malUso(err, "el valor no es texto UTF-8 válido.", uso);
+    auto literal = valorDesdeTextoLiteral(args[2], posix::kProfundidadMaximaValorAjuste);
+    if (!literal.valor) {
+      return malUso(err,
+                    "el valor anida más de " + std::to_string(kProfundidadMaximaJson) +
+                        " niveles, más de lo que admite el archivo de ajustes.",
+                    uso);
+    }
+    nuevo = std::move(literal.valor);
+  }
 
   posix::NotificacionesPosix notificaciones;
   RegistroFlujo registro(err);
@@ -142,8 +158,8 @@ int ejecutarComandoDefaults(const std::vector<std::string>& args, std::ostream& 
         << '\n';
     return 0;
   }
-  if (orden == "write") {
-    almacen.escribir(clave, valorDesdeTextoLiteral(args[2]));
+  if (nuevo) {
+    almacen.escribir(clave, *nuevo);
   } else {
     almacen.borrar(clave);
   }

@@ -51,6 +51,20 @@ TEST(Escenario, LoMalFormadoOTodaviaNoSimuladoSeRechazaNombrandoLaClave) {
   }
 }
 
+TEST(Escenario, ElArchivoEnteroEsElEscenarioYNadaPuedeSeguirloNiTrasUnNul) {
+  const std::string casos[] = {
+      std::string("{\"pasos\":[]}\0 basura", 20),
+      std::string("{\"pasos\":[]}\0", 13),
+      "{\"pasos\":[]} basura",
+  };
+  for (const auto& texto : casos) {
+    auto r = correr(texto);
+    EXPECT_EQ(r.estado, kRechazado) << r.errores;
+    EXPECT_EQ(r.errores, "tramola-sim: el escenario no es JSON válido\n");
+    EXPECT_EQ(r.salida, "");
+  }
+}
+
 TEST(Escenario, UnArchivoQueNoExisteNoSeLee) {
   std::ostringstream salida, errores;
   EXPECT_EQ(ejecutarArchivo("/no/existe.json", salida, errores), kNoLeido);

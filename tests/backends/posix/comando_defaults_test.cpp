@@ -39,7 +39,15 @@ class ComandoDefaultsTest : public ::testing::Test {
   }
 };
 
+// `n` arrays one inside the other: a value of n levels, the deepest n levels below its key.
+std::string anidado(int n) {
+  return std::string(static_cast<std::size_t>(n), '[') +
+         std::string(static_cast<std::size_t>(n), ']');
+}
+
 TEST_F(ComandoDefaultsTest, WriteTomaLiteralesJsonOTextoYReadLosMuestraComoJson) {
+  Valor hondo = Arreglo{};
+  for (int i = 1; i < 64; ++i) hondo = Arreglo{hondo};
   struct Caso {
     std::string escrito;
     Valor guardado;
@@ -58,6 +66,7 @@ TEST_F(ComandoDefaultsTest, WriteTomaLiteralesJsonOTextoYReadLosMuestraComoJson)
       {"~/Escritorio", "~/Escritorio", R"("~/Escritorio")"},
       {"{roto", "{roto", R"("{roto")"},
       {"", "", R"("")"},
+      {anidado(64), hondo, anidado(64)},  // as deep as the file allows
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.escrito);
@@ -113,6 +122,9 @@ TEST_F(ComandoDefaultsTest, LaAyudaVaALaSalidaNormalSolaYTrasCadaOrden) {
 }
 
 TEST_F(ComandoDefaultsTest, ElMalUsoExplicaElErrorMuestraElUsoYSaleConDos) {
+  const std::string kMuyHondo =
+      "tramola defaults: el valor anida más de 64 niveles, más de lo que admite el archivo de "
+      "ajustes.";
   struct Caso {
     std::vector<std::string> args;
     std::string mensaje;
@@ -127,6 +139,17 @@ TEST_F(ComandoDefaultsTest, ElMalUsoExplicaElErrorMuestraElUsoYSaleConDos) {
       {{"write", "a"}, "tramola defaults: \"write\" espera CLAVE VALOR y recibió 1 argumento."},
       {{"delete"}, "tramola defaults: \"delete\" espera CLAVE y recibió 0 argumentos."},
       {{"read", ""}, "tramola defaults: la clave no puede estar vacía."},
+      {{"write", "k\xFF", "uno"},
+       "tramola defaults: la clave \"k\\xFF\" no es texto UTF-8 válido."},
+      {{"read", "k\xFF"}, "tramola defaults: la clave \"k\\xFF\" no es texto UTF-8 válido."},
+      {{"delete", "k\xC3"}, "tramola defaults: la clave \"k\\xC3\" no es texto UTF-8 válido."},
+      {{"write", "k", "uno\xFF"}, "tramola defaults: el valor no es texto UTF-8 válido."},
+      {{"write", "k", "\"uno\xFF\""}, "tramola defaults: el valor no es texto UTF-8 válido."},
+      // One message for any depth past the bound, whether or not the value alone is too deep.
+      {{"write", "k", anidado(65)}, kMuyHondo},
+      {{"write", "k", anidado(66)}, kMuyHondo},
+      {{"write", "k", anidado(1000)}, kMuyHondo},
+      {{"write", "k", R"({"a":)" + anidado(64) + "}"}, kMuyHondo},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.mensaje);
