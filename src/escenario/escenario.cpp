@@ -346,7 +346,7 @@ int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& error
     }
   }
   if (texto.size() > kTamanoMaximo) return demasiadoGrande(errores, opciones);
-  auto raiz = json::parse(texto, nullptr, /*allow_exceptions=*/false);
+  auto raiz = documentoJson(texto);
   if (raiz.is_discarded()) {
     errores << opciones.programa << ": el escenario no es JSON válido\n";
     return kRechazado;

@@ -88,13 +88,17 @@ nlohmann::json valorAJson(const Valor& v) {
       v.variante());
 }
 
-Valor valorDesdeTextoLiteral(const std::string& texto) {
-  auto j = nlohmann::json::parse(texto, nullptr, /*allow_exceptions=*/false);
-  if (!j.is_discarded() && !j.is_null()) {
-    auto r = valorDesdeJson(j);
-    if (r.valor) return std::move(*r.valor);
+ConversionJson valorDesdeTextoLiteral(std::string_view texto, int profundidadMaxima) {
+  auto d = valorDesdeDocumento(texto, profundidadMaxima);
+  ConversionJson r;
+  if (d.error == DocumentoValor::Error::profundidad) {
+    r.error = d.motivo();
+  } else if (d.valor) {
+    r.valor = std::move(d.valor);
+  } else {
+    r.valor = Valor(texto);
   }
-  return Valor(texto);
+  return r;
 }
 
 }  // namespace tramola

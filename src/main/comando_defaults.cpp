@@ -8,6 +8,7 @@
 #include "ajustes/esquema_ajustes.h"
 #include "backends/posix/almacen_archivo.h"
 #include "backends/posix/notificaciones_posix.h"
+#include "json/escritura_json.h"
 #include "json/valor_json.h"
 #include "platform/registro_sistema.h"
 
@@ -142,8 +143,8 @@ const DefinicionAjuste* conOtrasMayusculas(std::string_view clave) {
 // so that a mistyped key or value is not saved where nothing reads it. Delete takes any key, so
 // that a key nobody reads can still be removed. `escrito` is the value as typed, for write only.
 // Returns the exit status, 0 to go on.
-int validarContraEsquema(const std::string& orden, const std::string& clave,
-                         const std::string* escrito, std::ostream& err) {
+int validarContraEsquema(const std::string& orden, const std::string& clave, const Valor* valor,
+                         const std::string& escrito, std::ostream& err) {
   if (orden == "delete") return 0;
   const auto* d = buscarAjuste(clave);
   if (!d) {
@@ -155,13 +156,11 @@ int validarContraEsquema(const std::string& orden, const std::string& clave,
     listarClaves(err);
     return 2;
   }
-  if (!escrito) return 0;
-  auto valor = valorDesdeTextoLiteral(*escrito);
-  if (admiteValor(*d, valor)) return 0;
+  if (!valor || admiteValor(*d, *valor)) return 0;
   err << "tramola defaults: \"" << clave << "\" espera " << describirValoresAdmitidos(*d)
-      << "; recibió " << comoJson(valor) << ".";
-  if (d->tipo == TipoAjuste::texto && (valor.es<bool>() || valor.esNumero())) {
-    err << " Para guardarlo como texto, escribilo entre comillas: '\"" << *escrito << "\"'.";
+      << "; recibió " << comoJson(*valor) << ".";
+  if (d->tipo == TipoAjuste::texto && (valor->es<bool>() || valor->esNumero())) {
+    err << " Para guardarlo como texto, escribilo entre comillas: '\"" << escrito << "\"'.";
   }
   err << '\n';
   return 2;
@@ -231,8 +230,27 @@ int ejecutarComandoDefaults(const std::vector<std::string>& args, std::ostream& 
   }
   const std::string& clave = palabras[0];
   if (clave.empty()) return malUso(err, "la clave no puede estar vacía.", uso);
-  const std::string* escrito = orden == "write" ? &args[2] : nullptr;
-  if (int estado = validarContraEsquema(orden, clave, escrito, err); estado != 0) return estado;
+  if (!esUtf8Valido(clave)) {
+    return malUso(err, "la clave \"" + utf8Visible(clave) + "\" no es texto UTF-8 válido.", uso);
+  }
+  std::optional<Valor> nuevo;
+  if (orden == "write") {
+    const std::string& escrito = palabras[1];
+    if (!esUtf8Valido(escrito)) return malUso(err, "el valor no es texto UTF-8 válido.", uso);
+    auto literal = valorDesdeTextoLiteral(escrito, posix::kProfundidadMaximaValorAjuste);
+    if (!literal.valor) {
+      return malUso(err,
+                    "el valor anida más de " + std::to_string(kProfundidadMaximaJson) +
+                        " niveles, más de lo que admite el archivo de ajustes.",
+                    uso);
+    }
+    nuevo = std::move(literal.valor);
+  }
+  if (int estado = validarContraEsquema(orden, clave, nuevo ? &*nuevo : nullptr,
+                                        orden == "write" ? palabras[1] : std::string(), err);
+      estado != 0) {
+    return estado;
+  }
 
   posix::NotificacionesPosix notificaciones;
   RegistroFlujo registro(err);
@@ -249,8 +267,8 @@ int ejecutarComandoDefaults(const std::vector<std::string>& args, std::ostream& 
         << '\n';
     return 0;
   }
-  if (orden == "write") {
-    almacen.escribir(clave, valorDesdeTextoLiteral(palabras[1]));
+  if (nuevo) {
+    almacen.escribir(clave, *nuevo);
   } else {
     almacen.borrar(clave);
   }

@@ -94,6 +94,20 @@ TEST(Escenario, LoQueNoSePuedeLeerComoArchivoSaleConUnoNombrandoLaRuta) {
   }
 }
 
+TEST(Escenario, ElArchivoEnteroEsElEscenarioYNadaPuedeSeguirloNiTrasUnNul) {
+  const std::string casos[] = {
+      std::string("{\"pasos\":[]}\0 basura", 20),
+      std::string("{\"pasos\":[]}\0", 13),
+      "{\"pasos\":[]} basura",
+  };
+  for (const auto& texto : casos) {
+    auto r = correr(texto);
+    EXPECT_EQ(r.estado, kRechazado) << r.errores;
+    EXPECT_EQ(r.errores, "tramola-sim: el escenario no es JSON válido\n");
+    EXPECT_EQ(r.salida, "");
+  }
+}
+
 // A four-finger slide up raises the volume as it goes: the engine stopped halfway through hears
 // only the first half, so the slide's frames must take turns with the later step.
 TEST(Escenario, LosCuadrosDeUnGestoSeIntercalanConLosPasosPosteriores) {

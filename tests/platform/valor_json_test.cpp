@@ -32,14 +32,38 @@ TEST(ValorJson, NullEsAusenciaYElAnidamientoExcesivoSeRechaza) {
 }
 
 TEST(ValorJson, TextoLiteral) {
-  EXPECT_EQ(valorDesdeTextoLiteral("true"), Valor(true));
-  EXPECT_EQ(valorDesdeTextoLiteral("0.3"), Valor(0.3));
-  EXPECT_EQ(valorDesdeTextoLiteral("[]"), Valor(Arreglo{}));
-  EXPECT_EQ(valorDesdeTextoLiteral(R"({"5":"org.example.App"})"),
-            Valor(Diccionario{{"5", "org.example.App"}}));
-  EXPECT_EQ(valorDesdeTextoLiteral("org.example.App"), Valor("org.example.App"));
-  EXPECT_EQ(valorDesdeTextoLiteral("~/Descargas"), Valor("~/Descargas"));
-  EXPECT_EQ(valorDesdeTextoLiteral("null"), Valor("null"));
+  struct Caso {
+    std::string texto;
+    Valor valor;
+  };
+  const Caso casos[] = {
+      {"true", true},
+      {"0.3", 0.3},
+      {"[]", Arreglo{}},
+      {R"({"5":"org.example.App"})", Diccionario{{"5", "org.example.App"}}},
+      {"org.example.App", "org.example.App"},
+      {"~/Descargas", "~/Descargas"},
+      {"null", "null"},
+      {"1 2", "1 2"},  // not one whole document
+  };
+  for (const auto& c : casos) {
+    auto r = valorDesdeTextoLiteral(c.texto);
+    EXPECT_EQ(r.valor, c.valor) << c.texto;
+    EXPECT_EQ(r.error, "") << c.texto;
+  }
+}
+
+TEST(ValorJson, UnLiteralDemasiadoHondoEsUnErrorYNoUnTexto) {
+  auto anidado = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
+  auto dentro = valorDesdeTextoLiteral(anidado(3), 2);
+  EXPECT_TRUE(dentro.valor && dentro.valor->es<Arreglo>());
+  for (int n : {4, 5, 66, 1000}) {
+    auto r = valorDesdeTextoLiteral(anidado(n), 2);
+    EXPECT_FALSE(r.valor) << n;
+    EXPECT_EQ(r.error, "anidamiento de más de 2 niveles") << n;
+  }
+  // Not JSON at all: a text, however many brackets it opens.
+  EXPECT_EQ(valorDesdeTextoLiteral("[[[[[x", 2).valor, Valor("[[[[[x"));
 }
 
 }  // namespace

@@ -10,13 +10,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "backends/posix/archivo_atomico.h"
 #include "backends/posix/bucle_posix.h"
 #include "backends/posix/rutas_xdg.h"
-#include "json/valor_json.h"
+#include "json/documento_json.h"
+#include "json/escritura_json.h"
 
 namespace tramola::posix {
 
@@ -25,8 +25,10 @@ struct LecturaAjustes {
   enum class Estado { ausente, valida, ilegible, error };
   Estado estado = Estado::ausente;
   Diccionario valores;
-  std::string motivo;     // ilegible or error: why, to be shown in a log line
-  bool apartado = false;  // ilegible: the file was moved aside
+  std::string motivo;       // ilegible or error: why, to be shown in a log line
+  bool apartado = false;    // ilegible: the file was moved aside
+  std::size_t huella = 0;   // of the bytes read
+  bool sinCambios = false;  // valida: the bytes were the known ones; `valores` was not filled
 };
 
 namespace {
@@ -38,88 +40,69 @@ std::string textoError(int e) {
   return std::strerror(e);
 }
 
-std::string textoProfundidad() {
-  return "anidamiento de más de " + std::to_string(kProfundidadMaximaJson) + " niveles";
-}
-
-// Stops a file of brackets from building an enormous document before the converter's own depth
-// check can refuse it. The outermost object is one level deeper than the converter counts.
-bool demasiadoProfundo(std::string_view texto) {
-  int nivel = 0;
-  bool enTexto = false;
-  for (std::size_t i = 0; i < texto.size(); ++i) {
-    char c = texto[i];
-    if (enTexto) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        enTexto = false;
-      }
-    } else if (c == '"') {
-      enTexto = true;
-    } else if (c == '[' || c == '{') {
-      if (++nivel > kProfundidadMaximaJson + 1) return true;
-    } else if (c == ']' || c == '}') {
-      --nivel;
-    }
-  }
-  return false;
+std::string textoTamano() {
+  return "más de " + std::to_string(kTamanoMaximoAjustes / (1024 * 1024)) + " MiB";
 }
 
 Lectura interpretar(std::string_view texto) {
   Lectura l;
   l.estado = EstadoLectura::ilegible;
   if (texto.size() > kTamanoMaximoAjustes) {
-    l.motivo = "ocupa más de " + std::to_string(kTamanoMaximoAjustes / (1024 * 1024)) + " MiB";
+    l.motivo = "ocupa " + textoTamano();
     return l;
   }
-  if (demasiadoProfundo(texto)) {
-    l.motivo = textoProfundidad();
+  auto d = objetoDesdeDocumento(texto);
+  if (d.error != DocumentoValor::Error::ninguno) {
+    l.motivo = d.motivo();
     return l;
   }
-  nlohmann::json j;
-  try {
-    j = nlohmann::json::parse(texto);
-  } catch (const nlohmann::json::parse_error& e) {
-    l.motivo = "JSON no válido cerca del byte " + std::to_string(e.byte);
-    return l;
-  } catch (const nlohmann::json::exception&) {
-    l.motivo = "JSON no válido";
-    return l;
-  }
-  if (!j.is_object()) {
+  if (!d.objeto) {
     l.motivo = "no es un objeto JSON";
     return l;
   }
-  auto c = valorDesdeJson(j);
-  if (!c.error.empty() || !c.valor || !c.valor->es<Diccionario>()) {
-    l.motivo = c.error.empty() ? "no es un objeto JSON" : c.error;
-    return l;
-  }
   l.estado = EstadoLectura::valida;
-  l.valores = *c.valor->como<Diccionario>();
+  l.valores = std::move(*d.objeto);
   return l;
 }
 
-// Sorted keys (the object is a std::map), two-space indent, final newline. Bytes that are not
-// UTF-8 become U+FFFD: JSON cannot hold them.
-std::string componer(const Diccionario& valores) {
-  try {
-    return valorAJson(Valor(valores))
-               .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
-           "\n";
-  } catch (const nlohmann::json::exception&) {
-    return {};
-  }
+// Sorted keys, two-space indent, final newline; compact when the indented text would pass the
+// bound, so that whatever form a file that was read had, it can be written back. None when even
+// the compact text does not fit.
+TextoJson componer(const Diccionario& valores) {
+  auto t = textoJson(valores, FormaJson::sangrada, kTamanoMaximoAjustes - 1);
+  if (!t.texto) t = textoJson(valores, FormaJson::compacta, kTamanoMaximoAjustes - 1);
+  if (t.texto) *t.texto += '\n';
+  return t;
 }
 
-Diccionario aplicar(Diccionario d, std::string_view clave, const std::optional<Valor>& valor) {
+// Why the store refuses a change outright, or nothing. JSON carries UTF-8 only: a key or text
+// that is not would come back changed, or two keys would become one.
+std::optional<std::string> motivoRechazo(std::string_view clave,
+                                         const std::optional<Valor>& valor) {
+  if (!esUtf8Valido(clave)) return "la clave no es texto UTF-8 válido";
+  if (valor && !textosUtf8Validos(*valor)) return "el valor tiene texto que no es UTF-8 válido";
+  return std::nullopt;
+}
+
+void aplicar(Diccionario& d, std::string_view clave, const std::optional<Valor>& valor) {
   if (valor) {
     d.insert_or_assign(std::string(clave), *valor);
   } else if (auto it = d.find(clave); it != d.end()) {
     d.erase(it);
   }
-  return d;
+}
+
+std::size_t huellaDe(std::string_view texto) {
+  return std::hash<std::string_view>{}(texto);
+}
+
+// What of `valores` a save could write: a value too deep for the file is kept in memory only.
+Diccionario escribible(const Diccionario& valores) {
+  Diccionario r;
+  for (const auto& [k, v] : valores) {
+    if (!anidaMasDe(v, kProfundidadMaximaValorAjuste)) r.emplace_hint(r.end(), k, v);
+  }
+  return r;
 }
 
 // Exclusive flock on the lock file beside the settings, held for one read-change-write.
@@ -131,6 +114,8 @@ class Cerrojo {
       error_ = errno;
       return;
     }
+    // Locking works for root either way; the owner matters to the user's own saves after it.
+    darAlDuenoDeLaCarpeta(fd_, carpetaDe(ruta));
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno == EINTR) continue;
       error_ = errno;
@@ -200,14 +185,15 @@ AlmacenArchivo::AlmacenArchivo(std::string ruta, CentroNotificaciones& notificac
   if (l.estado == EstadoLectura::ilegible) {
     Cerrojo c(rutaCerrojo_);
     if (c.error()) {
-      registro_.escribir("Tramola: el archivo de ajustes " + ruta_ + " no se pudo leer (" +
-                         l.motivo + ") ni apartar (" + textoError(c.error()) +
-                         "); se usan los valores por omisión");
+      registrarIlegible(l.motivo, {}, c.error());
       return;
     }
     l = leerOApartar();
   }
-  if (l.estado == EstadoLectura::valida) capas_.usuario = std::move(l.valores);
+  if (l.estado == EstadoLectura::valida) {
+    capas_.usuario = std::move(l.valores);
+    huella_ = l.huella;
+  }
   if (l.estado == EstadoLectura::error) {
     registro_.escribir("Tramola: no se pudo leer el archivo de ajustes " + ruta_ + ": " + l.motivo);
   }
@@ -227,16 +213,26 @@ std::optional<Valor> AlmacenArchivo::objeto(std::string_view clave) const {
 }
 
 void AlmacenArchivo::escribir(std::string_view clave, const Valor& valor) {
+  cambiar(clave, valor);
+}
+
+void AlmacenArchivo::borrar(std::string_view clave) {
+  cambiar(clave, std::nullopt);
+}
+
+void AlmacenArchivo::cambiar(std::string_view clave, const std::optional<Valor>& valor) {
+  if (auto motivo = motivoRechazo(clave, valor)) {
+    // Not even the running program keeps it: nothing changed, nothing to announce.
+    registro_.escribir("Tramola: no se pudo guardar el ajuste \"" + utf8Visible(clave) +
+                       "\": " + *motivo);
+    ultimoGuardadoCorrecto_ = false;
+    return;
+  }
   ultimoGuardadoCorrecto_ = guardar(clave, valor);
   notificaciones_.publicar(Notificacion::ajustesCambiados);
 }
 
-void AlmacenArchivo::borrar(std::string_view clave) {
-  ultimoGuardadoCorrecto_ = guardar(clave, std::nullopt);
-  notificaciones_.publicar(Notificacion::ajustesCambiados);
-}
-
-LecturaAjustes AlmacenArchivo::leerDisco() const {
+LecturaAjustes AlmacenArchivo::leerDisco(std::optional<std::size_t> conocida) const {
   Lectura l;
   // O_NONBLOCK: a FIFO put in the file's place must not hang the program.
   int fd = ::open(ruta_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -276,48 +272,76 @@ LecturaAjustes AlmacenArchivo::leerDisco() const {
   }
   ::close(fd);
   texto.resize(leido);
-  return interpretar(texto);
-}
-
-// With the lock held, so that a writer cannot replace the file between reading it and moving it.
-LecturaAjustes AlmacenArchivo::leerOApartar() {
-  auto l = leerDisco();
-  if (l.estado != EstadoLectura::ilegible) return l;
-  auto [destino, error] = apartar(ruta_);
-  if (error) {
-    registro_.escribir("Tramola: el archivo de ajustes " + ruta_ + " no se pudo leer (" + l.motivo +
-                       ") ni apartar (" + textoError(error) + "); se usan los valores por omisión");
-    return l;
+  // Telling the known bytes apart costs a small part of reading them into values.
+  auto huella = huellaDe(texto);
+  if (conocida == huella) {
+    l.estado = EstadoLectura::valida;
+    l.sinCambios = true;
+  } else {
+    l = interpretar(texto);
   }
-  l.apartado = true;
-  registro_.escribir("Tramola: el archivo de ajustes " + ruta_ + " no se pudo leer (" + l.motivo +
-                     "); quedó aparte como " + destino + " y se usan los valores por omisión");
+  l.huella = huella;
   return l;
 }
 
+// With the lock held, so that a writer cannot replace the file between reading it and moving it.
+// Behind a link the file it leads to is moved, beside itself; the link stays for the next save.
+LecturaAjustes AlmacenArchivo::leerOApartar(std::optional<std::size_t> conocida) {
+  auto l = leerDisco(conocida);
+  if (l.estado != EstadoLectura::ilegible) return l;
+  auto destino = seguirEnlaces(ruta_);
+  auto [aparte, error] =
+      destino.error ? std::pair{std::string(), destino.error} : apartar(destino.ruta);
+  registrarIlegible(l.motivo, aparte, error);
+  l.apartado = error == 0;
+  return l;
+}
+
+// The one line about an unreadable file: moved aside to `aparte`, or not moved for `error`.
+void AlmacenArchivo::registrarIlegible(const std::string& motivo, const std::string& aparte,
+                                       int error) {
+  auto inicio = "Tramola: el archivo de ajustes " + ruta_ + " no se pudo leer (" + motivo + ")";
+  registro_.escribir(
+      error ? inicio + " ni apartar (" + textoError(error) + "); se usan los valores por omisión"
+            : inicio + "; quedó aparte como " + aparte + " y se usan los valores por omisión");
+}
+
 bool AlmacenArchivo::guardar(std::string_view clave, const std::optional<Valor>& valor) {
-  pendientes_.insert_or_assign(std::string(clave), valor);
   std::string motivo;
-  if (int e = crearCarpetas(carpeta_, 0700)) motivo = textoError(e);
+  if (valor && anidaMasDe(*valor, kProfundidadMaximaValorAjuste)) {
+    // It can never be saved: kept by the running program only, and not retried, since it would
+    // block every later save. An earlier change of the key that did not reach the disk yet
+    // is superseded by it.
+    pendientes_.erase(std::string(clave));
+    motivo = "anidamiento de más de " + std::to_string(kProfundidadMaximaJson) + " niveles";
+  } else {
+    pendientes_.insert_or_assign(std::string(clave), valor);
+    if (int e = crearCarpetas(carpeta_, 0700)) motivo = textoError(e);
+  }
   if (motivo.empty() && vigilancia_ < 0 && inotify_ >= 0) vigilarCarpeta();
   if (motivo.empty()) {
     Cerrojo cerrojo(rutaCerrojo_);
     if (cerrojo.error()) {
       motivo = textoError(cerrojo.error());
     } else {
-      auto l = leerOApartar();
-      std::optional<Diccionario> base;
+      // Unchanged since this process last read or wrote it: what it holds is the user layer
+      // itself, which then takes the change in place, with no second copy of a large file.
+      auto l = leerOApartar(huella_);
+      Diccionario leido;
+      Diccionario* base = nullptr;
       switch (l.estado) {
         case EstadoLectura::valida:
-          base = std::move(l.valores);
+          if (!l.sinCambios) leido = std::move(l.valores);
+          base = l.sinCambios ? &capas_.usuario : &leido;
           break;
         case EstadoLectura::ausente:
-          base.emplace();
+          base = &leido;
           break;
         case EstadoLectura::ilegible:
           // Set aside: go on from what this process knew. Not set aside: never overwrite it.
           if (l.apartado) {
-            base = capas_.usuario;
+            leido = escribible(capas_.usuario);
+            base = &leido;
           } else {
             motivo = "el archivo actual no se pudo leer ni apartar";
           }
@@ -327,32 +351,58 @@ bool AlmacenArchivo::guardar(std::string_view clave, const std::optional<Valor>&
           break;
       }
       if (base) {
-        for (const auto& [k, v] : pendientes_) base = aplicar(std::move(*base), k, v);
-        auto texto = componer(*base);
-        // What is written must read back: this also bounds size and depth of what we write.
-        auto escrito = interpretar(texto);
-        if (escrito.estado != EstadoLectura::valida) {
-          // A value that can never be saved is not retried: it would block every later save.
-          pendientes_.erase(pendientes_.find(clave));
-          motivo = escrito.motivo;
-        } else if (int e = escribirArchivoAtomico(ruta_, texto, 0600)) {
-          motivo = textoError(e);
+        for (const auto& [k, v] : pendientes_) aplicar(*base, k, v);
+        auto escrito = componer(*base);
+        if (!escrito.texto) {
+          // The file as a whole is too large; retrying this change could only fail again.
+          pendientes_.erase(std::string(clave));
+          motivo = "el archivo de ajustes ocuparía " + textoTamano();
+        } else if (auto error = reemplazar(*escrito.texto); !error.empty()) {
+          motivo = error;
         } else {
-          capas_.usuario = std::move(escrito.valores);
+          // The view is what the file now holds; a null written for a real that is not finite
+          // reads back as absent.
+          if (escrito.conNulos) {
+            capas_.usuario = interpretar(*escrito.texto).valores;
+          } else if (base != &capas_.usuario) {
+            capas_.usuario = std::move(*base);
+          }
+          huella_ = huellaDe(*escrito.texto);
           pendientes_.clear();
           return true;
         }
       }
     }
   }
-  capas_.usuario = aplicar(std::move(capas_.usuario), clave, valor);
+  aplicar(capas_.usuario, clave, valor);
+  huella_.reset();
   registro_.escribir("Tramola: no se pudo guardar el ajuste \"" + std::string(clave) +
                      "\": " + motivo);
   return false;
 }
 
+// Replaces the file atomically, or the file a link at its place leads to, in that file's own
+// folder: the link stays. Empty, or why it could not.
+std::string AlmacenArchivo::reemplazar(std::string_view texto) {
+  auto destino = seguirEnlaces(ruta_);
+  if (destino.error) {
+    return "no se pudo seguir el enlace " + ruta_ + " (" + textoError(destino.error) + ")";
+  }
+  int e = escribirArchivoAtomico(destino.ruta, texto, 0600);
+  if (e == 0) return {};
+  bool carpetaAjena = destino.ruta != ruta_ &&
+                      (e == EACCES || e == EPERM || e == EROFS || e == ENOENT || e == ENOTDIR);
+  if (carpetaAjena) {
+    return "no se puede escribir en la carpeta " + carpetaDe(destino.ruta) +
+           ", adonde lleva el enlace " + ruta_ + " (" + textoError(e) + ")";
+  }
+  return textoError(e);
+}
+
 void AlmacenArchivo::recargar() {
-  auto l = leerDisco();
+  auto l = leerDisco(huella_);
+  if (l.sinCambios) return;  // our own save, most often
+  huella_.reset();
   if (l.estado == EstadoLectura::ilegible) {
     Cerrojo cerrojo(rutaCerrojo_);
     if (cerrojo.error()) return;  // cannot move it aside safely; keep what we have
@@ -360,9 +410,11 @@ void AlmacenArchivo::recargar() {
     if (l.estado == EstadoLectura::ilegible) {
       // Put back what this process knew, so other writers continue from it and not from nothing.
       if (l.apartado && !capas_.usuario.empty()) {
-        if (int e = escribirArchivoAtomico(ruta_, componer(capas_.usuario), 0600)) {
+        auto escrito = componer(escribible(capas_.usuario));
+        auto error = escrito.texto ? reemplazar(*escrito.texto) : "ocuparía " + textoTamano();
+        if (!error.empty()) {
           registro_.escribir("Tramola: no se pudo reescribir el archivo de ajustes " + ruta_ +
-                             ": " + textoError(e));
+                             ": " + error);
         }
       }
       return;
@@ -379,18 +431,38 @@ void AlmacenArchivo::recargar() {
     case EstadoLectura::error:
       return;
   }
-  for (const auto& [k, v] : pendientes_) nuevos = aplicar(std::move(nuevos), k, v);
-  // Our own writes land here too, and then nothing differs.
+  if (l.estado == EstadoLectura::valida && pendientes_.empty()) huella_ = l.huella;
+  for (const auto& [k, v] : pendientes_) aplicar(nuevos, k, v);
   if (nuevos == capas_.usuario) return;
   capas_.usuario = std::move(nuevos);
   notificaciones_.publicar(Notificacion::ajustesCambiados);
 }
 
+// The file is replaced by rename, so its folder is watched and events filtered by name.
+constexpr uint32_t kEventosCarpeta = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
+                                     IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
 void AlmacenArchivo::vigilarCarpeta() {
-  // The file is replaced by rename, so the folder is watched and events filtered by name.
-  constexpr uint32_t kEventos = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
-                                IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-  vigilancia_ = ::inotify_add_watch(inotify_, carpeta_.c_str(), kEventos);
+  vigilancia_ = ::inotify_add_watch(inotify_, carpeta_.c_str(), kEventosCarpeta);
+  vigilarDestino();
+}
+
+// Saves through the link, by this process or another, replace a file in the link's target folder;
+// the link's own folder sees none of it.
+void AlmacenArchivo::vigilarDestino() {
+  auto destino = seguirEnlaces(ruta_);
+  auto carpeta = destino.error ? carpeta_ : carpetaDe(destino.ruta);
+  nombreDestino_ = nombreDe(destino.ruta);
+  if (carpeta == carpetaDestino_ && vigilanciaDestino_ >= 0) return;
+  if (vigilanciaDestino_ >= 0) ::inotify_rm_watch(inotify_, vigilanciaDestino_);
+  vigilanciaDestino_ = -1;
+  carpetaDestino_.clear();
+  if (carpeta == carpeta_) return;
+  int wd = ::inotify_add_watch(inotify_, carpeta.c_str(), kEventosCarpeta);
+  // The same folder under another name gives back the watch already held.
+  if (wd < 0 || wd == vigilancia_) return;
+  vigilanciaDestino_ = wd;
+  carpetaDestino_ = carpeta;
 }
 
 void AlmacenArchivo::vigilar(BuclePosix& bucle) {
@@ -420,11 +492,22 @@ void AlmacenArchivo::alCambiarCarpeta() {
       const auto* ev = reinterpret_cast<const inotify_event*>(buf + i);
       i += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
       if (ev->mask & IN_Q_OVERFLOW) cambio = true;
+      bool propia = ev->wd == vigilancia_;
+      bool destino = vigilanciaDestino_ >= 0 && ev->wd == vigilanciaDestino_;
+      // A link's target beside it is reported by the folder's own watch.
+      bool delDestino = vigilanciaDestino_ >= 0 ? destino : propia;
       if (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
-        cambio = true;
-        if (ev->wd == vigilancia_) carpetaPerdida = true;
+        cambio = cambio || propia || destino;
+        if (propia) carpetaPerdida = true;
+        if (destino && (ev->mask & IN_IGNORED)) {
+          vigilanciaDestino_ = -1;
+          carpetaDestino_.clear();
+        }
       }
-      if (ev->len > 0 && nombre_ == ev->name) cambio = true;
+      if (ev->len > 0 &&
+          ((propia && nombre_ == ev->name) || (delDestino && nombreDestino_ == ev->name))) {
+        cambio = true;
+      }
     }
   }
   if (carpetaPerdida) {
@@ -434,7 +517,11 @@ void AlmacenArchivo::alCambiarCarpeta() {
     struct stat st {};
     if (::stat(carpeta_.c_str(), &st) == 0) vigilarCarpeta();
   }
-  if (cambio) recargar();
+  if (cambio) {
+    recargar();
+    // The link may lead elsewhere now.
+    if (vigilancia_ >= 0) vigilarDestino();
+  }
 }
 
 }  // namespace tramola::posix

@@ -24,6 +24,20 @@ int escribirTodo(int fd, std::string_view datos) {
   return 0;
 }
 
+// A save made as root into a user's settings must leave the file theirs, as it was.
+int conservarDuenoYModo(int fd, const struct stat& previo) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if (st.st_uid != previo.st_uid || st.st_gid != previo.st_gid) {
+    // Only root may give a file away; anyone else can at most keep the group, and replacing a file
+    // of someone else's, as any editor does, makes it theirs as before.
+    if (::fchown(fd, previo.st_uid, previo.st_gid) != 0 && errno != EPERM) return errno;
+  }
+  // After the owner: a change of owner clears the set-id bits.
+  if (::fchmod(fd, previo.st_mode & 07777) != 0) return errno;
+  return 0;
+}
+
 void sincronizarCarpeta(const std::string& carpeta) {
   int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -34,6 +48,16 @@ void sincronizarCarpeta(const std::string& carpeta) {
 
 }  // namespace
 
+int darAlDuenoDeLaCarpeta(int fd, const std::string& carpeta) {
+  if (::geteuid() != 0) return 0;
+  struct stat c {};
+  if (::stat(carpeta.c_str(), &c) != 0 || c.st_uid == 0) return 0;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if (st.st_uid == c.st_uid && st.st_gid == c.st_gid) return 0;
+  return ::fchown(fd, c.st_uid, c.st_gid) == 0 ? 0 : errno;
+}
+
 int crearCarpetas(const std::string& ruta, mode_t modo) {
   if (ruta.empty()) return ENOENT;
   struct stat st {};
@@ -42,13 +66,19 @@ int crearCarpetas(const std::string& ruta, mode_t modo) {
   if (padre != ruta && padre != "." && padre != "/") {
     if (int e = crearCarpetas(padre, modo)) return e;
   }
-  if (::mkdir(ruta.c_str(), modo) != 0 && errno != EEXIST) return errno;
-  return 0;
+  if (::mkdir(ruta.c_str(), modo) != 0) return errno == EEXIST ? 0 : errno;
+  int fd = ::open(ruta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = darAlDuenoDeLaCarpeta(fd, padre);
+  ::close(fd);
+  return error;
 }
 
 int escribirArchivoAtomico(const std::string& ruta, std::string_view contenido, mode_t modo) {
   static std::atomic<unsigned> contador{0};
   auto carpeta = carpetaDe(ruta);
+  struct stat previo {};
+  bool reemplaza = ::stat(ruta.c_str(), &previo) == 0 && S_ISREG(previo.st_mode);
   auto base = carpeta + "/." + nombreDe(ruta) + ".tmp-" + std::to_string(::getpid()) + "-";
   std::string temporal;
   int fd = -1;
@@ -60,6 +90,8 @@ int escribirArchivoAtomico(const std::string& ruta, std::string_view contenido, 
   if (fd < 0) return EEXIST;
 
   int error = escribirTodo(fd, contenido);
+  if (!error)
+    error = reemplaza ? conservarDuenoYModo(fd, previo) : darAlDuenoDeLaCarpeta(fd, carpeta);
   if (!error && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && !error && errno != EINTR) error = errno;
   if (!error && ::rename(temporal.c_str(), ruta.c_str()) != 0) error = errno;

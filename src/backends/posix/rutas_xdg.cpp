@@ -1,8 +1,11 @@
 #include "backends/posix/rutas_xdg.h"
 
+#include <limits.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -39,6 +42,30 @@ std::string carpetaDe(const std::string& ruta) {
 std::string nombreDe(const std::string& ruta) {
   auto barra = ruta.find_last_of('/');
   return barra == std::string::npos ? ruta : ruta.substr(barra + 1);
+}
+
+DestinoEnlace seguirEnlaces(const std::string& ruta) {
+  // As many links as the kernel follows in one path.
+  constexpr int kMaximoEnlaces = 40;
+  std::string actual = ruta;
+  for (int i = 0; i <= kMaximoEnlaces; ++i) {
+    struct stat st {};
+    if (::lstat(actual.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {actual};
+    std::string destino(PATH_MAX, '\0');
+    ssize_t n = ::readlink(actual.c_str(), destino.data(), destino.size());
+    if (n < 0) return {actual, errno};
+    if (static_cast<std::size_t>(n) >= destino.size()) return {actual, ENAMETOOLONG};
+    destino.resize(static_cast<std::size_t>(n));
+    actual = destino.starts_with('/') ? destino : carpetaDe(actual) + "/" + destino;
+    // Its folder written out without links or "..", when it exists: paths in messages then read
+    // as the user knows them.
+    auto carpeta = carpetaDe(actual);
+    if (char* real = ::realpath(carpeta.c_str(), nullptr)) {
+      actual = (std::string(real) == "/" ? "" : std::string(real)) + "/" + nombreDe(actual);
+      std::free(real);
+    }
+  }
+  return {ruta, ELOOP};
 }
 
 }  // namespace tramola::posix

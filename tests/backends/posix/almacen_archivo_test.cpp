@@ -21,10 +21,14 @@
 #include "backends/posix/bucle_posix.h"
 #include "backends/posix/notificaciones_posix.h"
 #include "backends/posix/utiles_posix.h"
+#include "json/escritura_json.h"
 #include "json/valor_json.h"
 
 namespace tramola::posix {
 namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 using prueba::escribirArchivo;
 using prueba::leerArchivo;
@@ -192,6 +196,9 @@ TEST_F(AlmacenArchivoTest, UnArchivoIlegibleQuedaAparteIntactoYSeEmpiezaDeLosVal
       {"texto", "\"hola\"", "no es un objeto JSON"},
       {"demasiado profundo", profundo, "anidamiento de más de 64 niveles"},
       {"demasiado grande", grande, "ocupa más de 8 MiB"},
+      {"NUL y otro objeto", "{\"gestoPausa\":false}\0{\"b\":2"s,
+       "JSON no válido cerca del byte 21"},
+      {"algo detrás", R"({"gestoPausa":false} x)", "JSON no válido cerca del byte 22"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -308,15 +315,93 @@ TEST_F(AlmacenArchivoTest, UnaEscrituraFallidaGuardaEnMemoriaDejaElArchivoViejoY
 }
 
 TEST_F(AlmacenArchivoTest, UnValorQueNuncaCabeEnElArchivoNoBloqueaLosSiguientes) {
-  auto almacen = abrir();
   Valor hondo = Arreglo{};
   for (int i = 0; i < kProfundidadMaximaJson + 5; ++i) hondo = Arreglo{hondo};
-  almacen->escribir("hondo", hondo);
-  EXPECT_FALSE(almacen->ultimoGuardadoCorrecto());
-  EXPECT_EQ(almacen->objeto("hondo"), hondo);  // the running program still has it
-  almacen->escribir("y", 2);
+  struct Caso {
+    std::string nombre;
+    Valor valor;
+    std::string motivo;
+  };
+  const Caso casos[] = {
+      {"hondo", hondo, "anidamiento de más de 64 niveles"},
+      // Too large even written compact: the file as a whole is what cannot grow.
+      {"grande", std::string(kTamanoMaximoAjustes, 'g'),
+       "el archivo de ajustes ocuparía más de 8 MiB"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    fs::remove_all(carpeta);
+    registro.lineas.clear();
+    auto almacen = abrir();
+    almacen->escribir("x", c.valor);
+    EXPECT_FALSE(almacen->ultimoGuardadoCorrecto());
+    EXPECT_EQ(registro.lineas,
+              std::vector<std::string>{"Tramola: no se pudo guardar el ajuste \"x\": " + c.motivo});
+    EXPECT_EQ(almacen->objeto("x"), c.valor);  // the running program still has it
+    almacen->escribir("y", 2);
+    EXPECT_TRUE(almacen->ultimoGuardadoCorrecto());
+    EXPECT_EQ(abrir()->guardados(), (Diccionario{{"y", 2}}));
+  }
+}
+
+TEST_F(AlmacenArchivoTest, UnArchivoLeidoSiempreSePuedeVolverAEscribirAunqueSangradoNoQuepa) {
+  // About a fifth of the bound as it stands, compact; five times longer indented.
+  std::string texto = R"({"lista":[)";
+  for (int i = 0; i < 300000; ++i) {
+    texto += (i ? ",[" : "[") + std::to_string(i % 10) + "," + std::to_string(i % 7) + "]";
+  }
+  texto += "]}";
+  preparar(texto);
+  auto almacen = abrir();
+  ASSERT_EQ(almacen->guardados().size(), 1u);
+
+  almacen->escribir("nueva", 1);
   EXPECT_TRUE(almacen->ultimoGuardadoCorrecto());
-  EXPECT_EQ(abrir()->guardados(), (Diccionario{{"y", 2}}));
+  EXPECT_TRUE(registro.lineas.empty()) << registro.lineas[0];
+  auto escrito = leerArchivo(ruta).value_or("");
+  EXPECT_EQ(escrito, texto.substr(0, texto.size() - 1) + R"(,"nueva":1})" + "\n");
+  EXPECT_EQ(abrir()->guardados(), almacen->guardados());
+
+  // Small again, it is written indented again.
+  almacen->borrar("lista");
+  EXPECT_EQ(leerArchivo(ruta), "{\n  \"nueva\": 1\n}\n");
+}
+
+TEST_F(AlmacenArchivoTest, LoQueNoEsUtf8SeRechazaSinTocarLaMemoriaNiElArchivo) {
+  struct Caso {
+    std::string clave;
+    std::optional<Valor> valor;  // none: borrar
+    std::string motivo;
+  };
+  const std::string kClave = "la clave no es texto UTF-8 válido";
+  const std::string kValor = "el valor tiene texto que no es UTF-8 válido";
+  const Caso casos[] = {
+      {"k\xFF", Valor("uno"), kClave},
+      {"k\xFE", Valor("dos"), kClave},  // would have become the same key as the one above
+      {"k\xFF", std::nullopt, kClave},
+      {"k", Valor("mal\xC3"), kValor},
+      {"k", Arreglo{Diccionario{{"x", "\xED\xA0\x80"}}}, kValor},  // a surrogate, deep inside
+      {"k", Diccionario{{"\xC0\x80", 1}}, kValor},                 // in a key of the value
+  };
+  auto almacen = abrir();
+  almacen->escribir("k", "bien");
+  auto antes = leerArchivo(ruta);
+  avisos = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(utf8Visible(c.clave) + " " + c.motivo);
+    registro.lineas.clear();
+    if (c.valor) {
+      almacen->escribir(c.clave, *c.valor);
+    } else {
+      almacen->borrar(c.clave);
+    }
+    EXPECT_FALSE(almacen->ultimoGuardadoCorrecto());
+    EXPECT_EQ(registro.lineas, std::vector<std::string>{"Tramola: no se pudo guardar el ajuste \"" +
+                                                        utf8Visible(c.clave) + "\": " + c.motivo});
+    EXPECT_EQ(almacen->guardados(), (Diccionario{{"k", "bien"}}));
+    EXPECT_EQ(leerArchivo(ruta), antes);
+    EXPECT_EQ(avisos, 0);
+  }
 }
 
 TEST_F(AlmacenArchivoTest, SinCarpetaPosibleLaEscrituraFallaConUnaLinea) {
@@ -468,6 +553,99 @@ TEST_F(AlmacenArchivoTest, DosEscritoresDeClavesDistintasNoPierdenLoDelOtro) {
   }
 }
 
+TEST_F(AlmacenArchivoTest, UnEnlaceEnLugarDelArchivoQuedaYSeReemplazaElArchivoAlQueLleva) {
+  // A chain as dotfiles set-ups make them: an absolute link to a relative one.
+  const std::string dotfiles = tmp.ruta() + "/dotfiles";
+  const std::string destino = dotfiles + "/tramola.json";
+  fs::create_directories(dotfiles);
+  fs::create_directories(tmp.ruta() + "/enlaces");
+  fs::create_directories(carpeta);
+  fs::create_symlink("../dotfiles/tramola.json", tmp.ruta() + "/enlaces/intermedio");
+  fs::create_symlink(tmp.ruta() + "/enlaces/intermedio", ruta);
+  escribirArchivo(destino, R"({"previo": 1})");
+  auto enlazado = [&] {
+    return fs::is_symlink(fs::symlink_status(ruta)) &&
+           fs::read_symlink(ruta) == tmp.ruta() + "/enlaces/intermedio";
+  };
+
+  auto almacen = abrir();
+  EXPECT_EQ(almacen->objeto("previo"), Valor(1));
+  almacen->escribir("nueva", true);
+  EXPECT_TRUE(almacen->ultimoGuardadoCorrecto());
+  EXPECT_TRUE(enlazado());
+  EXPECT_EQ(leerArchivo(destino), "{\n  \"nueva\": true,\n  \"previo\": 1\n}\n");
+  EXPECT_EQ(nombresEn(dotfiles), std::vector<std::string>{"tramola.json"});
+  EXPECT_EQ(nombresEn(carpeta), (std::vector<std::string>{"com.quorvane.Tramola.json",
+                                                          "com.quorvane.Tramola.json.lock"}));
+
+  // Broken behind the link: what it leads to is set aside beside itself and written anew.
+  escribirArchivo(destino, "{roto");
+  almacen->escribir("otra", 2);
+  EXPECT_TRUE(enlazado());
+  auto nombres = nombresEn(dotfiles);
+  ASSERT_EQ(nombres.size(), 2u);
+  EXPECT_TRUE(nombres[1].starts_with("tramola.json.ilegible-")) << nombres[1];
+  EXPECT_EQ(leerArchivo(dotfiles + "/" + nombres[1]), "{roto");
+  EXPECT_EQ(abrir()->guardados(), (Diccionario{{"nueva", true}, {"otra", 2}, {"previo", 1}}));
+  ASSERT_EQ(registro.lineas.size(), 1u);
+  EXPECT_NE(registro.lineas[0].find("quedó aparte como " + dotfiles + "/tramola.json.ilegible-"),
+            std::string::npos)
+      << registro.lineas[0];
+}
+
+TEST_F(AlmacenArchivoTest, UnEnlaceAUnaCarpetaDondeNoSePuedeEscribirSeExplica) {
+  fs::create_directories(carpeta);
+  const std::string ausente = tmp.ruta() + "/no-existe";
+  fs::create_symlink(ausente + "/tramola.json", ruta);
+  auto almacen = abrir();
+  almacen->escribir("x", 1);
+  EXPECT_FALSE(almacen->ultimoGuardadoCorrecto());
+  EXPECT_EQ(registro.lineas,
+            std::vector<std::string>{"Tramola: no se pudo guardar el ajuste \"x\": no se puede "
+                                     "escribir en la carpeta " +
+                                     ausente + ", adonde lleva el enlace " + ruta +
+                                     " (No such file or directory)"});
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(ruta)));
+  EXPECT_FALSE(fs::exists(ausente));
+}
+
+TEST_F(AlmacenArchivoTest, ComoRootLoReemplazadoConservaDuenoYModoYLoNuevoEsDelDuenoDeLaCarpeta) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can hand files to another user";
+  struct Dueno {
+    uid_t uid;
+    gid_t gid;
+    mode_t modo;
+  };
+  auto duenoDe = [](const std::string& ruta) {
+    struct stat st {};
+    EXPECT_EQ(::stat(ruta.c_str(), &st), 0) << ruta;
+    return Dueno{st.st_uid, st.st_gid, st.st_mode & 07777};
+  };
+  // The user's configuration folder, as `sudo tramola defaults` finds it.
+  ASSERT_EQ(::chown(tmp.ruta().c_str(), 4242, 4343), 0);
+  auto almacen = abrir();
+  almacen->escribir("a", 1);
+  ASSERT_TRUE(almacen->ultimoGuardadoCorrecto());
+  for (const auto& [creado, modo] :
+       {std::pair{carpeta, 0700u}, std::pair{ruta, 0600u}, std::pair{ruta + ".lock", 0600u}}) {
+    auto d = duenoDe(creado);
+    EXPECT_EQ(d.uid, 4242u) << creado;
+    EXPECT_EQ(d.gid, 4343u) << creado;
+    EXPECT_EQ(d.modo, modo) << creado;
+  }
+
+  // A file its owner made readable to a group of theirs stays just so.
+  ASSERT_EQ(::chown(ruta.c_str(), 5151, 5252), 0);
+  ASSERT_EQ(::chmod(ruta.c_str(), 0640), 0);
+  almacen->escribir("b", 2);
+  ASSERT_TRUE(almacen->ultimoGuardadoCorrecto());
+  auto d = duenoDe(ruta);
+  EXPECT_EQ(d.uid, 5151u);
+  EXPECT_EQ(d.gid, 5252u);
+  EXPECT_EQ(d.modo, 0640u);
+  EXPECT_EQ(abrir()->guardados(), (Diccionario{{"a", 1}, {"b", 2}}));
+}
+
 class AlmacenVigiladoTest : public AlmacenArchivoTest {
  protected:
   void SetUp() override {
@@ -543,6 +721,29 @@ TEST_F(AlmacenVigiladoTest, SeSigueVigilandoCuandoLaCarpetaSeBorraYVuelve) {
   otro.escribir("ajena", 1);
   ASSERT_TRUE(bucle.ejecutarHasta([&] { return almacen->objeto("ajena").has_value(); }, kPlazo));
   EXPECT_EQ(almacen->objeto("vuelve"), Valor(true));
+}
+
+TEST_F(AlmacenArchivoTest, TrasUnEnlaceSeVenLosCambiosHechosEnLaCarpetaDeSuDestino) {
+  const std::string dotfiles = tmp.ruta() + "/dotfiles";
+  fs::create_directories(dotfiles);
+  fs::create_directories(carpeta);
+  fs::create_symlink(dotfiles + "/tramola.json", ruta);  // nothing there yet
+  BuclePosix bucle;
+  auto almacen = abrir();
+  almacen->vigilar(bucle);
+
+  NotificacionesPosix n;
+  RegistroMemoria r;
+  AlmacenArchivo otro(ruta, n, r);
+  otro.escribir("ajena", 1);
+  ASSERT_TRUE(bucle.ejecutarHasta([&] { return almacen->objeto("ajena").has_value(); }, kPlazo));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(ruta)));
+
+  escribirArchivo(dotfiles + "/tramola.json", R"({"aMano": true})");
+  ASSERT_TRUE(bucle.ejecutarHasta([&] { return almacen->objeto("aMano").has_value(); }, kPlazo));
+  EXPECT_EQ(almacen->guardados(), (Diccionario{{"aMano", true}}));
+  EXPECT_EQ(avisos, 2);
+  EXPECT_TRUE(registro.lineas.empty());
 }
 
 }  // namespace

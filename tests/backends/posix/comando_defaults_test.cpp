@@ -39,6 +39,12 @@ class ComandoDefaultsTest : public ::testing::Test {
   }
 };
 
+// `n` arrays one inside the other: a value of n levels, the deepest n levels below its key.
+std::string anidado(int n) {
+  return std::string(static_cast<std::size_t>(n), '[') +
+         std::string(static_cast<std::size_t>(n), ']');
+}
+
 TEST_F(ComandoDefaultsTest, WriteTomaLiteralesJsonOTextoYReadLosMuestraComoJson) {
   struct Caso {
     std::string clave;
@@ -127,6 +133,10 @@ TEST_F(ComandoDefaultsTest, LaAyudaVaALaSalidaNormalSolaYTrasCadaOrden) {
     EXPECT_EQ(s.err, "");
   }
   EXPECT_FALSE(std::filesystem::exists(ruta));
+  // As deep as the file allows is not a depth error: what refuses it is the key's kind.
+  auto s = correr({"write", "atajosArchivos", anidado(64)});
+  EXPECT_EQ(s.estado, 2);
+  EXPECT_TRUE(s.err.starts_with("tramola defaults: \"atajosArchivos\" espera")) << s.err;
 }
 
 TEST_F(ComandoDefaultsTest, UnaOpcionDondeVaLaClaveSeRechazaYNoSeGuardaNada) {
@@ -164,6 +174,9 @@ TEST_F(ComandoDefaultsTest, TrasDobleGuionClaveYValorVanTalCual) {
 }
 
 TEST_F(ComandoDefaultsTest, ElMalUsoExplicaElErrorMuestraElUsoYSaleConDos) {
+  const std::string kMuyHondo =
+      "tramola defaults: el valor anida más de 64 niveles, más de lo que admite el archivo de "
+      "ajustes.";
   struct Caso {
     std::vector<std::string> args;
     std::string mensaje;
@@ -180,6 +193,17 @@ TEST_F(ComandoDefaultsTest, ElMalUsoExplicaElErrorMuestraElUsoYSaleConDos) {
        "tramola defaults: \"write\" espera CLAVE VALOR y recibió 3 argumentos."},
       {{"delete"}, "tramola defaults: \"delete\" espera CLAVE y recibió 0 argumentos."},
       {{"read", ""}, "tramola defaults: la clave no puede estar vacía."},
+      {{"write", "k\xFF", "uno"},
+       "tramola defaults: la clave \"k\\xFF\" no es texto UTF-8 válido."},
+      {{"read", "k\xFF"}, "tramola defaults: la clave \"k\\xFF\" no es texto UTF-8 válido."},
+      {{"delete", "k\xC3"}, "tramola defaults: la clave \"k\\xC3\" no es texto UTF-8 válido."},
+      {{"write", "k", "uno\xFF"}, "tramola defaults: el valor no es texto UTF-8 válido."},
+      {{"write", "k", "\"uno\xFF\""}, "tramola defaults: el valor no es texto UTF-8 válido."},
+      // One message for any depth past the bound, whether or not the value alone is too deep.
+      {{"write", "k", anidado(65)}, kMuyHondo},
+      {{"write", "k", anidado(66)}, kMuyHondo},
+      {{"write", "k", anidado(1000)}, kMuyHondo},
+      {{"write", "k", R"({"a":)" + anidado(64) + "}"}, kMuyHondo},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.mensaje);
