@@ -299,15 +299,57 @@ TEST(ZevadiziPosix, ElCanalDeLaAplicacionConfiguraYSeEnteraDelCierre) {
   EXPECT_NE(error->descripcion.find("systemctl enable"), std::string::npos);
 }
 
-TEST(ZevadiziPosix, ElCanalFallaLoQueEsperabaRespuestaSiLaConexionSeCorta) {
-  prueba::CarpetaTemporal tmp;
-  std::string ruta = tmp.ruta() + "/s";
-  int escucha = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A listening socket at `ruta`, or -1.
+int escucharEn(const std::string& ruta) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un dir{};
   dir.sun_family = AF_UNIX;
   std::snprintf(dir.sun_path, sizeof dir.sun_path, "%s", ruta.c_str());
-  ASSERT_EQ(::bind(escucha, reinterpret_cast<const sockaddr*>(&dir), sizeof dir), 0);
-  ASSERT_EQ(::listen(escucha, 4), 0);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&dir), sizeof dir) != 0 ||
+      ::listen(fd, 4) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST(ZevadiziPosix, AtiendeElSocketQueLePasaSystemd) {
+  Ayudante a;
+  std::string ruta = a.tmp.ruta() + "/activado.sock";
+  int escucha = escucharEn(ruta);
+  ASSERT_GE(escucha, 0);
+  // As systemd hands it over: descriptor 3, with LISTEN_PID naming the helper's own process.
+  std::vector<std::string> args = {"/bin/sh",
+                                   "-c",
+                                   "LISTEN_PID=$$ LISTEN_FDS=1 exec \"$0\" \"$@\"",
+                                   TRAMOLA_ZEVADIZI_BIN,
+                                   "--registro",
+                                   a.registro(),
+                                   "--pmset",
+                                   a.pmset()};
+  std::vector<char*> argv;
+  for (auto& x : args) argv.push_back(x.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t acciones;
+  posix_spawn_file_actions_init(&acciones);
+  posix_spawn_file_actions_adddup2(&acciones, escucha, 3);
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &acciones, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&acciones);
+  ::close(escucha);
+  EXPECT_TRUE(esperar([&] { return a.registroSinMarcas().size() >= 2; }));
+  int fd = conectar(ruta);
+  EXPECT_TRUE(leerLineaEstado(pedir(fd, "estado\n")));
+  ::close(fd);
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+}
+
+TEST(ZevadiziPosix, ElCanalFallaLoQueEsperabaRespuestaSiLaConexionSeCorta) {
+  prueba::CarpetaTemporal tmp;
+  std::string ruta = tmp.ruta() + "/s";
+  int escucha = escucharEn(ruta);
+  ASSERT_GE(escucha, 0);
 
   BuclePosix bucle;
   CanalZevadiziPosix canal(bucle, ruta);
