@@ -299,6 +299,33 @@ TEST(ZevadiziPosix, ElCanalDeLaAplicacionConfiguraYSeEnteraDelCierre) {
   EXPECT_NE(error->descripcion.find("systemctl enable"), std::string::npos);
 }
 
+// Standard output and exit status of the helper run with `args`, through the shell for brevity
+// (the arguments here are fixed).
+std::pair<std::string, int> correr(const std::string& args) {
+  std::string comando = std::string(TRAMOLA_ZEVADIZI_BIN) + " " + args + " 2>&1";
+  FILE* f = ::popen(comando.c_str(), "r");
+  std::string salida;
+  char buf[512];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) salida.append(buf, n);
+  int estado = ::pclose(f);
+  return {salida, WIFEXITED(estado) ? WEXITSTATUS(estado) : -1};
+}
+
+TEST(ZevadiziPosix, LaAyudaNombraCadaOpcionYElMalUsoSaleConDos) {
+  auto [ayuda, estado] = correr("--help");
+  EXPECT_EQ(estado, 0);
+  for (const char* opcion : {"--socket", "--permitir-uid", "--permitir-grupo", "--aplicacion",
+                             "--registro", "--pmset", "--tapas", "--fuentes", "--help"}) {
+    EXPECT_NE(ayuda.find(opcion), std::string::npos) << opcion;
+  }
+  for (const char* malo :
+       {"--volar", "--socket", "--aplicacion relativa", "--permitir-uid nadie-con-este-nombre"}) {
+    auto [salida, codigo] = correr(malo);
+    EXPECT_EQ(codigo, 2) << malo;
+    EXPECT_TRUE(salida.starts_with("tramola-zevadizi: ")) << salida;
+  }
+}
+
 // A listening socket at `ruta`, or -1.
 int escucharEn(const std::string& ruta) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
