@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "backends/sim/escritorio.h"
 #include "helper/pmset.h"
 
@@ -272,8 +270,7 @@ TEST(SalidaPmset, SeccionesLineasYNumeros) {
 TEST(MarcaIso8601, SegundosEnterosEnUtc) {
   EXPECT_EQ(marcaIso8601(0), "2001-01-01T00:00:00Z");
   EXPECT_EQ(marcaIso8601(762530709.9), "2025-03-01T14:05:09Z");
-  std::regex forma(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)");
-  EXPECT_TRUE(std::regex_match(marcaIso8601(-1.5), forma));
+  EXPECT_EQ(marcaIso8601(-1.5), "2000-12-31T23:59:58Z");
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <regex>
 #include <thread>
 
 #include "backends/posix/bucle_posix.h"
@@ -142,8 +141,15 @@ TEST(ZevadiziPosix, ArrancaConfiguraYVuelveANormalCuandoSuClienteSeVa) {
   Ayudante a;
   a.arrancar();
   EXPECT_EQ(a.registroSinMarcas(), (Lineas{"normal (arranque)", "zevadizi listo"}));
-  EXPECT_TRUE(std::regex_match(a.leer(a.registro()).substr(0, 21),
-                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ )")));
+  // "2026-03-01T14:05:09Z normal (arranque)": a UTC time in whole seconds, then the text.
+  const std::string primera = a.leer(a.registro()).substr(0, 21);
+  EXPECT_EQ(primera.size(), 21u);
+  for (std::size_t i = 0; i < primera.size(); ++i) {
+    const char forma = std::string_view("0000-00-00T00:00:00Z ")[i];
+    EXPECT_TRUE(forma == '0' ? std::isdigit(static_cast<unsigned char>(primera[i])) != 0
+                             : primera[i] == forma)
+        << primera;
+  }
   EXPECT_EQ(a.pmsets(), Lineas{"-a disablesleep 0"});
   struct stat st {};
   ASSERT_EQ(::stat(a.registro().c_str(), &st), 0);
