@@ -6,6 +6,7 @@
 #include "engine/acciones_gestos.h"
 #include "engine/despachador.h"
 #include "engine/motor.h"
+#include "lid/app/tapa_cerrada.h"
 #include "platform/plataforma.h"
 
 namespace tramola {
@@ -31,6 +32,7 @@ class Aplicacion {
   AccionesGestos accionesGestos{p_.eventos, p_.dock};
   DespachoGestos gestos{despachador, accionesGestos};
   Motor motor;
+  TapaCerrada tapaCerrada{p_.preferencias, p_.cola, p_.zevadizi, p_.canalZevadizi, p_.registro};
 
  private:
   std::unique_ptr<Ajustes> ajustes_;

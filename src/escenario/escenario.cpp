@@ -29,11 +29,10 @@ constexpr double kHzMinimo = 1;
 constexpr double kHzMaximo = 1000;
 
 // Sections and step kinds of the format that this runner does not play yet.
-const std::set<std::string, std::less<>> kEscritorioPendiente = {"apps",     "frente",  "ventanas",
-                                                                 "archivos", "sistema", "ayudante"};
+const std::set<std::string, std::less<>> kEscritorioPendiente = {"apps", "frente", "ventanas",
+                                                                 "archivos"};
 const std::set<std::string, std::less<>> kPasosPendientes = {
-    "tecla",        "modificadores", "especial", "raton",   "scroll",
-    "gestoSistema", "frente",        "sistema",  "ayudante"};
+    "tecla", "modificadores", "especial", "raton", "scroll", "gestoSistema", "frente"};
 
 // Every kind of transcript line: the fixed core, then what each subsystem adds.
 const std::set<std::string, std::less<>>& tiposDeLinea() {
@@ -314,7 +313,7 @@ void paresLegibles(std::ostream& s, const json& campos, bool& primero) {
 std::string lineaLegible(const sim::Efecto& ef) {
   std::ostringstream s;
   s << std::fixed << std::setprecision(3) << std::setw(9) << redondear(ef.t) << "  " << std::left
-    << std::setw(13) << ef.que;
+    << std::setw(16) << ef.que << ' ';
   if (ef.que == "log") {
     s << ef.campos["texto"].get<std::string>();
   } else if (ef.que == "accion") {

@@ -2,6 +2,7 @@
 
 #include "platform/almacen_preferencias.h"
 #include "platform/archivos.h"
+#include "platform/canal_zevadizi.h"
 #include "platform/cola_principal.h"
 #include "platform/dock.h"
 #include "platform/espacio_trabajo.h"
@@ -13,6 +14,7 @@
 #include "platform/procesos.h"
 #include "platform/registro_sistema.h"
 #include "platform/reloj.h"
+#include "platform/servicio_zevadizi.h"
 #include "platform/servicios.h"
 
 namespace tramola {
@@ -35,6 +37,9 @@ struct Plataforma {
   Procesos& procesos;
   EspacioTrabajo& espacio;
   Pantallas& pantallas;
+  // The lid helper daemon: its registration with the system, and the channel to it.
+  ServicioZevadizi& zevadizi;
+  CanalZevadizi& canalZevadizi;
 };
 
 }  // namespace tramola

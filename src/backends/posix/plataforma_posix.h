@@ -4,6 +4,7 @@
 #include "backends/posix/archivos_posix.h"
 #include "backends/posix/ausentes_posix.h"
 #include "backends/posix/bucle_posix.h"
+#include "backends/posix/canal_zevadizi_posix.h"
 #include "backends/posix/notificaciones_posix.h"
 #include "backends/posix/panel_posix.h"
 #include "backends/posix/procesos_posix.h"
@@ -39,6 +40,8 @@ class PlataformaPosix {
   DockAusente dock;
   EspacioTrabajoAusente espacio;
   PantallasAusentes pantallas;
+  CanalZevadiziPosix canalZevadizi{bucle, rutaSocketZevadizi()};
+  ServicioZevadiziPosix zevadizi{canalZevadizi};
 };
 
 }  // namespace tramola::posix

@@ -3,11 +3,13 @@
 #include "backends/sim/bitacora.h"
 #include "backends/sim/espacio_trabajo_sim.h"
 #include "backends/sim/eventos_sim.h"
+#include "backends/sim/lecturas_sim.h"
 #include "backends/sim/multitouch_sim.h"
 #include "backends/sim/pantallas_sim.h"
 #include "backends/sim/procesos_sim.h"
 #include "backends/sim/sistema_sim.h"
 #include "backends/sim/tiempo_sim.h"
+#include "backends/sim/zevadizi_sim.h"
 #include "platform/plataforma.h"
 
 namespace tramola::sim {
@@ -42,6 +44,10 @@ class Escritorio {
   ProcesosSim procesos{reloj, bitacora};
   EspacioTrabajoSim espacio{reloj, bitacora};
   PantallasSim pantallas;
+  // The lid helper daemon: the readings it takes, its registration, and it, reached in process.
+  LecturasSim sistema{reloj, procesos};
+  ServicioZevadiziSim ayudante{reloj, bitacora};
+  CanalZevadiziSim canalAyudante{reloj, cola, bitacora, ayudante, sistema, procesos};
 };
 
 }  // namespace tramola::sim

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "backends/posix/bucle_posix.h"
+#include "platform/canal_zevadizi.h"
+#include "platform/servicio_zevadizi.h"
+
+namespace tramola::posix {
+
+inline constexpr const char* kSocketZevadizi = "/run/tramola/zevadizi.sock";
+
+// Where the helper listens: $TRAMOLA_ZEVADIZI_SOCKET, or kSocketZevadizi.
+std::string rutaSocketZevadizi();
+
+// The app–helper channel over the helper's Unix-domain socket: one request line out, one status
+// line back (docs/helper-protocol.md). A connection is made on its first message; answers are
+// read on the run loop. What goes wrong fails the waiting messages, then closes the connection.
+class CanalZevadiziPosix final : public CanalZevadizi {
+ public:
+  CanalZevadiziPosix(BuclePosix& bucle, std::string ruta) : bucle_(bucle), ruta_(std::move(ruta)) {}
+
+  std::unique_ptr<ConexionZevadizi> conectar(std::function<void()> alCerrar) override;
+  // Whether the helper answers at its socket: a connection of ours is open to it, or a new one
+  // can be made. Only then is one made and closed at once, so that a client of ours the helper
+  // already serves is never displaced by the question.
+  bool responde();
+
+  struct Estado;
+
+ private:
+  BuclePosix& bucle_;
+  std::string ruta_;
+  std::weak_ptr<Estado> ultima_;
+};
+
+// The helper's registration here is its installation: the system's socket unit answers for it.
+// Enabled when the socket answers, not found otherwise; it cannot be installed from inside.
+class ServicioZevadiziPosix final : public ServicioZevadizi {
+ public:
+  explicit ServicioZevadiziPosix(CanalZevadiziPosix& canal) : canal_(canal) {}
+  EstadoServicio estadoAyudante() override;
+  std::optional<Error> registrarAyudante() override;
+  // There is no settings page for it here.
+  void abrirItemsDeInicio() override {}
+
+ private:
+  CanalZevadiziPosix& canal_;
+};
+
+inline constexpr const char* kComoInstalarAyudante =
+    "el ayudante se instala aparte, con permiso de administrador: sudo cmake --install "
+    "build/release && sudo systemctl enable --now tramola-zevadizi.socket (ver "
+    "docs/helper-protocol.md)";
+
+}  // namespace tramola::posix

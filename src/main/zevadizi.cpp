@@ -1,0 +1,145 @@
+#include "main/zevadizi.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+
+#include <optional>
+
+#include "backends/posix/bucle_posix.h"
+#include "backends/posix/canal_zevadizi_posix.h"
+#include "backends/posix/procesos_posix.h"
+#include "backends/posix/registro_stderr.h"
+#include "backends/posix/reloj_posix.h"
+#include "helper/pmset.h"
+#include "helper/posix/diario_archivo.h"
+#include "helper/posix/lecturas_linux.h"
+#include "helper/posix/servidor_zevadizi.h"
+#include "helper/zevadizi.h"
+#include "lid/protocolo_zevadizi.h"
+
+namespace tramola {
+namespace {
+
+constexpr const char* kUso =
+    "Uso: tramola-zevadizi [OPCIONES]\n"
+    "\n"
+    "El ayudante de Tramola: mantiene la máquina despierta con la tapa cerrada mientras Tramola\n"
+    "se lo pide, y la deja dormir como siempre cuando Tramola se va. Corre como root; systemd lo\n"
+    "arranca cuando Tramola se conecta a su socket (docs/helper-protocol.md).\n"
+    "\n"
+    "  --socket RUTA           escucha en RUTA (por omisión /run/tramola/zevadizi.sock), salvo\n"
+    "                          que systemd le pase el socket ya abierto\n"
+    "  --permitir-uid USUARIO  acepta clientes de ese usuario (nombre o número) además de root;\n"
+    "                          se puede repetir\n"
+    "  --permitir-grupo GRUPO  acepta clientes de ese grupo (nombre o número); el socket queda\n"
+    "                          de ese grupo con modo 0660\n"
+    "  --aplicacion RUTA       acepta solo clientes que ejecuten ese archivo\n"
+    "  --registro RUTA         el archivo de registro (por omisión /var/log/tramola-zevadizi.log)\n"
+    "  --pmset RUTA            el programa que cambia el reposo del sistema (por omisión\n"
+    "                          /usr/bin/pmset)\n"
+    "  --tapas CARPETA         dónde leer el estado de la tapa (por omisión\n"
+    "                          /proc/acpi/button/lid)\n"
+    "  --fuentes CARPETA       dónde leer las fuentes de energía (por omisión\n"
+    "                          /sys/class/power_supply)\n"
+    "  --help                  esta ayuda\n";
+
+struct Opciones {
+  std::string socket = posix::kSocketZevadizi;
+  std::string registro = posix::kDiarioZevadizi;
+  std::string pmset = std::string(kRutaPmset);
+  posix::RaicesLinux raices;
+  posix::PoliticaPares politica;
+};
+
+std::optional<uid_t> usuario(const std::string& s) {
+  if (auto n = enteroDecimal(s); n && *n >= 0 && *n <= 0xFFFFFFFELL) return static_cast<uid_t>(*n);
+  if (const passwd* p = ::getpwnam(s.c_str())) return p->pw_uid;
+  return std::nullopt;
+}
+
+std::optional<gid_t> grupo(const std::string& s) {
+  if (auto n = enteroDecimal(s); n && *n >= 0 && *n <= 0xFFFFFFFELL) return static_cast<gid_t>(*n);
+  if (const group* g = ::getgrnam(s.c_str())) return g->gr_gid;
+  return std::nullopt;
+}
+
+// The options, or the exit status when there is nothing to run.
+std::optional<int> leer(const std::vector<std::string>& args, Opciones& o, std::ostream& out,
+                        std::ostream& err) {
+  auto malUso = [&](const std::string& mensaje) {
+    err << "tramola-zevadizi: " << mensaje << "\n\n" << kUso;
+    return 2;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      out << kUso;
+      return 0;
+    }
+    std::string* destino = a == "--socket"     ? &o.socket
+                           : a == "--registro" ? &o.registro
+                           : a == "--pmset"    ? &o.pmset
+                           : a == "--tapas"    ? &o.raices.tapas
+                           : a == "--fuentes"  ? &o.raices.fuentes
+                                               : nullptr;
+    bool conValor =
+        destino || a == "--permitir-uid" || a == "--permitir-grupo" || a == "--aplicacion";
+    if (!conValor) return malUso("opción desconocida " + a);
+    if (i + 1 >= args.size() || args[i + 1].empty()) return malUso("falta el valor de " + a);
+    const std::string& v = args[++i];
+    if (destino) {
+      *destino = v;
+    } else if (a == "--aplicacion") {
+      if (v.front() != '/') return malUso("--aplicacion necesita una ruta absoluta");
+      o.politica.aplicacion = v;
+    } else if (a == "--permitir-uid") {
+      auto u = usuario(v);
+      if (!u) return malUso("no existe el usuario " + v);
+      o.politica.uids.push_back(*u);
+    } else {
+      if (o.politica.grupo) return malUso("--permitir-grupo va una sola vez");
+      auto g = grupo(v);
+      if (!g) return malUso("no existe el grupo " + v);
+      o.politica.grupo = *g;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int ejecutarZevadizi(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Opciones o;
+  if (auto estado = leer(args, o, out, err)) return *estado;
+
+  std::string error;
+  int escucha = posix::socketHeredado(error);
+  if (escucha < 0 && error.empty()) {
+    // Only root and the allowed users can reach the socket; the peer check decides the rest.
+    mode_t modo = o.politica.grupo ? 0660 : (o.politica.uids.empty() ? 0600 : 0666);
+    escucha = posix::escucharEn(o.socket, modo, o.politica.grupo, error);
+  }
+  if (escucha < 0) {
+    err << "tramola-zevadizi: " << error << '\n';
+    return 1;
+  }
+  // A client that goes away mid-answer is not a reason to die.
+  ::signal(SIGPIPE, SIG_IGN);
+
+  posix::RelojPosix reloj;
+  posix::BuclePosix bucle;
+  posix::ProcesosPosix procesos;
+  posix::RegistroStderr avisos;
+  posix::LecturasLinux lecturas(o.raices);
+  Pmset pmset(procesos, o.pmset);
+  posix::DiarioArchivo diario(o.registro);
+  Zevadizi zevadizi(FacilidadesZevadizi{reloj, bucle, lecturas, pmset, diario});
+  posix::ServidorZevadizi servidor(bucle, zevadizi, o.politica, escucha, avisos);
+  zevadizi.arrancar();
+  zevadizi.anotar("zevadizi listo");
+  bucle.ejecutar();
+  return 0;
+}
+
+}  // namespace tramola
