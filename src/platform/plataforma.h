@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/accesibilidad.h"
 #include "platform/almacen_preferencias.h"
 #include "platform/archivos.h"
 #include "platform/cola_principal.h"
 #include "platform/dock.h"
 #include "platform/espacio_trabajo.h"
 #include "platform/eventos.h"
+#include "platform/lista_ventanas.h"
 #include "platform/multitouch.h"
 #include "platform/notificaciones.h"
 #include "platform/panel_abrir.h"
@@ -35,6 +37,8 @@ struct Plataforma {
   Procesos& procesos;
   EspacioTrabajo& espacio;
   Pantallas& pantallas;
+  Accesibilidad& accesibilidad;
+  ListaVentanas& listaVentanas;
 };
 
 }  // namespace tramola

@@ -39,6 +39,8 @@ class PlataformaPosix {
   DockAusente dock;
   EspacioTrabajoAusente espacio;
   PantallasAusentes pantallas;
+  AccesibilidadAusente accesibilidad;
+  ListaVentanasAusente listaVentanas;
 };
 
 }  // namespace tramola::posix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backends/sim/accesibilidad_sim.h"
 #include "backends/sim/bitacora.h"
 #include "backends/sim/espacio_trabajo_sim.h"
 #include "backends/sim/eventos_sim.h"
@@ -42,6 +43,8 @@ class Escritorio {
   ProcesosSim procesos{reloj, bitacora};
   EspacioTrabajoSim espacio{reloj, bitacora};
   PantallasSim pantallas;
+  ListaVentanasSim listaVentanas;
+  AccesibilidadSim accesibilidad{reloj, bitacora, espacio, listaVentanas, eventos.permiso};
 };
 
 }  // namespace tramola::sim
