@@ -2,8 +2,13 @@
 
 #include <memory>
 
+#include "accessibility/acceso_ax.h"
+#include "accessibility/arreglo_ventanas.h"
+#include "accessibility/carteles_esc.h"
+#include "accessibility/finder_navegador.h"
 #include "app/ajustes.h"
 #include "engine/acciones_gestos.h"
+#include "engine/acciones_teclas.h"
 #include "engine/despachador.h"
 #include "engine/motor.h"
 #include "platform/plataforma.h"
@@ -31,6 +36,12 @@ class Aplicacion {
   AccionesGestos accionesGestos{p_.eventos, p_.dock};
   DespachoGestos gestos{despachador, accionesGestos};
   Motor motor;
+  AccionesTeclas accionesTeclas{p_.eventos, p_.espacio, p_.registro};
+  // The accessibility actions; the rules read the engine's settings snapshot.
+  AccesoAX ax{p_.accesibilidad, p_.listaVentanas, p_.espacio, p_.eventos};
+  ArregloVentanas ventanas{ax, p_.pantallas};
+  FinderYNavegador finder{ax, p_.espacio, motor.ajustes(), despachador};
+  CartelesEsc carteles{ax, p_.espacio, motor.ajustes(), despachador};
 
  private:
   std::unique_ptr<Ajustes> ajustes_;
