@@ -29,11 +29,9 @@ constexpr double kHzMinimo = 1;
 constexpr double kHzMaximo = 1000;
 
 // Sections and step kinds of the format that this runner does not play yet.
-const std::set<std::string, std::less<>> kEscritorioPendiente = {"apps",     "frente",  "ventanas",
-                                                                 "archivos", "sistema", "ayudante"};
+const std::set<std::string, std::less<>> kEscritorioPendiente = {"archivos", "sistema", "ayudante"};
 const std::set<std::string, std::less<>> kPasosPendientes = {
-    "tecla",        "modificadores", "especial", "raton",   "scroll",
-    "gestoSistema", "frente",        "sistema",  "ayudante"};
+    "tecla", "modificadores", "especial", "raton", "scroll", "gestoSistema", "sistema", "ayudante"};
 
 // Every kind of transcript line: the fixed core, then what each subsystem adds.
 const std::set<std::string, std::less<>>& tiposDeLinea() {

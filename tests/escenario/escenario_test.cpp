@@ -30,7 +30,7 @@ TEST(Escenario, LoMalFormadoOTodaviaNoSimuladoSeRechazaNombrandoLaClave) {
       {"[]", "objeto"},
       {R"({"otra": 1})", "\"otra\""},
       {R"({"inicio": "app"})", "inicio"},
-      {R"({"escritorio": {"apps": []}})", "escritorio.apps"},
+      {R"({"escritorio": {"apps": [{}]}})", "escritorio.apps[0]"},
       {R"({"escritorio": {"nube": true}})", "\"nube\""},
       {R"({"escritorio": {"trackpads": -1}})", "escritorio.trackpads"},
       {R"({"pasos": [{"t": 1, "tecla": {"codigo": 0}}]})", "pasos[0].tecla"},
