@@ -19,10 +19,8 @@ constexpr int kAnidamientoMaximo = 64;
 constexpr std::int64_t kPidMaximo = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kNumeroVentanaMaximo = std::numeric_limits<std::uint32_t>::max();
 
-// What scenario keys give an element, and the attributes the tree works out by itself: neither
-// may come again under `atributos`.
-const std::set<std::string, std::less<>> kAtributosReservados = {
-    "AXRole",          "AXSubrole",  "AXTitle",   "AXIdentifier",      "AXEnabled",
+// Attributes the tree works out by itself; `atributos` cannot give them.
+const std::set<std::string, std::less<>> kAtributosDelArbol = {
     "AXChildren",      "AXPosition", "AXSize",    "AXWindow",          "AXCancelButton",
     "AXFocusedWindow", "AXWindows",  "AXMenuBar", "AXFocusedUIElement"};
 
@@ -99,8 +97,8 @@ class LectorArbol {
   static void atributos(NodoAX& n, const json& j, const std::string& donde) {
     for (const auto& [k, v] : objeto(j, donde).items()) {
       std::string d = donde + "." + k;
-      if (kAtributosReservados.count(k))
-        rechazar(d + ": este atributo sale de las claves del elemento o del árbol");
+      if (kAtributosDelArbol.count(k)) rechazar(d + ": este atributo sale del árbol");
+      if (n.atributos.count(k)) rechazar(d + ": ya lo da una clave del elemento");
       if (v.is_boolean()) {
         n.atributos.emplace(k, v.get<bool>());
       } else if (v.is_number()) {

@@ -105,6 +105,7 @@ std::optional<AccesibilidadSim::Destino> AccesibilidadSim::destino(const Element
 
 ResultadoAX AccesibilidadSim::mensaje(const Destino& d) {
   if (!permiso_.en(reloj_.t())) return ResultadoAX::fallo;
+  ++mensajes_;
   double demora = d.nodo ? d.nodo->demora : d.app ? d.app->demora : 0;
   double limite = d.ref->espera > 0 ? d.ref->espera : kTiempoEsperaPorOmision;
   bool aTiempo = demora <= limite;

@@ -71,6 +71,8 @@ class AccesibilidadSim final : public Accesibilidad {
   std::string idDe(const ElementoAX& elemento) const;
   // Handles alive now, across every reference.
   int referenciasVivas() const { return bitacora_.vivos(kClaseReferencia); }
+  // Messages that reached an application so far (made with the permission).
+  int mensajes() const { return mensajes_; }
 
  private:
   class Referencia;
@@ -92,6 +94,7 @@ class AccesibilidadSim final : public Accesibilidad {
   const EspacioTrabajoSim& espacio_;
   const ListaVentanasSim& lista_;
   const Disponibilidad& permiso_;
+  int mensajes_ = 0;
 };
 
 }  // namespace tramola::sim
