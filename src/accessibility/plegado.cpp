@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 
 namespace tramola {
 namespace {
@@ -64,12 +65,10 @@ std::u16string plegarMayusculas(const std::u16string& s) {
 
 }  // namespace
 
-std::string plegarMayusculasYDiacriticos(std::string_view texto) {
-  if (esAscii(texto)) {
-    std::string r(texto);
-    std::transform(r.begin(), r.end(), r.begin(), minusculaAscii);
-    return r;
-  }
+namespace {
+
+// Folding, decomposing and dropping marks, with ICU: right for any text, and slow.
+std::string plegarCompleto(std::string_view texto) {
   // Folding first, so that what folding composes (a dotted capital I, say) is decomposed too.
   std::u16string plegado = plegarMayusculas(aUtf16(texto));
   UErrorCode e = U_ZERO_ERROR;
@@ -91,6 +90,69 @@ std::string plegarMayusculasYDiacriticos(std::string_view texto) {
                      static_cast<std::size_t>(i - inicio));
   }
   return aUtf8(sinMarcas);
+}
+
+// What the full path gives for each single code point of the Latin letters (up to U+024F) and of
+// the general punctuation (U+2000 to U+206F), worked out once. Neither holds a combining mark,
+// and folding and decomposition work code point by code point there, so a title written with
+// them alone is folded by table, without ICU.
+class TablaLatina {
+ public:
+  TablaLatina() {
+    for (char32_t c = kInicioLatin; c < kFinLatin; ++c) latin_[c - kInicioLatin] = plegar(c);
+    for (char32_t c = kInicioPuntuacion; c < kFinPuntuacion; ++c) {
+      puntuacion_[c - kInicioPuntuacion] = plegar(c);
+    }
+  }
+  // None for a code point outside the table.
+  const std::string* buscar(UChar32 c) const {
+    if (c >= static_cast<UChar32>(kInicioLatin) && c < static_cast<UChar32>(kFinLatin))
+      return &latin_[static_cast<std::size_t>(c) - kInicioLatin];
+    if (c >= static_cast<UChar32>(kInicioPuntuacion) && c < static_cast<UChar32>(kFinPuntuacion))
+      return &puntuacion_[static_cast<std::size_t>(c) - kInicioPuntuacion];
+    return nullptr;
+  }
+
+ private:
+  static constexpr char32_t kInicioLatin = 0x80, kFinLatin = 0x250;
+  static constexpr char32_t kInicioPuntuacion = 0x2000, kFinPuntuacion = 0x2070;
+
+  static std::string plegar(char32_t c) {
+    // Every code point of the table is a valid scalar value of at most three bytes.
+    char utf8[4];
+    std::int32_t largo = 0;
+    U8_APPEND_UNSAFE(reinterpret_cast<std::uint8_t*>(utf8), largo, static_cast<UChar32>(c));
+    return plegarCompleto(std::string_view(utf8, static_cast<std::size_t>(largo)));
+  }
+
+  std::array<std::string, kFinLatin - kInicioLatin> latin_;
+  std::array<std::string, kFinPuntuacion - kInicioPuntuacion> puntuacion_;
+};
+
+const TablaLatina& tablaLatina() {
+  static const TablaLatina tabla;
+  return tabla;
+}
+
+}  // namespace
+
+std::string plegarMayusculasYDiacriticos(std::string_view texto) {
+  std::string r;
+  r.reserve(texto.size());
+  const auto* s = reinterpret_cast<const std::uint8_t*>(texto.data());
+  auto n = static_cast<std::int32_t>(texto.size());
+  for (std::int32_t i = 0; i < n;) {
+    if (s[i] < 0x80) {
+      r.push_back(minusculaAscii(static_cast<char>(s[i++])));
+      continue;
+    }
+    UChar32 c;
+    U8_NEXT(s, i, n, c);
+    const std::string* plegado = c >= 0 ? tablaLatina().buscar(c) : nullptr;
+    if (!plegado) return plegarCompleto(texto);
+    r += *plegado;
+  }
+  return r;
 }
 
 bool igualesSinMayusculas(std::string_view a, std::string_view b) {
