@@ -188,5 +188,34 @@ TEST_F(AccesoAXTest, UnaAppColgadaDemoraLaVentanaEnfocadaMedioSegundoYNoMas) {
   EXPECT_THAT(pulsados(), IsEmpty());
 }
 
+TEST_F(AccesoAXTest, ElElementoEnUnPuntoEsElMasHondoDeLaPrimeraVentanaQueLoTiene) {
+  montar(R"({"apps": [
+      {"pid": 10, "ventanas": [{"id": "doc", "marco": [0, 0, 800, 600], "hijos": [
+        {"id": "barra", "marco": [0, 0, 800, 30], "hijos": [
+          {"id": "verde", "subrol": "AXZoomButton", "marco": [220, 5, 14, 14]}]}]}]},
+      {"pid": 20, "ventanas": [{"id": "panel", "marco": [0, 0, 200, 200]}]}],
+    "ventanas": [
+      {"numero": 1, "pid": 30, "marco": [0, 0, 50, 50]},
+      {"numero": 2, "pid": 20, "elemento": "panel"},
+      {"numero": 3, "pid": 10, "elemento": "doc"}]})");
+  auto sistema = e.accesibilidad.elementoSistema();
+  auto en = [&](float x, float y) {
+    auto l = e.accesibilidad.elementoEnPosicion(sistema, x, y);
+    const ElementoAX* el = l.valor ? l.valor->como<ElementoAX>() : nullptr;
+    return el ? e.accesibilidad.idDe(*el) : std::string("ninguno");
+  };
+  EXPECT_EQ(en(10, 10), "panel");  // the panel without an element in front has none to give
+  EXPECT_EQ(en(225, 10), "verde");
+  EXPECT_EQ(en(300, 10), "barra");
+  EXPECT_EQ(en(300, 300), "doc");
+  EXPECT_EQ(en(900, 10), "ninguno");
+  auto verde = e.accesibilidad.elementoPorId("verde");
+  EXPECT_EQ(e.accesibilidad.idDe(ax.copiarElemento(verde, "AXWindow")), "doc");
+  EXPECT_EQ(ax.leerTextoAX(verde, "AXSubrole"), "AXZoomButton");
+
+  nodo("doc").atributos.insert_or_assign("AXMinimized", true);
+  EXPECT_EQ(en(225, 10), "ninguno");
+}
+
 }  // namespace
 }  // namespace tramola

@@ -4,20 +4,22 @@
 
 namespace tramola::sim {
 
+namespace {
+
+bool minimizada(const NodoAX& ventana) {
+  auto it = ventana.atributos.find(ax::kMinimizada);
+  return it != ventana.atributos.end() && it->second.como<bool>() && *it->second.como<bool>();
+}
+
+}  // namespace
+
 std::optional<std::vector<InfoVentana>> ListaVentanasSim::ventanasEnPantalla() const {
   if (!disponible) return std::nullopt;
   std::vector<InfoVentana> r;
   r.reserve(entradas.size());
   for (const auto& e : entradas) {
-    Rect limites = e.marco;
-    if (e.elemento) {
-      auto it = e.elemento->atributos.find(ax::kMinimizada);
-      if (it != e.elemento->atributos.end() && it->second.como<bool>() &&
-          *it->second.como<bool>()) {
-        continue;
-      }
-      limites = e.elemento->marco.value_or(Rect{});
-    }
+    if (e.elemento && minimizada(*e.elemento)) continue;
+    Rect limites = e.elemento ? e.elemento->marco.value_or(Rect{}) : e.marco;
     r.push_back(InfoVentana{e.numero, e.pid, e.capa, e.alfa, limites});
   }
   return r;
@@ -331,7 +333,10 @@ LecturaAX AccesibilidadSim::elementoEnPosicion(const ElementoAX& e, float x, flo
   if (r != ResultadoAX::exito) return LecturaAX::error(r);
   Punto p{x, y};
   for (const auto& v : lista_.entradas) {
-    if (!v.elemento || !v.elemento->marco || !v.elemento->marco->contiene(p)) continue;
+    if (!v.elemento || minimizada(*v.elemento) || !v.elemento->marco ||
+        !v.elemento->marco->contiene(p)) {
+      continue;
+    }
     if (auto el = referenciaA(masProfundo(v.elemento.get(), p))) return LecturaAX::con(el);
   }
   return LecturaAX::error(ResultadoAX::sinValor);
