@@ -1,7 +1,7 @@
 # Quick start: `make run` plays the demo, `make test` builds and runs the test suite.
 # Both install any missing Debian package first (non-interactive apt-get).
 
-PAQUETES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+PAQUETES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libicu-dev
 PRESET   ?= release
 BUILD    := build/$(PRESET)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

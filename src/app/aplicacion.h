@@ -2,8 +2,13 @@
 
 #include <memory>
 
+#include "accessibility/acceso_ax.h"
+#include "accessibility/arreglo_ventanas.h"
+#include "accessibility/carteles_esc.h"
+#include "accessibility/finder_navegador.h"
 #include "app/ajustes.h"
 #include "engine/acciones_gestos.h"
+#include "engine/acciones_teclas.h"
 #include "engine/despachador.h"
 #include "engine/motor.h"
 #include "lid/app/tapa_cerrada.h"
@@ -33,6 +38,12 @@ class Aplicacion {
   DespachoGestos gestos{despachador, accionesGestos};
   Motor motor;
   TapaCerrada tapaCerrada{p_.preferencias, p_.cola, p_.zevadizi, p_.canalZevadizi, p_.registro};
+  AccionesTeclas accionesTeclas{p_.eventos, p_.espacio, p_.registro};
+  // The accessibility actions; the rules read the engine's settings snapshot.
+  AccesoAX ax{p_.accesibilidad, p_.listaVentanas, p_.espacio, p_.eventos};
+  ArregloVentanas ventanas{ax, p_.pantallas};
+  FinderYNavegador finder{ax, p_.espacio, motor.ajustes(), despachador};
+  CartelesEsc carteles{ax, p_.espacio, motor.ajustes(), despachador};
 
  private:
   std::unique_ptr<Ajustes> ajustes_;

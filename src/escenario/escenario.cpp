@@ -29,10 +29,9 @@ constexpr double kHzMinimo = 1;
 constexpr double kHzMaximo = 1000;
 
 // Sections and step kinds of the format that this runner does not play yet.
-const std::set<std::string, std::less<>> kEscritorioPendiente = {"apps", "frente", "ventanas",
-                                                                 "archivos"};
+const std::set<std::string, std::less<>> kEscritorioPendiente = {"archivos"};
 const std::set<std::string, std::less<>> kPasosPendientes = {
-    "tecla", "modificadores", "especial", "raton", "scroll", "gestoSistema", "frente"};
+    "tecla", "modificadores", "especial", "raton", "scroll", "gestoSistema"};
 
 // Every kind of transcript line: the fixed core, then what each subsystem adds.
 const std::set<std::string, std::less<>>& tiposDeLinea() {

@@ -52,5 +52,6 @@ const std::vector<Extension>& extensiones();
 // One per subsystem (extensiones.cpp lists them).
 Extension extensionBase();
 Extension extensionTapa();
+Extension extensionAccesibilidad();
 
 }  // namespace tramola::escenario

@@ -7,6 +7,7 @@ const std::vector<Extension>& extensiones() {
     std::vector<Extension> v;
     v.push_back(extensionBase());
     v.push_back(extensionTapa());
+    v.push_back(extensionAccesibilidad());
     return v;
   }();
   return todas;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/accesibilidad.h"
 #include "platform/almacen_preferencias.h"
 #include "platform/archivos.h"
 #include "platform/canal_zevadizi.h"
@@ -7,6 +8,7 @@
 #include "platform/dock.h"
 #include "platform/espacio_trabajo.h"
 #include "platform/eventos.h"
+#include "platform/lista_ventanas.h"
 #include "platform/multitouch.h"
 #include "platform/notificaciones.h"
 #include "platform/panel_abrir.h"
@@ -40,6 +42,8 @@ struct Plataforma {
   // The lid helper daemon: its registration with the system, and the channel to it.
   ServicioZevadizi& zevadizi;
   CanalZevadizi& canalZevadizi;
+  Accesibilidad& accesibilidad;
+  ListaVentanas& listaVentanas;
 };
 
 }  // namespace tramola

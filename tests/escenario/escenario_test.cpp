@@ -30,7 +30,7 @@ TEST(Escenario, LoMalFormadoOTodaviaNoSimuladoSeRechazaNombrandoLaClave) {
       {"[]", "objeto"},
       {R"({"otra": 1})", "\"otra\""},
       {R"({"inicio": "app"})", "inicio"},
-      {R"({"escritorio": {"apps": []}})", "escritorio.apps"},
+      {R"({"escritorio": {"apps": [{}]}})", "escritorio.apps[0]"},
       {R"({"escritorio": {"sistema": {"tapa": "entornada"}}})", "escritorio.sistema.tapa"},
       {R"({"escritorio": {"sistema": {"bateria": 101}}})", "escritorio.sistema.bateria"},
       {R"({"escritorio": {"ayudante": {"registro": 4}}})", "escritorio.ayudante.registro"},

@@ -1,12 +1,15 @@
 #pragma once
 
 // What a machine without a desktop session lacks: no trackpad framework, no event taps, no Dock,
-// no screens, no running applications. Each answers as the platform does when the facility is
-// missing, so the subsystems degrade exactly as they would there.
+// no screens, no running applications, no accessibility, no window list. Each answers as the
+// platform does when the facility is missing, so the subsystems degrade exactly as they would
+// there.
 
+#include "platform/accesibilidad.h"
 #include "platform/dock.h"
 #include "platform/espacio_trabajo.h"
 #include "platform/eventos.h"
+#include "platform/lista_ventanas.h"
 #include "platform/multitouch.h"
 #include "platform/pantallas.h"
 
@@ -50,6 +53,30 @@ class EspacioTrabajoAusente final : public EspacioTrabajo {
   bool abrirApp(const std::string&, bool) override { return false; }
   bool abrirUrl(const std::string&) override { return false; }
   std::optional<std::string> iconoDeArchivo(const std::string&) const override {
+    return std::nullopt;
+  }
+};
+
+// Elements are made, as on the platform, but no message ever reaches an application.
+class AccesibilidadAusente final : public Accesibilidad {
+ public:
+  ElementoAX elementoAplicacion(std::int32_t) override { return {}; }
+  ElementoAX elementoSistema() override { return {}; }
+  ResultadoAX fijarTiempoEspera(const ElementoAX&, float) override { return ResultadoAX::fallo; }
+  LecturaAX copiarAtributo(const ElementoAX&, std::string_view) override { return {}; }
+  ResultadoAX fijarAtributo(const ElementoAX&, std::string_view, const ValorAX&) override {
+    return ResultadoAX::fallo;
+  }
+  LecturaAX nombresAtributos(const ElementoAX&) override { return {}; }
+  ResultadoAX realizarAccion(const ElementoAX&, std::string_view) override {
+    return ResultadoAX::fallo;
+  }
+  LecturaAX elementoEnPosicion(const ElementoAX&, float, float) override { return {}; }
+};
+
+class ListaVentanasAusente final : public ListaVentanas {
+ public:
+  std::optional<std::vector<InfoVentana>> ventanasEnPantalla() const override {
     return std::nullopt;
   }
 };

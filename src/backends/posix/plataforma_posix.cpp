@@ -3,9 +3,9 @@
 namespace tramola::posix {
 
 Plataforma PlataformaPosix::plataforma() {
-  return Plataforma{reloj,    bucle,     preferencias, notificaciones, multitouch, eventos,
-                    registro, dock,      servicios,    panel,          archivos,   procesos,
-                    espacio,  pantallas, zevadizi,     canalZevadizi};
+  return Plataforma{reloj,    bucle,     preferencias, notificaciones, multitouch,    eventos,
+                    registro, dock,      servicios,    panel,          archivos,      procesos,
+                    espacio,  pantallas, zevadizi,     canalZevadizi,  accesibilidad, listaVentanas};
 }
 
 }  // namespace tramola::posix

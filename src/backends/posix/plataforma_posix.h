@@ -42,6 +42,8 @@ class PlataformaPosix {
   PantallasAusentes pantallas;
   CanalZevadiziPosix canalZevadizi{bucle, rutaSocketZevadizi()};
   ServicioZevadiziPosix zevadizi{canalZevadizi};
+  AccesibilidadAusente accesibilidad;
+  ListaVentanasAusente listaVentanas;
 };
 
 }  // namespace tramola::posix

@@ -7,9 +7,9 @@ Escritorio::Escritorio() {
 }
 
 Plataforma Escritorio::plataforma() {
-  return Plataforma{reloj,    cola,      preferencias, notificaciones, multitouch, eventos,
-                    registro, dock,      servicios,    panel,          archivos,   procesos,
-                    espacio,  pantallas, ayudante,     canalAyudante};
+  return Plataforma{reloj,    cola,      preferencias, notificaciones, multitouch,    eventos,
+                    registro, dock,      servicios,    panel,          archivos,      procesos,
+                    espacio,  pantallas, ayudante,     canalAyudante,  accesibilidad, listaVentanas};
 }
 
 }  // namespace tramola::sim

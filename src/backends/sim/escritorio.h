@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backends/sim/accesibilidad_sim.h"
 #include "backends/sim/bitacora.h"
 #include "backends/sim/espacio_trabajo_sim.h"
 #include "backends/sim/eventos_sim.h"
@@ -48,6 +49,8 @@ class Escritorio {
   LecturasSim sistema{reloj, procesos};
   ServicioZevadiziSim ayudante{reloj, bitacora};
   CanalZevadiziSim canalAyudante{reloj, cola, bitacora, ayudante, sistema, procesos};
+  ListaVentanasSim listaVentanas;
+  AccesibilidadSim accesibilidad{reloj, bitacora, espacio, listaVentanas, eventos.permiso};
 };
 
 }  // namespace tramola::sim

@@ -1,6 +1,41 @@
 #include "backends/sim/espacio_trabajo_sim.h"
 
 namespace tramola::sim {
+namespace {
+
+void enlazar(const std::vector<NodoAXPtr>& nodos, NodoAX* padre, std::int32_t pid) {
+  for (const auto& n : nodos) {
+    n->padre = padre;
+    n->pid = pid;
+    if (n->hijos) enlazar(*n->hijos, n.get(), pid);
+  }
+}
+
+NodoAX* buscarEn(const std::vector<NodoAXPtr>& nodos, std::string_view id) {
+  for (const auto& n : nodos) {
+    if (n->id == id) return n.get();
+    if (n->hijos) {
+      if (auto* r = buscarEn(*n->hijos, id)) return r;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+NodoAX* AppSim::buscar(std::string_view id) const {
+  if (menu) {
+    if (auto* r = buscarEn(*menu, id)) return r;
+  }
+  return buscarEn(ventanas, id);
+}
+
+AppSim& EspacioTrabajoSim::agregarApp(AppSim a) {
+  if (a.menu) enlazar(*a.menu, nullptr, a.app.pid);
+  enlazar(a.ventanas, nullptr, a.app.pid);
+  apps.push_back(std::move(a));
+  return apps.back();
+}
 
 const AppSim* EspacioTrabajoSim::app(std::int32_t pid) const {
   for (const auto& a : apps) {

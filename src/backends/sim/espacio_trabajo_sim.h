@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "backends/sim/arbol_ax.h"
 #include "backends/sim/bitacora.h"
 #include "backends/sim/tiempo_sim.h"
 #include "platform/espacio_trabajo.h"
@@ -14,6 +16,17 @@ namespace tramola::sim {
 struct AppSim {
   AppEnEjecucion app;
   std::optional<std::string> ruta;  // where it is installed; none: not findable by bundle
+
+  // Its accessibility tree: the menu-bar items (none: no menu bar), the windows (the first one
+  // marked `enfocada` is the focused window), the id of the focused element, and how long every
+  // message to the application element itself takes.
+  std::optional<std::vector<NodoAXPtr>> menu;
+  std::vector<NodoAXPtr> ventanas;
+  std::optional<std::string> foco;
+  double demora = 0;
+
+  // The element with that id in this application's tree; nullptr when there is none.
+  NodoAX* buscar(std::string_view id) const;
 };
 
 // The running applications and the one in front. Opening a URL, or an application that is
@@ -31,6 +44,8 @@ class EspacioTrabajoSim final : public EspacioTrabajo {
   std::optional<std::string> iconoDeArchivo(const std::string& ruta) const override { return ruta; }
 
   const AppSim* app(std::int32_t pid) const;
+  // Adds a running application, linking its tree (parents, owner) first.
+  AppSim& agregarApp(AppSim app);
 
   std::vector<AppSim> apps;
   std::optional<std::int32_t> frente;  // pid of the frontmost application

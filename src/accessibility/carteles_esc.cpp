@@ -1,0 +1,165 @@
+#include "accessibility/carteles_esc.h"
+
+#include <set>
+
+#include "accessibility/plegado.h"
+#include "engine/acciones_gestos.h"
+#include "engine/teclas.h"
+
+namespace tramola {
+namespace {
+
+// The deepest level of the button search: great-great-grandchildren of the window.
+constexpr int kProfundidadBoton = 3;
+
+constexpr std::string_view kElipsis = "\u2026";
+constexpr std::string_view kApostrofoTipografico = "\u2019";
+
+const std::set<std::string, std::less<>>& normalizados() {
+  static const auto conjunto = [] {
+    std::set<std::string, std::less<>> s;
+    for (auto t : titulosDescartar()) s.insert(normalizarTitulo(t));
+    return s;
+  }();
+  return conjunto;
+}
+
+}  // namespace
+
+const std::array<std::string_view, 17>& titulosDescartar() {
+  static constexpr std::array<std::string_view, 17> titulos = {"Ignorar",
+                                                               "Cancelar",
+                                                               "Cerrar",
+                                                               "Ahora no",
+                                                               "No ahora",
+                                                               "Más tarde",
+                                                               "Recordar más tarde",
+                                                               "Recordármelo más tarde",
+                                                               "Omitir",
+                                                               "Ignore",
+                                                               "Cancel",
+                                                               "Close",
+                                                               "Not Now",
+                                                               "Later",
+                                                               "Remind Me Later",
+                                                               "Skip",
+                                                               "Dismiss"};
+  return titulos;
+}
+
+std::string normalizarTitulo(std::string_view titulo) {
+  std::string_view s = recortarBlancos(titulo);
+  // Dots and ellipses only: a space left before them stays.
+  for (;;) {
+    if (s.ends_with('.')) {
+      s.remove_suffix(1);
+    } else if (s.ends_with(kElipsis)) {
+      s.remove_suffix(kElipsis.size());
+    } else {
+      break;
+    }
+  }
+  std::string plegado = plegarMayusculasYDiacriticos(s);
+  std::string r;
+  r.reserve(plegado.size());
+  std::string_view resto = plegado;
+  for (auto p = resto.find(kApostrofoTipografico); p != std::string_view::npos;
+       p = resto.find(kApostrofoTipografico)) {
+    r.append(resto.substr(0, p)).push_back('\'');
+    resto.remove_prefix(p + kApostrofoTipografico.size());
+  }
+  r.append(resto);
+  return r;
+}
+
+bool esTituloDescartar(const std::optional<std::string>& titulo) {
+  if (!titulo || titulo->empty()) return false;
+  return normalizados().count(normalizarTitulo(*titulo)) > 0;
+}
+
+Veredicto CartelesEsc::reglaEsc(const Evento& evento) {
+  if (evento.tipo != tipo_evento::kTeclaAbajo || !ajustes_.escCierraCarteles() ||
+      evento.codigoTecla != tecla::kEscape || evento.datosUsuario == kMarcaPropia ||
+      evento.autorepeticion || (evento.banderas & kMascaraModificadores) != 0) {
+    return Veredicto::pasar;
+  }
+  auto analisis = analizarCartel();
+  if (analisis.decision != DecisionCartel::descartar) return Veredicto::pasar;
+  despachador_.despacharAccion(
+      Accion{"pulsarBoton", {}, [this, boton = std::move(analisis.boton)] { pulsarBoton(boton); }});
+  return Veredicto::tragar;
+}
+
+AnalisisCartel CartelesEsc::analizarCartel() {
+  auto app = espacio_.appDelFrente();
+  if (!app) return {};
+  // A menu-bar or background application's front window is taken for an alert, whatever it is.
+  bool regular = app->politica == PoliticaActivacion::regular;
+  ElementoAX ventana;
+  {
+    ElementoAX elementoApp = ax_.elementoApp(app->pid, espera_ax::kCartel);
+    ventana = ax_.copiarElemento(elementoApp, ax::kVentanaEnfocada);
+    if (!ventana && !regular) {
+      if (auto ventanas = ax_.copiarArreglo(elementoApp, ax::kVentanas)) {
+        ventana = elementoEn(*ventanas, 0);
+      }
+    }
+  }
+  if (!ventana) return {};
+  Accesibilidad& a = ax_.accesibilidad();
+  a.fijarTiempoEspera(ventana, espera_ax::kCartel);
+  // A sheet attached to a document window is what the user sees.
+  if (auto hijos = ax_.hijos(ventana)) {
+    for (const auto& v : *hijos) {
+      const ElementoAX* hijo = v.como<ElementoAX>();
+      if (!hijo) continue;
+      a.fijarTiempoEspera(*hijo, espera_ax::kCartel);
+      if (ax_.leerTextoAX(*hijo, ax::kRol) == "AXSheet") {
+        ventana = *hijo;
+        break;
+      }
+    }
+  }
+  auto rol = ax_.leerTextoAX(ventana, ax::kRol);
+  auto subrol = ax_.leerTextoAX(ventana, ax::kSubrol);
+  bool esCartel = rol == "AXSheet" || subrol == "AXDialog" || subrol == "AXSystemDialog" ||
+                  ax_.leerBooleanoAX(ventana, ax::kModal, false) || !regular;
+  if (!esCartel) return {};
+  if (ax_.copiarElemento(ventana, ax::kBotonCancelar)) return {DecisionCartel::cancelPropio, {}};
+  ElementoAX boton = buscarBotonDescartar(ventana, 0);
+  if (!boton) return {};
+  return {DecisionCartel::descartar, std::move(boton)};
+}
+
+ElementoAX CartelesEsc::buscarBotonDescartar(const ElementoAX& elemento, int profundidad) {
+  auto hijos = ax_.hijos(elemento);
+  if (!hijos) return {};
+  Accesibilidad& a = ax_.accesibilidad();
+  for (const auto& v : *hijos) {
+    const ElementoAX* hijo = v.como<ElementoAX>();
+    if (!hijo) continue;
+    // Still inside the event tap: every element answers within the analysis' bound.
+    a.fijarTiempoEspera(*hijo, espera_ax::kCartel);
+    auto rol = ax_.leerTextoAX(*hijo, ax::kRol);
+    if (rol == "AXButton") {
+      if (esTituloDescartar(ax_.leerTextoAX(*hijo, ax::kTitulo)) &&
+          ax_.leerBooleanoAX(*hijo, ax::kHabilitado, true)) {
+        return *hijo;
+      }
+      continue;
+    }
+    // Long message bodies hold no buttons.
+    if (profundidad == kProfundidadBoton || rol == "AXTextArea") continue;
+    if (auto r = buscarBotonDescartar(*hijo, profundidad + 1)) return r;
+  }
+  return {};
+}
+
+void CartelesEsc::pulsarBoton(ElementoAX boton) {
+  Accesibilidad& a = ax_.accesibilidad();
+  // The press runs on the main queue, outside the tap: it may wait as long as any action.
+  a.fijarTiempoEspera(boton, 0);
+  a.realizarAccion(boton, ax::kPulsar);
+}
+
+}  // namespace tramola

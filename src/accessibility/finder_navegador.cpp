@@ -1,0 +1,119 @@
+#include "accessibility/finder_navegador.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "engine/acciones_gestos.h"
+#include "engine/teclas.h"
+
+namespace tramola {
+namespace {
+
+constexpr std::uint16_t kCodigoFlechaAbajo = 125;
+constexpr std::uint16_t kCodigoR = 15;
+// The Finder's Go menu, counted from the Apple menu.
+constexpr std::size_t kIndiceMenuIr = 5;
+
+bool esRolDeTexto(std::string_view rol) {
+  return rol == "AXTextField" || rol == "AXTextArea" || rol == "AXComboBox" ||
+         rol == "AXSearchField";
+}
+
+}  // namespace
+
+const std::array<std::string_view, 10>& navegadores() {
+  static constexpr std::array<std::string_view, 10> lista = {
+      "com.google.Chrome",     "com.google.Chrome.beta",     "com.google.Chrome.canary",
+      "com.apple.Safari",      "company.thebrowser.Browser", "com.brave.Browser",
+      "com.microsoft.edgemac", "org.mozilla.firefox",        "com.operasoftware.Opera",
+      "com.vivaldi.Vivaldi"};
+  return lista;
+}
+
+void FinderYNavegador::encolar(const char* nombre, void (FinderYNavegador::*accion)()) {
+  despachador_.despacharAccion(Accion{nombre, {}, [this, accion] { (this->*accion)(); }});
+}
+
+Veredicto FinderYNavegador::reglaFinder(const Evento& evento) {
+  if (evento.tipo != tipo_evento::kTeclaAbajo) return Veredicto::pasar;
+  auto codigo = evento.codigoTecla;
+  bool intro = (codigo == tecla::kIntro || codigo == tecla::kRetorno) && ajustes_.finderEnterAbre();
+  bool borrar = codigo == tecla::kBorrar && ajustes_.finderBorrarAtras();
+  if (!intro && !borrar) return Veredicto::pasar;
+  // The engine's own Return and ⌘↓ must reach the Finder.
+  if (evento.datosUsuario == kMarcaPropia) return Veredicto::pasar;
+  auto m = evento.banderas & kMascaraModificadores;
+  bool conOpcion = intro && m == kOpcion;
+  if (m != 0 && !conOpcion) return Veredicto::pasar;
+  if (!contextoFinder()) return Veredicto::pasar;
+  if (borrar) {
+    encolar("irAtrasFinder", &FinderYNavegador::irAtrasFinder);
+  } else if (evento.autorepeticion) {
+    // Held Return: opening once is enough, and the repeats must not reach the Finder either.
+  } else if (conOpcion) {
+    encolar("renombrarEnFinder", &FinderYNavegador::renombrarEnFinder);
+  } else {
+    encolar("abrirEnFinder", &FinderYNavegador::abrirEnFinder);
+  }
+  return Veredicto::tragar;
+}
+
+bool FinderYNavegador::contextoFinder() {
+  auto app = espacio_.appDelFrente();
+  if (!app || app->bundleId != kBundleFinder) return false;
+  ElementoAX foco =
+      ax_.copiarElemento(ax_.elementoApp(app->pid, espera_ax::kFocoFinder), ax::kElementoEnfocado);
+  if (!foco) return true;
+  // This runs inside the event tap: the focused element answers within the same bound as the
+  // application, not the platform's default of several seconds.
+  Accesibilidad& a = ax_.accesibilidad();
+  a.fijarTiempoEspera(foco, espera_ax::kFocoFinder);
+  auto rol = a.copiarAtributo(foco, ax::kRol);
+  if (rol.resultado != ResultadoAX::exito || !rol.valor) return false;
+  const std::string* texto = rol.valor->como<std::string>();
+  return !texto || !esRolDeTexto(*texto);
+}
+
+void FinderYNavegador::irAtrasFinder() {
+  auto apps = espacio_.appsEnEjecucion();
+  auto finder = std::find_if(apps.begin(), apps.end(),
+                             [](const AppEnEjecucion& a) { return a.bundleId == kBundleFinder; });
+  if (finder == apps.end()) return;
+  ElementoAX barra =
+      ax_.copiarElemento(ax_.elementoApp(finder->pid, espera_ax::kAtrasFinder), ax::kBarraMenus);
+  auto menus = ax_.hijos(barra);
+  if (!menus || menus->size() <= kIndiceMenuIr) return;
+  auto contenido = ax_.hijos(elementoEn(*menus, kIndiceMenuIr));
+  if (!contenido || contenido->empty()) return;
+  auto items = ax_.hijos(elementoEn(*contenido, 0));
+  if (!items || items->empty()) return;
+  ElementoAX atras = elementoEn(*items, 0);
+  if (!atras || !ax_.leerBooleanoAX(atras, ax::kHabilitado, true)) return;
+  ax_.accesibilidad().realizarAccion(atras, ax::kPulsar);
+}
+
+void FinderYNavegador::renombrarEnFinder() {
+  ax_.pulsarTecla(static_cast<std::uint16_t>(tecla::kRetorno), 0, 0);
+}
+
+void FinderYNavegador::abrirEnFinder() {
+  ax_.pulsarTecla(kCodigoFlechaAbajo, kComando, 0);
+}
+
+bool FinderYNavegador::esNavegador() const {
+  static const std::set<std::string_view, std::less<>> conjunto(navegadores().begin(),
+                                                                navegadores().end());
+  auto app = espacio_.appDelFrente();
+  return app && app->bundleId && conjunto.count(*app->bundleId) > 0;
+}
+
+void FinderYNavegador::recargarPagina() {
+  auto app = espacio_.appDelFrente();
+  std::int32_t pid = app ? app->pid : 0;
+  // 0 is Command alone in the menus' key-equivalent modifiers.
+  if (pid != 0 && ax_.pulsarItemConAtajo(pid, "R", 0)) return;
+  ax_.pulsarTecla(kCodigoR, kComando, u'r');
+}
+
+}  // namespace tramola

@@ -1,0 +1,51 @@
+#include "engine/acciones_teclas.h"
+
+#include "engine/acciones_gestos.h"
+#include "engine/teclas.h"
+
+namespace tramola {
+namespace {
+
+constexpr std::uint16_t kCodigoF3 = 99;
+constexpr std::uint16_t kCodigoA = 0;
+
+}  // namespace
+
+void publicarPulsacion(Eventos& eventos, std::uint16_t codigo, std::uint64_t banderas,
+                       char16_t caracter) {
+  for (auto tipo : {tipo_evento::kTeclaAbajo, tipo_evento::kTeclaArriba}) {
+    Evento e;
+    e.tipo = tipo;
+    e.codigoTecla = codigo;
+    e.banderas = banderas;
+    if (caracter != 0) e.texto = std::u16string(1, caracter);
+    e.datosUsuario = kMarcaPropia;
+    eventos.publicar(e, UbicacionTap::hid);
+  }
+}
+
+void AccionesTeclas::mostrarDock() {
+  publicarPulsacion(eventos_, kCodigoF3, kControl | kFuncion, 0);
+}
+
+void AccionesTeclas::escribirArroba() {
+  // Flags 0, so the Command key the user still holds does not reach the typed character.
+  publicarPulsacion(eventos_, kCodigoA, 0, u'@');
+}
+
+void AccionesTeclas::abrirAppTeclaF(const std::string& bundleId) {
+  if (!espacio_.rutaDeApp(bundleId)) {
+    registro_.escribir("Tramola: no encuentro la app " + bundleId);
+    return;
+  }
+  // Whether the open succeeds is not observed.
+  espacio_.abrirApp(bundleId, true);
+}
+
+std::optional<std::string> AccionesTeclas::iconoAppTeclaF(const std::string& bundleId) const {
+  auto ruta = espacio_.rutaDeApp(bundleId);
+  if (!ruta) return std::nullopt;
+  return espacio_.iconoDeArchivo(*ruta);
+}
+
+}  // namespace tramola

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/espacio_trabajo.h"
+#include "platform/eventos.h"
+#include "platform/registro_sistema.h"
+
+namespace tramola {
+
+// One synthetic key press at the HID level: key down, then key up, back to back, each with its
+// flags set to exactly `banderas` (whatever the system would have put there is replaced), with
+// `caracter` as the typed text unless it is 0, and marked as the engine's own.
+void publicarPulsacion(Eventos& eventos, std::uint16_t codigo, std::uint64_t banderas,
+                       char16_t caracter);
+
+// The small actions that keys trigger: the Dock, "@" on ⌘2, the application of an F key.
+// Main thread only.
+class AccionesTeclas {
+ public:
+  AccionesTeclas(Eventos& eventos, EspacioTrabajo& espacio, RegistroSistema& registro)
+      : eventos_(eventos), espacio_(espacio), registro_(registro) {}
+
+  // Control-F3, the system's shortcut that moves the keyboard focus to the Dock.
+  void mostrarDock();
+  // Types "@" whatever the modifiers the user still holds.
+  void escribirArroba();
+  // Opens, in front, the application installed under `bundleId`; only a log line when there is
+  // none.
+  void abrirAppTeclaF(const std::string& bundleId);
+  // The icon of the application installed under `bundleId`; none when there is none.
+  std::optional<std::string> iconoAppTeclaF(const std::string& bundleId) const;
+
+ private:
+  Eventos& eventos_;
+  EspacioTrabajo& espacio_;
+  RegistroSistema& registro_;
+};
+
+}  // namespace tramola
