@@ -47,6 +47,7 @@ class ColaQueDescarta final : public ColaPrincipal {
   void publicar(Tarea) override {}
   void publicarTras(double, Tarea) override {}
   Suscripcion temporizadorRepetido(double, Tarea) override { return {}; }
+  std::unique_ptr<ColaSerie> crearColaSerie(const std::string&) override { return nullptr; }
 };
 
 class SinEventos final : public Eventos {

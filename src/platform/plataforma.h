@@ -9,7 +9,9 @@
 #include "platform/multitouch.h"
 #include "platform/notificaciones.h"
 #include "platform/panel_abrir.h"
+#include "platform/panel_aviso.h"
 #include "platform/pantallas.h"
+#include "platform/portapapeles.h"
 #include "platform/procesos.h"
 #include "platform/registro_sistema.h"
 #include "platform/reloj.h"
@@ -35,6 +37,10 @@ struct Plataforma {
   Procesos& procesos;
   EspacioTrabajo& espacio;
   Pantallas& pantallas;
+  // Files: the pasteboard and the notice panel.
+  Portapapeles& portapapeles;
+  PanelesAviso& panelesAviso;
+  MedidorTexto& medidorTexto;
 };
 
 }  // namespace tramola

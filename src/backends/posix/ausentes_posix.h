@@ -1,14 +1,17 @@
 #pragma once
 
 // What a machine without a desktop session lacks: no trackpad framework, no event taps, no Dock,
-// no screens, no running applications. Each answers as the platform does when the facility is
-// missing, so the subsystems degrade exactly as they would there.
+// no screens, no running applications, no pasteboard, no notice panels. Each answers as the
+// platform does when the facility is missing, so the subsystems degrade exactly as they would
+// there.
 
 #include "platform/dock.h"
 #include "platform/espacio_trabajo.h"
 #include "platform/eventos.h"
 #include "platform/multitouch.h"
+#include "platform/panel_aviso.h"
 #include "platform/pantallas.h"
+#include "platform/portapapeles.h"
 
 namespace tramola::posix {
 
@@ -52,6 +55,22 @@ class EspacioTrabajoAusente final : public EspacioTrabajo {
   std::optional<std::string> iconoDeArchivo(const std::string&) const override {
     return std::nullopt;
   }
+  std::string_view bundleDelFrente() const override { return {}; }
+};
+
+class PortapapelesAusente final : public Portapapeles {
+ public:
+  void escribirUrls(const std::vector<UrlArchivo>&) override {}
+};
+
+class PanelesAvisoAusentes final : public PanelesAviso {
+ public:
+  std::shared_ptr<PanelAviso> crearPanel(const ContenidoAviso&, Rect) override { return nullptr; }
+};
+
+class MedidorTextoAusente final : public MedidorTexto {
+ public:
+  double anchoNatural(std::string_view, Fuente) const override { return 0; }
 };
 
 }  // namespace tramola::posix

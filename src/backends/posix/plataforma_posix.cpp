@@ -3,8 +3,9 @@
 namespace tramola::posix {
 
 Plataforma PlataformaPosix::plataforma() {
-  return Plataforma{reloj, bucle,     preferencias, notificaciones, multitouch, eventos, registro,
-                    dock,  servicios, panel,        archivos,       procesos,   espacio, pantallas};
+  return Plataforma{reloj,    bucle,     preferencias, notificaciones, multitouch,  eventos,
+                    registro, dock,      servicios,    panel,          archivos,    procesos,
+                    espacio,  pantallas, portapapeles, panelesAviso,   medidorTexto};
 }
 
 }  // namespace tramola::posix

@@ -39,6 +39,9 @@ class PlataformaPosix {
   DockAusente dock;
   EspacioTrabajoAusente espacio;
   PantallasAusentes pantallas;
+  PortapapelesAusente portapapeles;
+  PanelesAvisoAusentes panelesAviso;
+  MedidorTextoAusente medidorTexto;
 };
 
 }  // namespace tramola::posix

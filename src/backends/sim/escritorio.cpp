@@ -7,8 +7,9 @@ Escritorio::Escritorio() {
 }
 
 Plataforma Escritorio::plataforma() {
-  return Plataforma{reloj, cola,      preferencias, notificaciones, multitouch, eventos, registro,
-                    dock,  servicios, panel,        archivos,       procesos,   espacio, pantallas};
+  return Plataforma{reloj,    cola,      preferencias, notificaciones, multitouch,  eventos,
+                    registro, dock,      servicios,    panel,          archivos,    procesos,
+                    espacio,  pantallas, portapapeles, panelesAviso,   medidorTexto};
 }
 
 }  // namespace tramola::sim

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backends/sim/archivos_sim.h"
+#include "backends/sim/aviso_sim.h"
 #include "backends/sim/bitacora.h"
 #include "backends/sim/espacio_trabajo_sim.h"
 #include "backends/sim/eventos_sim.h"
@@ -42,6 +44,9 @@ class Escritorio {
   ProcesosSim procesos{reloj, bitacora};
   EspacioTrabajoSim espacio{reloj, bitacora};
   PantallasSim pantallas;
+  PortapapelesSim portapapeles{reloj, bitacora};
+  PanelesAvisoSim panelesAviso{reloj, bitacora, cola};
+  MedidorTextoSim medidorTexto;
 };
 
 }  // namespace tramola::sim
