@@ -29,8 +29,8 @@ constexpr double kHzMinimo = 1;
 constexpr double kHzMaximo = 1000;
 
 // Sections and step kinds of the format that this runner does not play yet.
-const std::set<std::string, std::less<>> kEscritorioPendiente = {"apps",     "frente",  "ventanas",
-                                                                 "archivos", "sistema", "ayudante"};
+const std::set<std::string, std::less<>> kEscritorioPendiente = {"apps", "frente", "ventanas",
+                                                                 "sistema", "ayudante"};
 const std::set<std::string, std::less<>> kPasosPendientes = {
     "tecla",        "modificadores", "especial", "raton",   "scroll",
     "gestoSistema", "frente",        "sistema",  "ayudante"};

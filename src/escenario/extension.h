@@ -51,5 +51,6 @@ const std::vector<Extension>& extensiones();
 
 // One per subsystem (extensiones.cpp lists them).
 Extension extensionBase();
+Extension extensionArchivos();
 
 }  // namespace tramola::escenario

@@ -6,6 +6,7 @@ const std::vector<Extension>& extensiones() {
   static const std::vector<Extension> todas = [] {
     std::vector<Extension> v;
     v.push_back(extensionBase());
+    v.push_back(extensionArchivos());
     return v;
   }();
   return todas;
