@@ -87,13 +87,16 @@ sim::EntradaSim entrada(const json& v, const std::string& donde) {
   return e;
 }
 
-// Refuses a path that is, or lies inside, one of `archivos` (plain files).
-void fueraDeArchivos(const std::string& ruta, const std::set<std::string, std::less<>>& archivos,
-                     const std::string& donde) {
-  for (auto fin = ruta.size(); fin != std::string::npos && fin > 0;
-       fin = ruta.rfind('/', fin - 1)) {
-    if (archivos.count(std::string_view(ruta).substr(0, fin))) {
-      rechazar(donde + ": " + ruta + " estaría dentro del archivo " + ruta.substr(0, fin));
+// Refuses `ruta` when it lies inside one of `archivos` (plain files), or is one of them unless
+// `propia`.
+void fueraDeArchivos(const std::string& ruta, bool propia,
+                     const std::set<std::string, std::less<>>& archivos, const std::string& donde) {
+  auto fin = propia ? ruta.rfind('/') : ruta.size();
+  for (; fin != std::string::npos && fin > 0; fin = ruta.rfind('/', fin - 1)) {
+    auto archivo = std::string_view(ruta).substr(0, fin);
+    if (archivos.count(archivo)) {
+      if (archivo.size() == ruta.size()) rechazar(donde + ": " + ruta + " es un archivo");
+      rechazar(donde + ": " + ruta + " estaría dentro del archivo " + std::string(archivo));
     }
   }
 }
@@ -122,14 +125,11 @@ void leerArchivos(sim::Escritorio& e, const json& v, const std::string& donde) {
       a.entradas.push_back(std::move(x));
     }
     for (std::size_t i = 0; i < a.entradas.size(); ++i) {
-      auto ruta = a.entradas[i].ruta;
-      auto barra = ruta.rfind('/');
-      if (barra > 0)
-        fueraDeArchivos(ruta.substr(0, barra), archivos, indice(donde + ".entradas", i));
+      fueraDeArchivos(a.entradas[i].ruta, true, archivos, indice(donde + ".entradas", i));
     }
   }
-  fueraDeArchivos(a.home, archivos, donde + ".home");
-  if (a.descargas) fueraDeArchivos(*a.descargas, archivos, donde + ".descargas");
+  fueraDeArchivos(a.home, false, archivos, donde + ".home");
+  if (a.descargas) fueraDeArchivos(*a.descargas, false, archivos, donde + ".descargas");
   if (v.contains("sinPermiso")) {
     const auto& lista = v["sinPermiso"];
     if (!lista.is_array()) rechazar(donde + ".sinPermiso: se esperaba una lista de rutas");
