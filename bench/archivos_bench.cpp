@@ -5,33 +5,12 @@
 //       --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "ajustes/esquema_ajustes.h"
+#include "asignaciones.h"
 #include "backends/sim/escritorio.h"
 #include "engine/teclas.h"
 #include "files/atajos_archivos.h"
 #include "files/copia_descarga.h"
-
-namespace {
-
-std::atomic<std::uint64_t> gAsignaciones{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  gAsignaciones.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace tramola {
 namespace {
