@@ -46,7 +46,8 @@ struct Banco {
       d["excepto"] = Valor(std::move(excepto));
       lista.emplace_back(std::move(d));
     }
-    e.preferencias.escribirDesdeFuera(ajuste::atajosArchivos.clave, Valor(std::move(lista)));
+    const Valor v(std::move(lista));
+    e.preferencias.escribirDesdeFuera(ajuste::atajosArchivos.clave, v);
     recargarAjustesMotor(ajustes, e.preferencias, e.archivos);
     e.espacio.apps = {sim::AppSim{{300, "com.apple.Safari", "Safari"}, std::nullopt}};
     e.espacio.frente = 300;

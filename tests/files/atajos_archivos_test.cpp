@@ -39,7 +39,8 @@ class AtajosArchivosTest : public ::testing::Test {
                            entrada("/Users/ana/notas.txt", false)};
   }
   void guardarLista(Arreglo lista) {
-    e.preferencias.escribirDesdeFuera(ajuste::atajosArchivos.clave, Valor(std::move(lista)));
+    const Valor v(std::move(lista));
+    e.preferencias.escribirDesdeFuera(ajuste::atajosArchivos.clave, v);
   }
   Arreglo almacenado() const { return *e.preferencias.arreglo(ajuste::atajosArchivos.clave); }
   std::vector<std::string> rutas() const {
@@ -138,7 +139,8 @@ class BuscarAtajoTest : public ::testing::Test {
     };
   }
   void guardar(Arreglo lista) {
-    e.preferencias.escribirDesdeFuera(ajuste::atajosArchivos.clave, Valor(std::move(lista)));
+    const Valor v(std::move(lista));
+    e.preferencias.escribirDesdeFuera(ajuste::atajosArchivos.clave, v);
     recargarAjustesMotor(ajustes, e.preferencias, e.archivos);
   }
   std::optional<std::string> buscar(std::int64_t tecla, std::uint64_t banderas,
