@@ -99,10 +99,12 @@ TEST_F(ListadoPosixTest, LoQueNoEsUnaCarpetaNoSeEncuentra) {
   EXPECT_EQ(archivos.listarCarpeta(tmp.ruta() + "/atajo", true).entradas.size(), 5u);
 }
 
-// What listing `carpeta` gives as the user nobody, in a child process: root reads any folder.
-std::optional<ErrorListado> errorComoNadie(const std::string& carpeta) {
+// Lists `carpeta` as the user nobody, in a child process, since root reads any folder: 'b' when
+// it could be read, 'p' refused for permission, 'n' not found, 'x' when the child could not
+// become nobody.
+char listarComoNadie(const std::string& carpeta) {
   int fds[2];
-  if (::pipe(fds) != 0) return std::nullopt;
+  if (::pipe(fds) != 0) return 'x';
   pid_t pid = ::fork();
   if (pid == 0) {
     char r = 'x';
@@ -118,24 +120,24 @@ std::optional<ErrorListado> errorComoNadie(const std::string& carpeta) {
   (void)!::read(fds[0], &r, 1);
   ::close(fds[0]);
   ::waitpid(pid, nullptr, 0);
-  EXPECT_NE(r, 'x') << "the child could not become nobody";
-  if (r == 'p') return ErrorListado::sinPermiso;
-  if (r == 'n') return ErrorListado::noEncontrada;
-  return std::nullopt;
+  return r;
 }
 
 TEST_F(ListadoPosixTest, UnaCarpetaQueNoSePuedeLeerEsSinPermiso) {
-  fs::create_directory(c + "/Privada");
+  std::string privada = c + "/Privada";
+  fs::create_directory(privada);
   ::chmod(tmp.ruta().c_str(), 0755);
   ::chmod(c.c_str(), 0755);
-  ::chmod((c + "/Privada").c_str(), 0);
-  if (::geteuid() == 0) {
-    EXPECT_EQ(errorComoNadie(c), std::nullopt);
-    EXPECT_EQ(errorComoNadie(c + "/Privada"), ErrorListado::sinPermiso);
+  ::chmod(privada.c_str(), 0);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(archivos.listarCarpeta(privada, true).error, ErrorListado::sinPermiso);
+    ::chmod(privada.c_str(), 0755);  // so that the folder can be cleaned up
+  } else if (listarComoNadie(c) == 'x') {
+    GTEST_SKIP() << "root here cannot become another user";
   } else {
-    EXPECT_EQ(archivos.listarCarpeta(c + "/Privada", true).error, ErrorListado::sinPermiso);
+    EXPECT_EQ(listarComoNadie(c), 'b');
+    EXPECT_EQ(listarComoNadie(privada), 'p');
   }
-  ::chmod((c + "/Privada").c_str(), 0755);
 }
 
 TEST_F(ListadoPosixTest, TipoYNombreVisible) {
