@@ -4,33 +4,13 @@
 //       --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "asignaciones.h"
 #include "engine/acciones_gestos.h"
 #include "engine/ajustes_motor.h"
 #include "engine/despachador.h"
 #include "engine/reconocedor_gestos.h"
-
-namespace {
-
-std::atomic<std::uint64_t> gAsignaciones{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  gAsignaciones.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace tramola {
 namespace {
@@ -47,6 +27,7 @@ class ColaQueDescarta final : public ColaPrincipal {
   void publicar(Tarea) override {}
   void publicarTras(double, Tarea) override {}
   Suscripcion temporizadorRepetido(double, Tarea) override { return {}; }
+  std::unique_ptr<ColaSerie> crearColaSerie(const std::string&) override { return nullptr; }
 };
 
 class SinEventos final : public Eventos {

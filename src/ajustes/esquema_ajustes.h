@@ -114,6 +114,10 @@ constexpr AjusteDe<T> sinRegistrar(std::string_view clave) {
 
 }  // namespace esquema
 
+// The application's bundle identifier: its settings are the user-defaults domain of that name,
+// and it tells itself apart from other applications by it.
+inline constexpr std::string_view kIdentificadorPropio = "com.quorvane.Tramola";
+
 namespace ajuste {
 
 // Registered at every launch, in this order.

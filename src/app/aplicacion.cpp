@@ -16,4 +16,12 @@ Ajustes& Aplicacion::ajustes() {
   return *ajustes_;
 }
 
+AtajosArchivos& Aplicacion::atajosArchivos() {
+  if (!atajosArchivos_) {
+    atajosArchivos_ = std::make_unique<AtajosArchivos>(p_.preferencias, p_.archivos);
+    atajosArchivos_->cargar();
+  }
+  return *atajosArchivos_;
+}
+
 }  // namespace tramola

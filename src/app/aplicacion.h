@@ -12,6 +12,9 @@
 #include "engine/despachador.h"
 #include "engine/motor.h"
 #include "lid/app/tapa_cerrada.h"
+#include "files/atajos_archivos.h"
+#include "files/copia_descarga.h"
+#include "files/globo.h"
 #include "platform/plataforma.h"
 
 namespace tramola {
@@ -28,6 +31,8 @@ class Aplicacion {
   const Plataforma& plataforma() const { return p_; }
   // The settings model, created on first use: it observes the store from then on.
   Ajustes& ajustes();
+  // The file shortcuts' list model, created and loaded on first use.
+  AtajosArchivos& atajosArchivos();
 
  private:
   Plataforma p_;
@@ -44,9 +49,13 @@ class Aplicacion {
   ArregloVentanas ventanas{ax, p_.pantallas};
   FinderYNavegador finder{ax, p_.espacio, motor.ajustes(), despachador};
   CartelesEsc carteles{ax, p_.espacio, motor.ajustes(), despachador};
+  Globo globo{p_.panelesAviso, p_.medidorTexto, p_.pantallas, p_.cola};
+  CopiaDescarga copiaDescarga{motor.ajustes(), p_.archivos, p_.cola, p_.portapapeles, globo};
+  AperturaAtajos aperturaAtajos{p_.archivos, p_.espacio, globo};
 
  private:
   std::unique_ptr<Ajustes> ajustes_;
+  std::unique_ptr<AtajosArchivos> atajosArchivos_;
 };
 
 }  // namespace tramola

@@ -31,10 +31,20 @@ bool atajoArchivoValido(const Valor& elemento) {
   if (ruta == d->end() || !ruta->second.es<std::string>()) return false;
   if (tecla == d->end() || !tecla->second.esNumero()) return false;
   if (mods == d->end() || !mods->second.esNumero()) return false;
-  std::int64_t codigo = lectura::entero(tecla->second);
-  auto m = static_cast<std::uint32_t>(lectura::entero(mods->second));
-  return (m & modificadoresSignificativos(codigo) & (kComando | kOpcion | kControl | kFuncion)) !=
-         0;
+  auto c = combinacionDeAtajo(elemento);
+  return (c.mods & modificadoresSignificativos(c.tecla) &
+          (kComando | kOpcion | kControl | kFuncion)) != 0;
+}
+
+CombinacionAtajo combinacionDeAtajo(const Valor& elemento) {
+  CombinacionAtajo c;
+  auto d = elemento.como<Diccionario>();
+  if (!d) return c;
+  if (auto tecla = d->find("tecla"); tecla != d->end()) c.tecla = lectura::entero(tecla->second);
+  if (auto mods = d->find("mods"); mods != d->end()) {
+    c.mods = static_cast<std::uint32_t>(lectura::entero(mods->second));
+  }
+  return c;
 }
 
 Arreglo filtrarAtajosArchivos(const std::optional<Arreglo>& guardado) {
@@ -88,6 +98,8 @@ void recargarAjustesMotor(AjustesMotor& a, const AlmacenPreferencias& almacen,
       derivarMascaraVentanas(almacen.entero(ajuste::atajosVentanasTeclas.clave)));
   a.zonaBrillo.fijar(derivarZonaBrillo(almacen.doble(ajuste::zonaBrillo.clave)));
   a.atajosValidos = filtrarAtajosArchivos(almacen.arreglo(ajuste::atajosArchivos.clave));
+  a.combinacionesAtajos.clear();
+  for (const auto& e : a.atajosValidos) a.combinacionesAtajos.push_back(combinacionDeAtajo(e));
   a.appsTeclasF = derivarAppsTeclasF(almacen.diccionario(ajuste::teclasF.clave));
 }
 

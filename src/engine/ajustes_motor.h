@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/almacen_preferencias.h"
 #include "platform/archivos.h"
@@ -21,6 +22,14 @@ class Relajado {
 
  private:
   std::atomic<T> v_{};
+};
+
+// The key combination of one stored file shortcut, read once per rebuild so that matching a key
+// press walks plain numbers instead of dictionaries.
+struct CombinacionAtajo {
+  std::int64_t tecla = 0;
+  std::uint32_t mods = 0;  // the stored number's low 32 bits
+  bool operator==(const CombinacionAtajo&) const = default;
 };
 
 // The engine's configuration snapshot, rebuilt from the store on every change. The gesture
@@ -46,6 +55,7 @@ struct AjustesMotor {
   Relajado<std::uint64_t> mascaraVentanas;
   Relajado<float> zonaBrillo;
   Arreglo atajosValidos;
+  std::vector<CombinacionAtajo> combinacionesAtajos;  // one per atajosValidos element, same order
   std::array<std::optional<std::string>, 12> appsTeclasF;  // slot n-1 is F-key n
 };
 
@@ -58,6 +68,8 @@ std::uint64_t derivarMascaraVentanas(std::int64_t guardado);
 float derivarZonaBrillo(double guardado);
 bool atajoArchivoValido(const Valor& elemento);
 Arreglo filtrarAtajosArchivos(const std::optional<Arreglo>& guardado);
+// The combination of an element that passed the filter.
+CombinacionAtajo combinacionDeAtajo(const Valor& elemento);
 std::array<std::optional<std::string>, 12> derivarAppsTeclasF(
     const std::optional<Diccionario>& guardado);
 

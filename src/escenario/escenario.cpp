@@ -29,7 +29,7 @@ constexpr double kHzMinimo = 1;
 constexpr double kHzMaximo = 1000;
 
 // Sections and step kinds of the format that this runner does not play yet.
-const std::set<std::string, std::less<>> kEscritorioPendiente = {"archivos"};
+const std::set<std::string, std::less<>> kEscritorioPendiente = {};
 const std::set<std::string, std::less<>> kPasosPendientes = {
     "tecla", "modificadores", "especial", "raton", "scroll", "gestoSistema"};
 

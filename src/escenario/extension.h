@@ -53,5 +53,6 @@ const std::vector<Extension>& extensiones();
 Extension extensionBase();
 Extension extensionTapa();
 Extension extensionAccesibilidad();
+Extension extensionArchivos();
 
 }  // namespace tramola::escenario

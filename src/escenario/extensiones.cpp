@@ -8,6 +8,7 @@ const std::vector<Extension>& extensiones() {
     v.push_back(extensionBase());
     v.push_back(extensionTapa());
     v.push_back(extensionAccesibilidad());
+    v.push_back(extensionArchivos());
     return v;
   }();
   return todas;

@@ -30,4 +30,16 @@ std::string SistemaArchivos::expandirTilde(std::string_view ruta) const {
   return std::string(ruta);
 }
 
+std::string_view sinBarraFinal(std::string_view ruta) {
+  while (ruta.size() > 1 && ruta.back() == '/') ruta.remove_suffix(1);
+  return ruta;
+}
+
+std::string_view ultimoComponente(std::string_view ruta) {
+  ruta = sinBarraFinal(ruta);
+  if (ruta == "/") return ruta;
+  auto barra = ruta.rfind('/');
+  return barra == std::string_view::npos ? ruta : ruta.substr(barra + 1);
+}
+
 }  // namespace tramola

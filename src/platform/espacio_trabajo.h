@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tramola {
@@ -40,6 +41,11 @@ class EspacioTrabajo {
   // The icon the desktop shows for the file at `ruta`, as an image file path or an icon-theme
   // name; none when there is none.
   virtual std::optional<std::string> iconoDeArchivo(const std::string& ruta) const = 0;
+
+  // The front application's bundle identifier without a copy, for the key path, which must not
+  // allocate: empty when there is no front application or it has none. The view lasts until the
+  // running applications change; use it at once. Main thread only.
+  virtual std::string_view bundleDelFrente() const = 0;
 };
 
 }  // namespace tramola

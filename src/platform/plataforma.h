@@ -12,7 +12,9 @@
 #include "platform/multitouch.h"
 #include "platform/notificaciones.h"
 #include "platform/panel_abrir.h"
+#include "platform/panel_aviso.h"
 #include "platform/pantallas.h"
+#include "platform/portapapeles.h"
 #include "platform/procesos.h"
 #include "platform/registro_sistema.h"
 #include "platform/reloj.h"
@@ -44,6 +46,10 @@ struct Plataforma {
   CanalZevadizi& canalZevadizi;
   Accesibilidad& accesibilidad;
   ListaVentanas& listaVentanas;
+  // Files: the pasteboard and the notice panel.
+  Portapapeles& portapapeles;
+  PanelesAviso& panelesAviso;
+  MedidorTexto& medidorTexto;
 };
 
 }  // namespace tramola

@@ -76,6 +76,48 @@ TEST(Escenario, LoMalFormadoOTodaviaNoSimuladoSeRechazaNombrandoLaClave) {
   }
 }
 
+TEST(Escenario, LosArchivosYSusAccionesSeLeenEstrictamente) {
+  auto archivos = [](const std::string& seccion) {
+    return R"({"escritorio": {"archivos": )" + seccion + "}}";
+  };
+  auto entrada = [&](const std::string& e) { return archivos(R"({"entradas": [)" + e + "]}"); };
+  const std::pair<std::string, const char*> casos[] = {
+      {archivos(R"({"discos": []})"), "escritorio.archivos: clave desconocida \"discos\""},
+      {archivos(R"({"home": "Users/ana"})"), "escritorio.archivos.home: "},
+      {archivos(R"({"descargas": "/a/../b"})"), "escritorio.archivos.descargas: "},
+      {archivos(R"({"sinPermiso": ["/a//b"]})"), "escritorio.archivos.sinPermiso[0]: "},
+      {entrada(R"({"tipo": "archivo"})"), "escritorio.archivos.entradas[0]: falta"},
+      {entrada(R"({"ruta": "/a", "tipo": "enlace"})"), "escritorio.archivos.entradas[0].tipo: "},
+      {entrada(R"({"ruta": "/"})"), "escritorio.archivos.entradas[0].ruta: "},
+      {entrada(R"({"ruta": "/a"}, {"ruta": "/a/"})"), "escritorio.archivos.entradas[1].ruta: "},
+      {entrada(R"({"ruta": "/a"}, {"ruta": "/a/b/c"})"), "escritorio.archivos.entradas[1]: "},
+      {archivos(R"({"home": "/a/b", "entradas": [{"ruta": "/a"}]})"), "escritorio.archivos.home: "},
+      {entrada(R"({"ruta": "/a", "creado": "2026-02-30T10:00:00Z"})"),
+       "escritorio.archivos.entradas[0].creado: "},
+      {entrada(R"({"ruta": "/a", "agregado": "2026-03-01 10:00:00"})"),
+       "escritorio.archivos.entradas[0].agregado: "},
+      {entrada(R"({"ruta": "/a", "creado": "2026-03-01T10:00:00.1234567890Z"})"),
+       "escritorio.archivos.entradas[0].creado: "},
+      {entrada(R"({"ruta": "/a", "oculto": 1})"), "escritorio.archivos.entradas[0].oculto: "},
+      {R"({"pasos": [{"t": 1, "accion": {"nombre": "abrirAtajo", "args": {}}}]})",
+       "pasos[0].accion.args: "},
+      {R"({"pasos": [{"t": 1, "accion": {"nombre": "abrirAtajo", "args": {"ruta": 3}}}]})",
+       "pasos[0].accion.args: "},
+      {R"({"pasos": [{"t": 1, "accion": {"nombre": "copiarDescargaReciente",
+                                         "args": {"carpeta": "/a"}}}]})",
+       "pasos[0].accion.args: "},
+  };
+  for (const auto& [texto, nombra] : casos) {
+    auto r = correr(texto);
+    EXPECT_EQ(r.estado, kRechazado) << texto;
+    EXPECT_NE(r.errores.find(nombra), std::string::npos) << texto << " → " << r.errores;
+  }
+  auto r = correr(entrada(R"({"ruta": "/a/", "tipo": "carpeta", "creado": "1900-01-01T00:00:00Z",
+                              "agregado": "2199-12-31T23:59:59.999999999Z", "oculto": true},
+                             {"ruta": "/a/b"})"));
+  EXPECT_EQ(r.estado, kTerminado) << r.errores;
+}
+
 TEST(Escenario, LosExtremosDeCadaRangoSeAceptan) {
   auto r = correr(R"({"escritorio": {"puntero": [-100000, 100000], "multitouch": 604800},
                       "pasos": [{"t": 0, "cuadro": [[0, 0], [1, 1]]},

@@ -1,7 +1,14 @@
 #include "backends/posix/archivos_posix.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "backends/posix/rutas_xdg.h"
 
@@ -50,6 +57,19 @@ std::optional<std::string> interpretarLinea(std::string_view linea, std::string_
   return ruta;
 }
 
+ErrorListado clasificar(int error) {
+  return error == EACCES || error == EPERM ? ErrorListado::sinPermiso : ErrorListado::noEncontrada;
+}
+
+std::int64_t nanosegundos(const statx_timestamp& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Closes the folder however the listing ends.
+struct CerrarCarpeta {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+
 }  // namespace
 
 std::optional<std::string> carpetaDescargasDeUserDirs(std::string_view texto,
@@ -80,6 +100,58 @@ std::vector<std::string> ArchivosPosix::carpetasDescargas() const {
   }
   while (home.size() > 1 && home.back() == '/') home.pop_back();
   return {(home == "/" ? "" : home) + "/Downloads"};
+}
+
+ListadoCarpeta ArchivosPosix::listarCarpeta(const std::string& carpeta, bool saltarOcultos) const {
+  ListadoCarpeta l;
+  int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    l.error = clasificar(errno);
+    return l;
+  }
+  std::unique_ptr<DIR, CerrarCarpeta> d(::fdopendir(fd));
+  if (!d) {
+    l.error = clasificar(errno);
+    ::close(fd);
+    return l;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d.get());
+    if (!e) {
+      if (errno != 0) {
+        l.entradas.clear();
+        l.error = clasificar(errno);
+      }
+      return l;
+    }
+    const char* nombre = e->d_name;
+    if (nombre[0] == '.') {
+      if (nombre[1] == '\0' || (nombre[1] == '.' && nombre[2] == '\0')) continue;
+      if (saltarOcultos) continue;
+    }
+    EntradaCarpeta x;
+    x.nombre = nombre;
+    x.oculto = nombre[0] == '.';
+    struct statx sx;
+    if (::statx(fd, nombre, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_BTIME | STATX_CTIME, &sx) ==
+        0) {
+      x.regular = (sx.stx_mask & STATX_TYPE) && S_ISREG(sx.stx_mode);
+      if (sx.stx_mask & STATX_BTIME) x.creado = nanosegundos(sx.stx_btime);
+      if (sx.stx_mask & STATX_CTIME) x.agregado = nanosegundos(sx.stx_ctime);
+    }
+    l.entradas.push_back(std::move(x));
+  }
+}
+
+TipoEntrada ArchivosPosix::tipoDe(const std::string& ruta) const {
+  struct stat st;
+  if (::stat(ruta.c_str(), &st) != 0) return TipoEntrada::ninguna;
+  return S_ISDIR(st.st_mode) ? TipoEntrada::carpeta : TipoEntrada::archivo;
+}
+
+std::string ArchivosPosix::nombreVisible(const std::string& ruta) const {
+  return std::string(ultimoComponente(ruta));
 }
 
 }  // namespace tramola::posix

@@ -1,9 +1,9 @@
 #pragma once
 
 // What a machine without a desktop session lacks: no trackpad framework, no event taps, no Dock,
-// no screens, no running applications, no accessibility, no window list. Each answers as the
-// platform does when the facility is missing, so the subsystems degrade exactly as they would
-// there.
+// no screens, no running applications, no accessibility, no window list, no pasteboard, no notice
+// panels. Each answers as the platform does when the facility is missing, so the subsystems
+// degrade exactly as they would there.
 
 #include "platform/accesibilidad.h"
 #include "platform/dock.h"
@@ -11,7 +11,9 @@
 #include "platform/eventos.h"
 #include "platform/lista_ventanas.h"
 #include "platform/multitouch.h"
+#include "platform/panel_aviso.h"
 #include "platform/pantallas.h"
+#include "platform/portapapeles.h"
 
 namespace tramola::posix {
 
@@ -55,6 +57,22 @@ class EspacioTrabajoAusente final : public EspacioTrabajo {
   std::optional<std::string> iconoDeArchivo(const std::string&) const override {
     return std::nullopt;
   }
+  std::string_view bundleDelFrente() const override { return {}; }
+};
+
+class PortapapelesAusente final : public Portapapeles {
+ public:
+  void escribirUrls(const std::vector<UrlArchivo>&) override {}
+};
+
+class PanelesAvisoAusentes final : public PanelesAviso {
+ public:
+  std::shared_ptr<PanelAviso> crearPanel(const ContenidoAviso&, Rect) override { return nullptr; }
+};
+
+class MedidorTextoAusente final : public MedidorTexto {
+ public:
+  double anchoNatural(std::string_view, Fuente) const override { return 0; }
 };
 
 // Elements are made, as on the platform, but no message ever reaches an application.

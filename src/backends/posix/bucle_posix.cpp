@@ -1,6 +1,7 @@
 #include "backends/posix/bucle_posix.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <time.h>
@@ -9,13 +10,16 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -61,6 +65,54 @@ void morir(const char* que) {
          "): " + std::strerror(errno));
   std::abort();
 }
+
+class ColaSeriePosix final : public ColaSerie {
+ public:
+  explicit ColaSeriePosix(const std::string& etiqueta) : hilo_([this] { trabajar(); }) {
+    // Linux takes at most 15 bytes; a longer name would be refused whole.
+    pthread_setname_np(hilo_.native_handle(), etiqueta.substr(0, 15).c_str());
+  }
+
+  ~ColaSeriePosix() override {
+    std::deque<Tarea> sinEmpezar;
+    {
+      std::lock_guard l(m_);
+      cerrando_ = true;
+      sinEmpezar.swap(tareas_);
+    }
+    hay_.notify_one();
+    hilo_.join();
+  }
+
+  void publicar(Tarea tarea) override {
+    {
+      std::lock_guard l(m_);
+      tareas_.push_back(std::move(tarea));
+    }
+    hay_.notify_one();
+  }
+
+ private:
+  void trabajar() {
+    for (;;) {
+      Tarea t;
+      {
+        std::unique_lock l(m_);
+        hay_.wait(l, [this] { return cerrando_ || !tareas_.empty(); });
+        if (cerrando_) return;
+        t = std::move(tareas_.front());
+        tareas_.pop_front();
+      }
+      ejecutarProtegido(t);
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable hay_;
+  std::deque<Tarea> tareas_;
+  bool cerrando_ = false;
+  std::thread hilo_;  // last: it starts once the rest is built
+};
 
 }  // namespace
 
@@ -291,6 +343,10 @@ Suscripcion BuclePosix::temporizadorRepetido(double intervalo, Tarea tarea) {
       t->enCola.reset();
     }
   });
+}
+
+std::unique_ptr<ColaSerie> BuclePosix::crearColaSerie(const std::string& etiqueta) {
+  return std::make_unique<ColaSeriePosix>(etiqueta);
 }
 
 Suscripcion BuclePosix::vigilar(int fd, std::function<void()> alPoderLeer) {

@@ -25,6 +25,11 @@ class BuclePosix final : public ColaPrincipal {
   // The first run is one interval from now. A run that falls more than an interval behind skips
   // the missed ones instead of catching up in a burst.
   Suscripcion temporizadorRepetido(double intervalo, Tarea tarea) override;
+  // A worker thread of its own (named after `etiqueta`, cut to the 15 bytes a thread name takes)
+  // running the tasks in order; a task reports back by posting to this loop. An exception thrown
+  // by a task is reported on standard error, as on the loop. Dropping the queue waits for the
+  // running task and drops the others.
+  std::unique_ptr<ColaSerie> crearColaSerie(const std::string& etiqueta) override;
 
   // Calls `alPoderLeer` on the loop whenever `fd` is readable, hung up or in error, until the
   // handle is dropped (also allowed from inside the callback). The callback must consume what

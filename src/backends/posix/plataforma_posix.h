@@ -44,6 +44,9 @@ class PlataformaPosix {
   ServicioZevadiziPosix zevadizi{canalZevadizi};
   AccesibilidadAusente accesibilidad;
   ListaVentanasAusente listaVentanas;
+  PortapapelesAusente portapapeles;
+  PanelesAvisoAusentes panelesAviso;
+  MedidorTextoAusente medidorTexto;
 };
 
 }  // namespace tramola::posix

@@ -7,9 +7,11 @@ Escritorio::Escritorio() {
 }
 
 Plataforma Escritorio::plataforma() {
-  return Plataforma{reloj,    cola,      preferencias, notificaciones, multitouch,    eventos,
-                    registro, dock,      servicios,    panel,          archivos,      procesos,
-                    espacio,  pantallas, ayudante,     canalAyudante,  accesibilidad, listaVentanas};
+  return Plataforma{reloj,        cola,         preferencias,  notificaciones, multitouch,
+                    eventos,      registro,     dock,          servicios,      panel,
+                    archivos,     procesos,     espacio,       pantallas,      ayudante,
+                    canalAyudante, accesibilidad, listaVentanas, portapapeles,  panelesAviso,
+                    medidorTexto};
 }
 
 }  // namespace tramola::sim

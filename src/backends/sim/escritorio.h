@@ -1,6 +1,8 @@
 #pragma once
 
 #include "backends/sim/accesibilidad_sim.h"
+#include "backends/sim/archivos_sim.h"
+#include "backends/sim/aviso_sim.h"
 #include "backends/sim/bitacora.h"
 #include "backends/sim/espacio_trabajo_sim.h"
 #include "backends/sim/eventos_sim.h"
@@ -51,6 +53,9 @@ class Escritorio {
   CanalZevadiziSim canalAyudante{reloj, cola, bitacora, ayudante, sistema, procesos};
   ListaVentanasSim listaVentanas;
   AccesibilidadSim accesibilidad{reloj, bitacora, espacio, listaVentanas, eventos.permiso};
+  PortapapelesSim portapapeles{reloj, bitacora};
+  PanelesAvisoSim panelesAviso{reloj, bitacora, cola};
+  MedidorTextoSim medidorTexto;
 };
 
 }  // namespace tramola::sim

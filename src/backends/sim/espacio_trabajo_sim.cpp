@@ -51,6 +51,12 @@ std::optional<AppEnEjecucion> EspacioTrabajoSim::appDelFrente() const {
   return a->app;
 }
 
+std::string_view EspacioTrabajoSim::bundleDelFrente() const {
+  const AppSim* a = frente ? app(*frente) : nullptr;
+  if (!a || !a->app.bundleId) return {};
+  return *a->app.bundleId;
+}
+
 std::vector<AppEnEjecucion> EspacioTrabajoSim::appsEnEjecucion() const {
   std::vector<AppEnEjecucion> r;
   r.reserve(apps.size());

@@ -42,6 +42,7 @@ class EspacioTrabajoSim final : public EspacioTrabajo {
   bool abrirUrl(const std::string& url) override;
   // The path itself stands for the file's icon.
   std::optional<std::string> iconoDeArchivo(const std::string& ruta) const override { return ruta; }
+  std::string_view bundleDelFrente() const override;
 
   const AppSim* app(std::int32_t pid) const;
   // Adds a running application, linking its tree (parents, owner) first.

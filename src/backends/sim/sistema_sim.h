@@ -8,7 +8,6 @@
 #include "backends/sim/bitacora.h"
 #include "backends/sim/tiempo_sim.h"
 #include "platform/almacen_preferencias.h"
-#include "platform/archivos.h"
 #include "platform/dock.h"
 #include "platform/notificaciones.h"
 #include "platform/observable.h"
@@ -113,17 +112,6 @@ class PanelSim final : public PanelAbrir {
   std::optional<std::string> respuesta;  // what the user picks; none cancels
   std::optional<PedidoCarpeta> ultimoPedido;
   int activaciones = 0;
-};
-
-class ArchivosSim final : public SistemaArchivos {
- public:
-  std::string carpetaPersonal() const override { return home; }
-  std::vector<std::string> carpetasDescargas() const override {
-    if (descargas) return {*descargas};
-    return {};
-  }
-  std::string home = "/Users/usuario";
-  std::optional<std::string> descargas = "/Users/usuario/Downloads";
 };
 
 }  // namespace tramola::sim

@@ -30,6 +30,28 @@ Suscripcion ColaSim::temporizadorRepetido(double intervalo, Tarea tarea) {
   });
 }
 
+namespace {
+
+class ColaSerieSim final : public ColaSerie {
+ public:
+  explicit ColaSerieSim(ColaSim& cola) : cola_(cola) {}
+  void publicar(Tarea tarea) override {
+    cola_.publicar([viva = std::weak_ptr<const char>(viva_), t = std::move(tarea)] {
+      if (viva.lock()) t();
+    });
+  }
+
+ private:
+  ColaSim& cola_;
+  std::shared_ptr<const char> viva_ = std::make_shared<const char>(0);
+};
+
+}  // namespace
+
+std::unique_ptr<ColaSerie> ColaSim::crearColaSerie(const std::string&) {
+  return std::make_unique<ColaSerieSim>(*this);
+}
+
 void ColaSim::avanzar(double segundos) {
   avanzarHasta(reloj_.t() + segundos);
 }

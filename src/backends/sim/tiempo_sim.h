@@ -36,6 +36,8 @@ class ColaSim final : public ColaPrincipal {
   void publicar(Tarea tarea) override;
   void publicarTras(double segundos, Tarea tarea) override;
   Suscripcion temporizadorRepetido(double intervalo, Tarea tarea) override;
+  // The desktop has one thread: a serial queue's tasks go to this queue, in their posting order.
+  std::unique_ptr<ColaSerie> crearColaSerie(const std::string& etiqueta) override;
 
   // Runs everything due up to now + segundos, then leaves the clock there.
   void avanzar(double segundos);

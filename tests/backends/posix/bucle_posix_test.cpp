@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -176,6 +178,49 @@ TEST(BuclePosix, DestruirElBucleConTareasPendientesQueSueltanSusPropiasSuscripci
   vigia.reset();
   bucle.reset();
   sobrevive.quitar();  // after the loop is gone: nothing to undo, nothing to crash
+}
+
+TEST(BuclePosix, UnaColaSerieTrabajaEnOrdenEnOtroHiloYEntregaAlBucle) {
+  BuclePosix bucle;
+  auto cola = bucle.crearColaSerie("Tramola.descarga");
+  const auto principal = std::this_thread::get_id();
+  std::vector<int> hechos;  // touched by the worker only, then read after the hand-back
+  std::thread::id trabajador;
+  bool entregado = false;
+  for (int i = 0; i < 100; ++i) {
+    cola->publicar([&, i] {
+      hechos.push_back(i);
+      trabajador = std::this_thread::get_id();
+      if (i == 99) bucle.publicar([&] { entregado = std::this_thread::get_id() == principal; });
+    });
+  }
+  ASSERT_TRUE(bucle.ejecutarHasta([&] { return entregado; }, kPlazo));
+  EXPECT_NE(trabajador, principal);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(hechos[static_cast<std::size_t>(i)], i);
+
+  char nombre[16] = {};
+  cola->publicar([&] {
+    pthread_getname_np(pthread_self(), nombre, sizeof nombre);
+    bucle.publicar([&] { bucle.detener(); });
+  });
+  bucle.ejecutar();
+  EXPECT_STREQ(nombre, "Tramola.descarg");
+}
+
+TEST(BuclePosix, SoltarUnaColaSerieEsperaLaTareaEnCursoYDescartaLasDemas) {
+  BuclePosix bucle;
+  auto cola = bucle.crearColaSerie("prueba");
+  auto testigo = std::make_shared<int>(0);
+  std::atomic<int> corridas{0};
+  for (int i = 0; i < 50; ++i) {
+    cola->publicar([testigo, &corridas] { corridas.fetch_add(1); });
+  }
+  cola.reset();
+  int alSoltar = corridas.load();
+  EXPECT_LE(alSoltar, 50);
+  // Every task either ran or was dropped with what it held.
+  EXPECT_EQ(testigo.use_count(), 1);
+  EXPECT_EQ(corridas.load(), alSoltar);
 }
 
 }  // namespace

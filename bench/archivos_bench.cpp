@@ -1,0 +1,104 @@
+// The two checks that the key dispatch makes on every key press: the last-download key and the
+// file shortcuts, the latter over 100 stored shortcuts. Reports heap allocations per call.
+//
+//   build/release/bench/bench_archivos --benchmark_repetitions=10
+//       --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include "ajustes/esquema_ajustes.h"
+#include "asignaciones.h"
+#include "backends/sim/escritorio.h"
+#include "engine/teclas.h"
+#include "files/atajos_archivos.h"
+#include "files/copia_descarga.h"
+
+namespace tramola {
+namespace {
+
+constexpr int kAtajos = 100;
+
+Evento tecla(std::int64_t codigo, std::uint64_t banderas) {
+  Evento e;
+  e.tipo = tipo_evento::kTeclaAbajo;
+  e.codigoTecla = codigo;
+  e.banderas = banderas;
+  return e;
+}
+
+// 100 stored shortcuts on 50 keys with ⌃⌥ and ⌘⇧, each excepted in three applications; Safari
+// (an identifier too long for a string's inline storage) in front.
+struct Banco {
+  explicit Banco(bool ultimaExceptuaSafari) {
+    registrarValoresPorOmision(e.preferencias);
+    Arreglo lista;
+    for (int i = 0; i < kAtajos; ++i) {
+      bool safari = i == kAtajos - 1 && ultimaExceptuaSafari;
+      Arreglo excepto;
+      for (const char* app : {"com.apple.finder", "com.google.Chrome",
+                              safari ? "com.apple.Safari" : "org.mozilla.firefox"}) {
+        excepto.emplace_back(app);
+      }
+      Diccionario d;
+      d["tecla"] = Valor(i / 2);
+      d["mods"] = Valor(i % 2 ? kComando | kMayusculas : kControl | kOpcion);
+      d["etiqueta"] = Valor("⌃⌥X");
+      d["ruta"] = Valor("/Users/ana/Documentos/Proyectos/carpeta número " + std::to_string(i));
+      d["excepto"] = Valor(std::move(excepto));
+      lista.emplace_back(std::move(d));
+    }
+    const Valor v(std::move(lista));
+    e.preferencias.escribirDesdeFuera(ajuste::atajosArchivos.clave, v);
+    recargarAjustesMotor(ajustes, e.preferencias, e.archivos);
+    sim::AppSim safari;
+    safari.app = AppEnEjecucion{300, "com.apple.Safari", "Safari"};
+    e.espacio.apps.push_back(std::move(safari));
+    e.espacio.frente = 300;
+  }
+  sim::Escritorio e;
+  AjustesMotor ajustes;
+};
+
+void contar(benchmark::State& state, std::uint64_t antes) {
+  state.counters["asignaciones/llamada"] = benchmark::Counter(
+      static_cast<double>(gAsignaciones.load() - antes), benchmark::Counter::kAvgIterations);
+}
+
+void EsTeclaCopiar(benchmark::State& state) {
+  AjustesMotor ajustes;
+  ajustes.copiarUltimaDescarga.fijar(true);
+  const Evento eventos[] = {tecla(2, kControl | kOpcion), tecla(0, 0)};
+  std::size_t i = 0;
+  auto antes = gAsignaciones.load();
+  for (auto _ : state) benchmark::DoNotOptimize(esTeclaCopiar(eventos[i++ & 1], ajustes));
+  contar(state, antes);
+}
+
+// A key that no shortcut takes: every entry is looked at. The common case.
+void BuscarAtajoSinCoincidencia(benchmark::State& state) {
+  Banco b(false);
+  auto e = tecla(60, kControl | kOpcion);
+  auto antes = gAsignaciones.load();
+  for (auto _ : state) benchmark::DoNotOptimize(buscarAtajo(e, b.ajustes, b.e.espacio));
+  contar(state, antes);
+}
+
+// The last entry matches: the walk, the front application and its three exceptions.
+void BuscarAtajoUltimaCoincide(benchmark::State& state) {
+  Banco b(state.range(0) != 0);
+  auto e = tecla((kAtajos - 1) / 2, kComando | kMayusculas | 0x10000);
+  if (buscarAtajo(e, b.ajustes, b.e.espacio).has_value() == (state.range(0) != 0)) {
+    state.SkipWithError("the bench does not match as intended");
+  }
+  auto antes = gAsignaciones.load();
+  for (auto _ : state) benchmark::DoNotOptimize(buscarAtajo(e, b.ajustes, b.e.espacio));
+  contar(state, antes);
+}
+
+BENCHMARK(EsTeclaCopiar);
+BENCHMARK(BuscarAtajoSinCoincidencia);
+BENCHMARK(BuscarAtajoUltimaCoincide)->ArgName("exceptuadaEnElFrente")->Arg(0)->Arg(1);
+
+}  // namespace
+}  // namespace tramola
+
+BENCHMARK_MAIN();

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/sim/bitacora.h"
+#include "backends/sim/tiempo_sim.h"
+#include "platform/panel_aviso.h"
+#include "platform/portapapeles.h"
+
+namespace tramola::sim {
+
+// Every character (Unicode code point) is half the font's size wide, whatever the weight: a
+// fixed rule, so that tests can work widths out by hand.
+class MedidorTextoSim final : public MedidorTexto {
+ public:
+  double anchoNatural(std::string_view texto, Fuente fuente) const override;
+};
+
+// Notice panels. A panel ordered front is a `globo` line (its texts and frame); one ordered out
+// while shown is a `globoFuera` line, `como` "fundido" when its alpha had reached 0 (the end of
+// a fade) and "inmediato" otherwise. An alpha animation completes on virtual time.
+class PanelesAvisoSim final : public PanelesAviso {
+ public:
+  PanelesAvisoSim(const RelojSim& reloj, Bitacora& b, ColaSim& cola)
+      : reloj_(reloj), bitacora_(b), cola_(cola) {}
+  std::shared_ptr<PanelAviso> crearPanel(const ContenidoAviso& contenido, Rect marco) override;
+
+ private:
+  const RelojSim& reloj_;
+  Bitacora& bitacora_;
+  ColaSim& cola_;
+};
+
+// The pasteboard: each write is a `portapapeles` line with the URLs' text.
+class PortapapelesSim final : public Portapapeles {
+ public:
+  PortapapelesSim(const RelojSim& reloj, Bitacora& b) : reloj_(reloj), bitacora_(b) {}
+  void escribirUrls(const std::vector<UrlArchivo>& urls) override;
+
+  std::vector<std::string> contenido;  // the URLs' text, as written last
+
+ private:
+  const RelojSim& reloj_;
+  Bitacora& bitacora_;
+};
+
+}  // namespace tramola::sim

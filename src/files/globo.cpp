@@ -1,0 +1,47 @@
+#include "files/globo.h"
+
+#include <algorithm>
+#include <string>
+
+namespace tramola {
+
+Tamano tamanoGlobo(const MedidorTexto& medidor, std::string_view titulo, std::string_view detalle) {
+  double natural = std::max(medidor.anchoNatural(titulo, kFuenteTituloAviso),
+                            medidor.anchoNatural(detalle, kFuenteDetalleAviso));
+  return {std::min(kAnchoMaximoGlobo, natural + 2 * kMargenLateralGlobo),
+          detalle.empty() ? kAltoGloboSinDetalle : kAltoGloboConDetalle};
+}
+
+Punto origenGlobo(const std::optional<Pantalla>& pantalla, double ancho) {
+  Rect v = pantalla ? pantalla->visible : Rect{};
+  return {v.x + v.ancho * 0.5 - ancho * 0.5, v.y + kAlturaGlobo};
+}
+
+void Globo::mostrarGlobo(std::string_view titulo, std::optional<std::string_view> detalle) {
+  if (globoActual_) globoActual_->ordenarFuera();
+  std::string_view d = detalle.value_or("");
+  Tamano t = tamanoGlobo(medidor_, titulo, d);
+  Punto o = origenGlobo(pantallas_.pantallaPrincipal(), t.ancho);
+  auto panel = paneles_.crearPanel(ContenidoAviso{std::string(titulo), std::string(d)},
+                                   Rect{o.x, o.y, t.ancho, t.alto});
+  if (panel) {
+    panel->fijarAlfa(1);
+    panel->ordenarAlFrente();
+  }
+  // Replacing the reference releases the previous panel unless its pending fade still holds it.
+  globoActual_ = panel;
+  if (!panel) return;
+  cola_.publicarTras(kSegundosGloboVisible,
+                     vigencia_.mientrasViva([this, panel] { fundir(panel); }));
+}
+
+void Globo::fundir(const std::shared_ptr<PanelAviso>& panel) {
+  if (panel != globoActual_) return;
+  panel->animarAlfa(0, kSegundosFundidoGlobo, vigencia_.mientrasViva([this, panel] {
+    if (panel != globoActual_) return;
+    panel->ordenarFuera();
+    globoActual_.reset();
+  }));
+}
+
+}  // namespace tramola

@@ -1,0 +1,241 @@
+#include "files/atajos_archivos.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ajustes/esquema_ajustes.h"
+#include "backends/sim/escritorio.h"
+#include "engine/acciones_gestos.h"
+#include "engine/teclas.h"
+
+namespace tramola {
+namespace {
+
+using ::testing::ElementsAre;
+
+constexpr std::int64_t kP = 35;  // the P key
+constexpr std::int64_t kF = 3;
+
+sim::EntradaSim entrada(std::string ruta, bool carpeta) {
+  sim::EntradaSim x;
+  x.ruta = std::move(ruta);
+  x.carpeta = carpeta;
+  return x;
+}
+
+Valor guardado(Valor tecla, Valor mods, std::string ruta,
+               std::optional<Arreglo> excepto = std::nullopt) {
+  Diccionario d{{"tecla", tecla}, {"mods", mods}, {"ruta", ruta}, {"etiqueta", "x"}};
+  if (excepto) d["excepto"] = *excepto;
+  return d;
+}
+
+class AtajosArchivosTest : public ::testing::Test {
+ protected:
+  AtajosArchivosTest() {
+    registrarValoresPorOmision(e.preferencias);
+    e.archivos.home = "/Users/ana";
+    e.archivos.entradas = {entrada("/Users/ana/Proyectos", true),
+                           entrada("/Users/ana/notas.txt", false)};
+  }
+  void guardarLista(Arreglo lista) {
+    const Valor v(std::move(lista));
+    e.preferencias.escribirDesdeFuera(ajuste::atajosArchivos.clave, v);
+  }
+  Arreglo almacenado() const { return *e.preferencias.arreglo(ajuste::atajosArchivos.clave); }
+  std::vector<std::string> rutas() const {
+    std::vector<std::string> r;
+    for (const auto& a : modelo.lista()) r.push_back(a.ruta);
+    return r;
+  }
+  AtajoArchivo nuevo(std::int64_t tecla, std::int64_t mods, std::string ruta) {
+    return AtajoArchivo{Uuid::nuevo(), tecla, mods, "⌃⌥P", std::move(ruta), {}};
+  }
+
+  sim::Escritorio e;
+  AtajosArchivos modelo{e.preferencias, e.archivos};
+};
+
+TEST_F(AtajosArchivosTest, LaFormaGuardadaSeLeeConTolerancia) {
+  guardarLista({
+      guardado("2", kControl | kOpcion, "/malo"),  // key code as text: dropped
+      Diccionario{{"tecla", kP}, {"mods", kControl}, {"ruta", "~/Proyectos"}},
+      guardado(kF, kComando, "/b", Arreglo{"com.apple.Safari", 3}),  // not all strings
+      guardado(kF, 1048576.0, "/real"),                              // a real is no integer
+      guardado(kF, kComando, "/c", Arreglo{"com.apple.Safari"}),
+      Valor("no es un diccionario"),
+  });
+  int avisos = 0;
+  auto s = modelo.suscribir([&] { ++avisos; });
+  modelo.cargar();
+  EXPECT_EQ(avisos, 1);
+  ASSERT_THAT(rutas(), ElementsAre("~/Proyectos", "/b", "/c"));
+  const auto& l = modelo.lista();
+  EXPECT_EQ(l[0].etiqueta, "");
+  EXPECT_TRUE(l[0].excepto.empty());
+  EXPECT_TRUE(l[1].excepto.empty());
+  EXPECT_THAT(l[2].excepto, ElementsAre("com.apple.Safari"));
+  EXPECT_NE(l[0].id, l[1].id);
+
+  // Written back with all five keys, and only the elements that were read.
+  modelo.guardarTodo();
+  auto escrito = almacenado();
+  ASSERT_EQ(escrito.size(), 3u);
+  EXPECT_EQ(escrito[0], (Valor(Diccionario{{"tecla", kP},
+                                           {"mods", kControl},
+                                           {"etiqueta", ""},
+                                           {"ruta", "~/Proyectos"},
+                                           {"excepto", Arreglo{}}})));
+
+  // A fresh load gives fresh identities.
+  auto antes = l[0].id;
+  modelo.cargar();
+  EXPECT_NE(modelo.lista()[0].id, antes);
+}
+
+TEST_F(AtajosArchivosTest, GuardarSeQuedaConLaCombinacionYBorrarQuita) {
+  auto p = nuevo(kP, kControl | kOpcion, "/p");
+  auto f = nuevo(kF, kControl | kOpcion, "/f");
+  auto q = nuevo(kP, kControl | kOpcion, "/q");
+  modelo.guardar(p);
+  modelo.guardar(f);
+  modelo.guardar(q);  // takes ⌃⌥P from p and goes last
+  EXPECT_THAT(rutas(), ElementsAre("/f", "/q"));
+
+  auto editado = modelo.lista()[0];
+  editado.ruta = "/f2";  // same combination: stays in place
+  modelo.guardar(editado);
+  EXPECT_THAT(rutas(), ElementsAre("/f2", "/q"));
+  editado.tecla = kP;  // now the combination of q, which goes
+  modelo.guardar(editado);
+  EXPECT_THAT(rutas(), ElementsAre("/f2"));
+
+  // Only the same modifiers clash: ⌃⌥⇧P is another combination.
+  modelo.guardar(nuevo(kF, kControl | kOpcion | kMayusculas, "/shift"));
+  EXPECT_THAT(rutas(), ElementsAre("/f2", "/shift"));
+
+  modelo.borrar(modelo.lista()[0].id);
+  EXPECT_THAT(rutas(), ElementsAre("/shift"));
+  ASSERT_EQ(almacenado().size(), 1u);
+  EXPECT_EQ(almacenado()[0].como<Diccionario>()->at("ruta"), Valor("/shift"));
+}
+
+TEST_F(AtajosArchivosTest, ElDestinoSeBuscaConLaTildeExpandida) {
+  EXPECT_TRUE(modelo.destinoExiste(nuevo(kP, kControl, "~/Proyectos")));
+  EXPECT_TRUE(modelo.destinoExiste(nuevo(kP, kControl, "/Users/ana/notas.txt")));
+  EXPECT_FALSE(modelo.destinoExiste(nuevo(kP, kControl, "~/Viejo")));
+  EXPECT_EQ(modelo.nombreDestino(nuevo(kP, kControl, "~/Proyectos/")), "Proyectos");
+}
+
+class BuscarAtajoTest : public ::testing::Test {
+ protected:
+  BuscarAtajoTest() {
+    registrarValoresPorOmision(e.preferencias);
+    for (AppEnEjecucion app : {AppEnEjecucion{300, "com.apple.Safari", "Safari"},
+                               AppEnEjecucion{301, "com.apple.mail", "Mail"},
+                               AppEnEjecucion{302, std::string(kIdentificadorPropio), "Tramola"},
+                               AppEnEjecucion{303, std::nullopt, "Sin identificador"}}) {
+      sim::AppSim a;
+      a.app = std::move(app);
+      e.espacio.apps.push_back(std::move(a));
+    }
+  }
+  void guardar(Arreglo lista) {
+    const Valor v(std::move(lista));
+    e.preferencias.escribirDesdeFuera(ajuste::atajosArchivos.clave, v);
+    recargarAjustesMotor(ajustes, e.preferencias, e.archivos);
+  }
+  std::optional<std::string> buscar(std::int64_t tecla, std::uint64_t banderas,
+                                    std::int64_t marca = 0) {
+    Evento ev;
+    ev.tipo = tipo_evento::kTeclaAbajo;
+    ev.codigoTecla = tecla;
+    ev.banderas = banderas;
+    ev.datosUsuario = marca;
+    auto r = buscarAtajo(ev, ajustes, e.espacio);
+    return r ? std::optional<std::string>(*r) : std::nullopt;
+  }
+
+  sim::Escritorio e;
+  AjustesMotor ajustes;
+};
+
+TEST_F(BuscarAtajoTest, LaTeclaYLosModificadoresQueCuentan) {
+  guardar({
+      guardado(kF, kControl | kOpcion, "/f"),
+      guardado(tecla::kF5, kControl, "/f5"),
+      guardado(0, kFuncion, "/fnA"),
+  });
+  e.espacio.frente = 301;
+  const std::tuple<const char*, std::int64_t, std::uint64_t, std::optional<std::string>> casos[] = {
+      {"exacta", kF, kControl | kOpcion, "/f"},
+      {"Bloq Mayús no cuenta", kF, kControl | kOpcion | 0x10000, "/f"},
+      {"otros bits no cuentan", kF, kControl | kOpcion | 0x100 | 0x2000000, "/f"},
+      {"Shift de más no es la misma", kF, kControl | kOpcion | kMayusculas, std::nullopt},
+      {"Command de más tampoco", kF, kControl | kOpcion | kComando, std::nullopt},
+      {"falta un modificador", kF, kControl, std::nullopt},
+      {"otra tecla", kP, kControl | kOpcion, std::nullopt},
+      {"fn no cuenta en F5", tecla::kF5, kControl | kFuncion, "/f5"},
+      {"fn cuenta en una letra", 0, kFuncion, "/fnA"},
+      {"fn de más en una letra", kF, kControl | kOpcion | kFuncion, std::nullopt},
+  };
+  for (const auto& [nombre, k, banderas, ruta] : casos) {
+    EXPECT_EQ(buscar(k, banderas), ruta) << nombre;
+  }
+  EXPECT_EQ(buscar(kF, kControl | kOpcion, kMarcaPropia), std::nullopt) << "marcada";
+  guardar({});
+  EXPECT_EQ(buscar(kF, kControl | kOpcion), std::nullopt) << "sin atajos";
+}
+
+TEST_F(BuscarAtajoTest, LaPrimeraQueCoincideDecideAunqueEsteExceptuada) {
+  guardar({
+      Valor("descartado por el filtro"),
+      guardado(kF, kControl | kOpcion, "/primera", Arreglo{"com.apple.Safari"}),
+      guardado(kF, kControl | kOpcion, "/segunda"),
+      guardado(kP, kControl | kOpcion, "/p"),
+  });
+  const std::tuple<const char*, std::optional<std::int32_t>, std::int64_t,
+                   std::optional<std::string>>
+      casos[] = {
+          {"Mail", 301, kF, "/primera"},
+          {"Safari: exceptuada, y la segunda no se prueba", 300, kF, std::nullopt},
+          {"sin app al frente", std::nullopt, kF, "/primera"},
+          {"app sin identificador", 303, kF, "/primera"},
+          {"Tramola al frente", 302, kF, std::nullopt},
+          {"Tramola al frente, sin excepciones", 302, kP, std::nullopt},
+      };
+  for (const auto& [nombre, frente, k, ruta] : casos) {
+    e.espacio.frente = frente;
+    EXPECT_EQ(buscar(k, kControl | kOpcion), ruta) << nombre;
+  }
+}
+
+class AbrirAtajoTest : public ::testing::Test {
+ protected:
+  AbrirAtajoTest() {
+    e.archivos.home = "/Users/ana";
+    e.archivos.entradas = {entrada("/Users/ana/Mis Proyectos", true),
+                           entrada("/Users/ana/notas.txt", false)};
+  }
+  sim::Escritorio e;
+  Globo globo{e.panelesAviso, e.medidorTexto, e.pantallas, e.cola};
+  AperturaAtajos apertura{e.archivos, e.espacio, globo};
+};
+
+TEST_F(AbrirAtajoTest, AbreLoQueExisteYAvisaLoQueNo) {
+  apertura.abrirAtajo("~/Mis Proyectos");
+  apertura.abrirAtajo("/Users/ana/notas.txt");
+  apertura.abrirAtajo("~/Viejo/informe.pdf");
+  std::vector<std::string> urls;
+  for (const auto& ef : e.bitacora.efectos("abrir")) urls.push_back(ef.campos["url"]);
+  EXPECT_THAT(urls,
+              ElementsAre("file:///Users/ana/Mis%20Proyectos/", "file:///Users/ana/notas.txt"));
+  auto globos = e.bitacora.efectos("globo");
+  ASSERT_EQ(globos.size(), 1u);
+  EXPECT_EQ(globos[0].campos["titulo"], "No encuentro informe.pdf");
+  EXPECT_EQ(globos[0].campos["detalle"],
+            "Se movió o se renombró. Elegilo de nuevo en Ajustes › Teclado");
+}
+
+}  // namespace
+}  // namespace tramola
