@@ -175,8 +175,7 @@ BENCHMARK(ReproducirGrabacion)->Unit(benchmark::kMillisecond);
 // events already read.
 void LeerEvemu(benchmark::State& state) {
   const auto eventos = grabacionLarga(100000);
-  std::string texto =
-      "N: Banco\nA: 2f 0 4 0 0 0\nA: 35 0 4000 0 0 0\nA: 36 0 3000 0 0 0\n";
+  std::string texto = "N: Banco\nA: 2f 0 4 0 0 0\nA: 35 0 4000 0 0 0\nA: 36 0 3000 0 0 0\n";
   char linea[64];
   for (const auto& e : eventos) {
     std::snprintf(linea, sizeof linea, "E: %lu.%06lu %04x %04x %04d\n",

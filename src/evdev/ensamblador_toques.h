@@ -46,9 +46,7 @@ class EnsambladorToques {
   // Feeds one event; true when it closed a frame, then readable through cuadro() until the next
   // call.
   bool procesar(const input_event& e) noexcept;
-  VistaCuadro cuadro() const noexcept {
-    return {registros_.data(), cantidad_, marcaTiempo_};
-  }
+  VistaCuadro cuadro() const noexcept { return {registros_.data(), cantidad_, marcaTiempo_}; }
   // Fingers with a tracking id right now.
   int ranurasActivas() const noexcept;
 
@@ -71,7 +69,7 @@ class EnsambladorToques {
   float escalaY_;
 
   std::array<Ranura, kMaxRanuras> estado_{};
-  int actual_ = 0;  // slot the ABS_MT_* events refer to
+  int actual_ = 0;                       // slot the ABS_MT_* events refer to
   std::uint32_t teclasHerramienta_ = 0;  // bit n: the key telling n fingers is held
   bool descartando_ = false;
 

@@ -11,7 +11,8 @@ namespace {
 
 std::string_view sinEspacios(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -98,10 +99,12 @@ std::optional<Grabacion> leerEvemu(std::string_view texto, std::string& error) {
     } else if (clase == 'B' || clase == 'P') {
       unsigned tipo = 0;
       if (clase == 'B' && !numero(resto, tipo, 16)) return mal("\"B: tipo bytes…\"");
-      std::vector<std::uint8_t>* destino =
-          clase == 'P' ? &propiedades : tipo == EV_KEY ? &teclas : nullptr;
+      std::vector<std::uint8_t>* destino = clase == 'P'     ? &propiedades
+                                           : tipo == EV_KEY ? &teclas
+                                                            : nullptr;
       for (unsigned byte; !sinEspacios(resto).empty();) {
-        if (!numero(resto, byte, 16) || byte > 0xFF) return mal("se esperaban bytes en hexadecimal");
+        if (!numero(resto, byte, 16) || byte > 0xFF)
+          return mal("se esperaban bytes en hexadecimal");
         if (destino) destino->push_back(static_cast<std::uint8_t>(byte));
       }
     }
@@ -110,8 +113,8 @@ std::optional<Grabacion> leerEvemu(std::string_view texto, std::string& error) {
   for (unsigned c : {BTN_TOOL_FINGER, BTN_TOOL_DOUBLETAP, BTN_TOOL_TRIPLETAP, BTN_TOOL_QUADTAP,
                      BTN_TOOL_QUINTTAP}) {
     if (bit(teclas, c)) {
-      g.touchpad.dedosHerramienta =
-          std::max(g.touchpad.dedosHerramienta, evdev::dedosDeHerramienta(static_cast<std::uint16_t>(c)));
+      g.touchpad.dedosHerramienta = std::max(
+          g.touchpad.dedosHerramienta, evdev::dedosDeHerramienta(static_cast<std::uint16_t>(c)));
     }
   }
   g.touchpad.semiMultitouch = bit(propiedades, INPUT_PROP_SEMI_MT);

@@ -240,7 +240,8 @@ std::string decisionLegible(const Decision& d) {
   for (std::size_t i = 0; i < d.acciones.size(); ++i) {
     if (i) s += ", ";
     s += nombreAccion(d.acciones[i]);
-    for (const auto& [k, v] : argumentosAccion(d.acciones[i])) s.append(" ").append(valorAJson(v).dump());
+    for (const auto& [k, v] : argumentosAccion(d.acciones[i]))
+      s.append(" ").append(valorAJson(v).dump());
   }
   return s;
 }

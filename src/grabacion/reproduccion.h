@@ -23,9 +23,9 @@ enum class Regla {
   lento,               // the tap lasted past its window
   deriva,              // the tap moved more than it tolerates
   cambioDedos,         // the movement came with fewer fingers than the most seen
-  fueraZonaBrillo,     // vertical with three fingers outside the brightness zone, Mission Control off
-  recorridoCorto,      // a swipe that stopped short of its travel
-  sinGesto,            // a movement no gesture answers (three fingers sideways)
+  fueraZonaBrillo,  // vertical with three fingers outside the brightness zone, Mission Control off
+  recorridoCorto,   // a swipe that stopped short of its travel
+  sinGesto,         // a movement no gesture answers (three fingers sideways)
 };
 std::string_view nombreRegla(Regla r);
 

@@ -43,9 +43,7 @@ constexpr const char* kUso =
 class AlmacenReproduccion final : public AlmacenPreferencias {
  public:
   void registrarValoresPorOmision(const Diccionario& v) override { capas.registrar(v); }
-  std::optional<Valor> objeto(std::string_view clave) const override {
-    return capas.buscar(clave);
-  }
+  std::optional<Valor> objeto(std::string_view clave) const override { return capas.buscar(clave); }
   void escribir(std::string_view clave, const Valor& v) override {
     capas.usuario.insert_or_assign(std::string(clave), v);
   }
@@ -98,13 +96,17 @@ int ejecutarComandoGrabacion(const std::vector<std::string>& args, std::ostream&
       if (i + 1 == args.size()) return malUso(err, "falta CLAVE=VALOR tras --ajuste");
       const std::string& par = args[++i];
       auto igual = par.find('=');
-      if (igual == std::string::npos) return malUso(err, std::string("\"").append(par).append("\" no es CLAVE=VALOR"));
+      if (igual == std::string::npos)
+        return malUso(err, std::string("\"").append(par).append("\" no es CLAVE=VALOR"));
       std::string clave = par.substr(0, igual);
       const DefinicionAjuste* d = buscarAjuste(clave);
       if (!d) return malUso(err, "no hay un ajuste \"" + clave + "\"");
       auto v = valorDesdeTextoLiteral(std::string_view(par).substr(igual + 1));
       if (!v.valor || !admiteValor(*d, *v.valor)) {
-        return malUso(err, std::string("\"").append(clave).append("\" toma ").append(describirValoresAdmitidos(*d)));
+        return malUso(err, std::string("\"")
+                               .append(clave)
+                               .append("\" toma ")
+                               .append(describirValoresAdmitidos(*d)));
       }
       cambios.emplace_back(std::move(clave), std::move(*v.valor));
     } else if (opcion) {

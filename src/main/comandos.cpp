@@ -112,7 +112,8 @@ std::optional<int> leerArgumentos(const std::vector<std::string>& args, const ch
 }
 
 int demo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-         const std::string& rutaDemo, const std::string& porque = "no hay escritorio donde correr") {
+         const std::string& rutaDemo,
+         const std::string& porque = "no hay escritorio donde correr") {
   Pedido p;
   p.opciones.formato = escenario::Formato::legible;
   p.opciones.programa = "tramola demo";

@@ -31,7 +31,8 @@ DescripcionTouchpad dosRanuras() {
 
 std::vector<Caso> casos() {
   return {
-      {"ranurasQueAparecenYDesaparecen", touchpadComun(),
+      {"ranurasQueAparecenYDesaparecen",
+       touchpadComun(),
        Flujo{}
            .dedo(0, 10, 200, 800)
            .syn(1.0)
@@ -46,7 +47,8 @@ std::vector<Caso> casos() {
         {1.01, {{0.2f, 0.2f}, {0.6f, 0.6f}}},
         {1.02, {{0.6f, 0.6f}}},
         {1.03, {}}}},
-      {"soloCambiaLoQueSeInforma", touchpadComun(),
+      {"soloCambiaLoQueSeInforma",
+       touchpadComun(),
        Flujo{}
            .dedo(0, 1, 100, 500)
            .dedo(1, 2, 300, 500)
@@ -61,7 +63,8 @@ std::vector<Caso> casos() {
        {{0.5, {{0.1f, 0.5f}, {0.3f, 0.5f}}},
         {0.51, {{0.1f, 0.5f}, {0.5f, 0.5f}}},
         {0.52, {{0.1f, 1.0f}, {0.5f, 0.5f}}}}},
-      {"idDeSeguimientoReusado", touchpadComun(),
+      {"idDeSeguimientoReusado",
+       touchpadComun(),
        Flujo{}
            .dedo(0, 7, 100, 100)
            .syn(0)
@@ -76,7 +79,8 @@ std::vector<Caso> casos() {
            .syn(0.3)
            .eventos,
        {{0, {{0.1f, 0.9f}}}, {0.1, {}}, {0.2, {{0.9f, 0.1f}}}, {0.3, {{0.5f, 0.5f}}}}},
-      {"synDroppedDescartaHastaElSiguienteSynReport", touchpadComun(),
+      {"synDroppedDescartaHastaElSiguienteSynReport",
+       touchpadComun(),
        Flujo{}
            .dedo(0, 1, 100, 100)
            .syn(0)
@@ -90,7 +94,8 @@ std::vector<Caso> casos() {
            .syn(0.2)
            .eventos,
        {{0, {{0.1f, 0.9f}}}, {0.2, {{0.3f, 0.9f}}}}},
-      {"cincoDedos", touchpadComun(),
+      {"cincoDedos",
+       touchpadComun(),
        Flujo{}
            .dedo(0, 1, 100, 500)
            .dedo(1, 2, 200, 500)
@@ -101,7 +106,8 @@ std::vector<Caso> casos() {
            .syn(2.0)
            .eventos,
        {{2.0, {{0.1f, 0.5f}, {0.2f, 0.5f}, {0.3f, 0.5f}, {0.4f, 0.5f}, {0.5f, 0.5f}}}}},
-      {"dosRanurasQueSientenTresYCuatroDedos", dosRanuras(),
+      {"dosRanurasQueSientenTresYCuatroDedos",
+       dosRanuras(),
        Flujo{}
            .dedo(0, 1, 1472, 4408)
            .dedo(1, 2, 3472, 4408)
@@ -120,12 +126,16 @@ std::vector<Caso> casos() {
        {{0, {{0, 0}, {0.5f, 0}}},
         {0.01, {{0, 0}, {0.5f, 0}, {0.25f, 0}}},
         {0.02, {{0, 0}, {0.5f, 1}, {0.25f, 0.5f}, {0.25f, 0.5f}}}}},
-      {"teclasSinRanurasNoSonDedos", dosRanuras(),
-       Flujo{}.tecla(BTN_TOOL_TRIPLETAP, 1).syn(0).eventos, {{0, {}}}},
-      {"ejesQueNoEmpiezanEnCeroYFueraDeRango", dosRanuras(),
+      {"teclasSinRanurasNoSonDedos",
+       dosRanuras(),
+       Flujo{}.tecla(BTN_TOOL_TRIPLETAP, 1).syn(0).eventos,
+       {{0, {}}}},
+      {"ejesQueNoEmpiezanEnCeroYFueraDeRango",
+       dosRanuras(),
        Flujo{}.dedo(0, 1, 2472, 2408).dedo(1, 2, 9000, 0).syn(0).eventos,
        {{0, {{0.25f, 2.0f / 3.0f}, {1, 1}}}}},
-      {"ranurasFueraDeLasDeclaradasSeIgnoran", dosRanuras(),
+      {"ranurasFueraDeLasDeclaradasSeIgnoran",
+       dosRanuras(),
        Flujo{}.dedo(2, 1, 1472, 1408).dedo(-1, 2, 1472, 1408).dedo(0, 3, 5472, 1408).syn(0).eventos,
        {{0, {{1, 1}}}}},
   };

@@ -24,8 +24,8 @@ std::string leer(const std::string& ruta) {
 }
 
 // Each decision as "inicio dedos resultado": the actions that fired, or the rule that stopped it.
-std::vector<std::string> decisiones(const std::string& nombre,
-                                    const std::vector<std::pair<std::string, Valor>>& cambios = {}) {
+std::vector<std::string> decisiones(
+    const std::string& nombre, const std::vector<std::pair<std::string, Valor>>& cambios = {}) {
   std::string error;
   auto g = leerGrabacion(leer(datos(nombre)), error);
   EXPECT_TRUE(g) << error;
@@ -176,7 +176,8 @@ TEST_F(ComandoGrabacionTest, ErroresDeUsoYDeArchivo) {
     int estado;
     std::string err;
   };
-  posix::prueba::escribirArchivo(tmp.ruta() + "/rota.evemu", "N: x\nA: 2f 0 4\nE: 1.5 0003 0035 1\n");
+  posix::prueba::escribirArchivo(tmp.ruta() + "/rota.evemu",
+                                 "N: x\nA: 2f 0 4\nE: 1.5 0003 0035 1\n");
   for (const auto& c : std::vector<Caso>{
            {{}, 2, "falta la grabación"},
            {{"--ajuste", "gestoBrillo=quizas", "x"}, 2, "\"gestoBrillo\" toma true o false"},
@@ -206,7 +207,8 @@ TEST(LecturaGrabacionTest, GrabacionesMalFormadasSeRefusanConLaLinea) {
            {"version: 1\n", "falta \"devices\""},
            {"devices:\n- evdev:\n    absinfo:\n      53: [0, 100]\n  events: []\n",
             "ningún dispositivo grabado sirve como touchpad: no informa"},
-           {"devices:\n- evdev:\n    absinfo:\n      47: [0, 1]\n      53: [0, 9]\n      54: [0, 9]\n"
+           {"devices:\n- evdev:\n    absinfo:\n      47: [0, 1]\n      53: [0, 9]\n      54: [0, "
+            "9]\n"
             "  events:\n  - evdev:\n    - [0, 0, 3, 53]\n",
             "línea 9: un evento es [seg, usec, tipo, código, valor]"},
            {"devices: [\n", "línea"},

@@ -45,9 +45,9 @@ int BusDbus::procesar() {
 bool BusDbus::tieneDueno(const char* nombre) {
   ErrorDbus error;
   sd_bus_message* respuesta = nullptr;
-  int r = sd_bus_call_method(bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                             "org.freedesktop.DBus", "NameHasOwner", &error, &respuesta, "s",
-                             nombre);
+  int r =
+      sd_bus_call_method(bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                         "org.freedesktop.DBus", "NameHasOwner", &error, &respuesta, "s", nombre);
   MensajeDbus m(respuesta);
   if (r < 0) return false;
   int tiene = 0;

@@ -128,8 +128,8 @@ bool DockLinux::lanzar(const std::vector<std::string>& palabras) {
 
 bool DockLinux::pedirGnome() {
   ErrorDbus error;
-  int r = sd_bus_set_property(bus_->get(), "org.gnome.Shell", "/org/gnome/Shell",
-                              "org.gnome.Shell", "OverviewActive", &error, "b", 1);
+  int r = sd_bus_set_property(bus_->get(), "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell",
+                              "OverviewActive", &error, "b", 1);
   if (r >= 0) return true;
   registro_.escribir("Tramola: GNOME Shell no abrió la vista general: " + error.texto(r));
   return false;
@@ -139,8 +139,8 @@ bool DockLinux::pedirKde(bool appExpose) {
   ErrorDbus error;
   sd_bus_message* respuesta = nullptr;
   int r = sd_bus_call_method(bus_->get(), "org.kde.kglobalaccel", "/component/kwin",
-                             "org.kde.kglobalaccel.Component", "invokeShortcut", &error,
-                             &respuesta, "s", appExpose ? "ExposeClass" : "ExposeAll");
+                             "org.kde.kglobalaccel.Component", "invokeShortcut", &error, &respuesta,
+                             "s", appExpose ? "ExposeClass" : "ExposeAll");
   MensajeDbus m(respuesta);
   if (r >= 0) return true;
   registro_.escribir("Tramola: KWin no abrió la vista de ventanas: " + error.texto(r));

@@ -1,7 +1,7 @@
 #include "backends/linux/eventos_x11.h"
 
-#include <X11/Xlib.h>
 #include <X11/XF86keysym.h>
+#include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <unistd.h>

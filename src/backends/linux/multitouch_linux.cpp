@@ -71,7 +71,8 @@ void MultitouchLinux::iniciarDispositivo(DispositivoMT d) {
   AperturaTouchpad a = abrir_(t.ruta);
   if (!a.origen) {
     // Once per node: the engine starts devices again after every wake and count change.
-    if (avisados_.insert(t.ruta).second) registro_.escribir(lineaTouchpadIlegible(t.ruta, t.nombre, a));
+    if (avisados_.insert(t.ruta).second)
+      registro_.escribir(lineaTouchpadIlegible(t.ruta, t.nombre, a));
     return;
   }
   avisados_.erase(t.ruta);

@@ -38,10 +38,9 @@ PlataformaLinux::PlataformaLinux(std::unique_ptr<EventosX11> e)
 
 Plataforma PlataformaLinux::plataforma() {
   Plataforma p = posix.plataforma();
-  return Plataforma{p.reloj,         p.cola,      p.preferencias, p.notificaciones,
-                    multitouch,      *eventos,    p.registro,     dock,
-                    p.servicios,     p.panel,     p.archivos,     p.procesos,
-                    p.espacio,       p.pantallas};
+  return Plataforma{p.reloj,    p.cola,     p.preferencias, p.notificaciones, multitouch,
+                    *eventos,   p.registro, dock,           p.servicios,      p.panel,
+                    p.archivos, p.procesos, p.espacio,      p.pantallas};
 }
 
 void PlataformaLinux::conectarAlBucle() {
@@ -57,12 +56,14 @@ void PlataformaLinux::conectarAlBucle() {
   std::string error;
   auto bus = BusDbus::abrir(BusDbus::Cual::sistema, error);
   if (!bus) {
-    posix.registro.escribir("Tramola: no se puede seguir el despertar del sistema: sin bus del "
-                            "sistema (" + error + ")");
+    posix.registro.escribir(
+        "Tramola: no se puede seguir el despertar del sistema: sin bus del "
+        "sistema (" +
+        error + ")");
     return;
   }
-  despertar_ = DespertarLogind::seguir(std::move(*bus), posix.bucle, posix.notificaciones,
-                                       posix.registro);
+  despertar_ =
+      DespertarLogind::seguir(std::move(*bus), posix.bucle, posix.notificaciones, posix.registro);
 }
 
 }  // namespace tramola::linux_

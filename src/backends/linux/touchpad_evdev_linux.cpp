@@ -4,17 +4,16 @@
 #include <libevdev/libevdev.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
 namespace tramola::linux_ {
 namespace {
 
-constexpr std::uint16_t kTeclasHerramienta[] = {BTN_TOOL_FINGER, BTN_TOOL_DOUBLETAP,
-                                                BTN_TOOL_TRIPLETAP, BTN_TOOL_QUADTAP,
-                                                BTN_TOOL_QUINTTAP};
+constexpr std::uint16_t kTeclasHerramienta[] = {
+    BTN_TOOL_FINGER, BTN_TOOL_DOUBLETAP, BTN_TOOL_TRIPLETAP, BTN_TOOL_QUADTAP, BTN_TOOL_QUINTTAP};
 
 input_event evento(std::uint16_t tipo, std::uint16_t codigo, std::int32_t valor) {
   input_event e{};
@@ -134,7 +133,8 @@ AperturaTouchpad abrirTouchpadEvdev(const std::string& ruta) {
 std::string lineaTouchpadIlegible(const std::string& ruta, const std::string& nombre,
                                   const AperturaTouchpad& a) {
   const std::string cual = ruta + (nombre.empty() ? "" : " (" + nombre + ")");
-  if (!a.motivo.empty()) return "Tramola: el touchpad " + cual + " no sirve para gestos: " + a.motivo;
+  if (!a.motivo.empty())
+    return "Tramola: el touchpad " + cual + " no sirve para gestos: " + a.motivo;
   if (a.error == EACCES || a.error == EPERM) {
     return "Tramola: no hay permiso para leer el touchpad " + cual +
            ". Sumá tu usuario al grupo input (sudo usermod -aG input $USER) y volvé a iniciar "

@@ -66,7 +66,8 @@ class DockLinuxTest : public ::testing::Test {
     if (!prueba::hayDbusmock()) GTEST_SKIP() << "falta python3-dbusmock";
     auto orden = prueba::ordenDbusmock(args);
     orden.insert(orden.begin() + 3, {"-l", tmp.ruta() + "/llamadas"});
-    servicio.emplace(orden, std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + bus->direccion()});
+    servicio.emplace(orden,
+                     std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + bus->direccion()});
     ASSERT_TRUE(bus->esperarNombre(nombre));
   }
   std::string llamadas() {
@@ -96,11 +97,12 @@ TEST_F(DockLinuxTest, LaOrdenConfiguradaVaPrimeroYSinShell) {
   n->enviar("com.apple.expose.awake", 0);
   // Without its own command, the front application's windows use the overview's.
   n->enviar("com.apple.expose.front.awake", 0);
-  preferencias.escribir(ajuste::TRVentanasApp.clave, Valor(std::string("/usr/bin/vista 'de la app'")));
+  preferencias.escribir(ajuste::TRVentanasApp.clave,
+                        Valor(std::string("/usr/bin/vista 'de la app'")));
   n->enviar("com.apple.expose.front.awake", 0);
-  EXPECT_EQ(procesos.lanzados, (std::vector<std::string>{"/usr/bin/vista|--todo",
-                                                          "/usr/bin/vista|--todo",
-                                                          "/usr/bin/vista|de la app"}));
+  EXPECT_EQ(procesos.lanzados,
+            (std::vector<std::string>{"/usr/bin/vista|--todo", "/usr/bin/vista|--todo",
+                                      "/usr/bin/vista|de la app"}));
 }
 
 TEST_F(DockLinuxTest, KdeRecibeLosAtajosDeKWin) {

@@ -63,9 +63,9 @@ class VentanaPrueba {
   explicit VentanaPrueba(const std::string& pantalla) : dpy(XOpenDisplay(pantalla.c_str())) {
     if (!dpy) return;
     w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 640, 480, 0, 0, 0);
-    XSelectInput(dpy, w,
-                 ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask |
-                     StructureNotifyMask);
+    XSelectInput(
+        dpy, w,
+        ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask | StructureNotifyMask);
     XMapWindow(dpy, w);
     XEvent e;
     do XNextEvent(dpy, &e);
@@ -109,8 +109,7 @@ class VentanaPrueba {
       if (e.type == ButtonPress || e.type == ButtonRelease) {
         vistos.push_back({e.type, e.xbutton.button, e.xbutton.x_root, e.xbutton.y_root});
       } else if (e.type == KeyPress || e.type == KeyRelease) {
-        vistos.push_back(
-            {e.type, static_cast<unsigned>(XLookupKeysym(&e.xkey, 0)), 0, 0});
+        vistos.push_back({e.type, static_cast<unsigned>(XLookupKeysym(&e.xkey, 0)), 0, 0});
       } else if (e.type == GenericEvent && e.xcookie.extension == xi &&
                  XGetEventData(dpy, &e.xcookie)) {
         auto* r = static_cast<XIRawEvent*>(e.xcookie.data);

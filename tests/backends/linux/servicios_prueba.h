@@ -35,7 +35,8 @@ class Hijo {
     posix_spawn_file_actions_init(&acciones);
     if (conSalida) posix_spawn_file_actions_adddup2(&acciones, tubo[1], 3);
     posix_spawn_file_actions_addopen(&acciones, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (callado) posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (callado)
+      posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -108,8 +109,8 @@ class BusPrivado {
   static constexpr const char* kDbusDaemon = "/usr/bin/dbus-daemon";
   BusPrivado()
       // Quiet: as an unprivileged-looking session bus it complains about its descriptor limit.
-      : hijo_({kDbusDaemon, "--session", "--nofork", "--nopidfile", "--print-address=3"}, {},
-              true, true) {
+      : hijo_({kDbusDaemon, "--session", "--nofork", "--nopidfile", "--print-address=3"}, {}, true,
+              true) {
     if (auto a = hijo_.primeraLinea(20)) direccion_ = *a;
   }
   const std::string& direccion() const { return direccion_; }
