@@ -12,30 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "asignaciones.h"
 #include "engine/acciones_gestos.h"
 #include "engine/ajustes_motor.h"
 #include "engine/reconocedor_gestos.h"
 #include "evdev/ensamblador_toques.h"
 #include "grabacion/lectura_grabacion.h"
 #include "grabacion/reproduccion.h"
-
-namespace {
-
-std::atomic<std::uint64_t> gAsignaciones{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  gAsignaciones.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace tramola {
 namespace {
@@ -99,7 +82,7 @@ void CuadroCrudoCuatroDedos(benchmark::State& state) {
   }
   std::uint64_t us = 0;
   bool par = false;
-  const std::uint64_t antes = gAsignaciones.load();
+  const std::uint64_t antes = banco::asignaciones();
   for (auto _ : state) {
     auto& marco = par ? a : b;
     par = !par;
@@ -114,7 +97,7 @@ void CuadroCrudoCuatroDedos(benchmark::State& state) {
     }
   }
   state.counters["asignaciones/cuadro"] = benchmark::Counter(
-      static_cast<double>(gAsignaciones.load() - antes), benchmark::Counter::kAvgIterations);
+      static_cast<double>(banco::asignaciones() - antes), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(CuadroCrudoCuatroDedos);
 

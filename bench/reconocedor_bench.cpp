@@ -9,28 +9,11 @@
 #include <new>
 #include <vector>
 
+#include "asignaciones.h"
 #include "engine/acciones_gestos.h"
 #include "engine/ajustes_motor.h"
 #include "engine/despachador.h"
 #include "engine/reconocedor_gestos.h"
-
-namespace {
-
-std::atomic<std::uint64_t> gAsignaciones{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  gAsignaciones.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace tramola {
 namespace {
@@ -99,7 +82,7 @@ void jugar(benchmark::State& state, int dedos, std::vector<std::byte> a, std::ve
   auto inicio = registros(dedos, x, 0.5f);
   double t = 0;
   banco.reconocedor.alRecibirCuadro(DispositivoMT{1}, inicio.data(), dedos, t);
-  std::uint64_t antes = gAsignaciones.load();
+  std::uint64_t antes = banco::asignaciones();
   bool par = false;
   for (auto _ : state) {
     t += 1.0 / 90;
@@ -109,7 +92,7 @@ void jugar(benchmark::State& state, int dedos, std::vector<std::byte> a, std::ve
         banco.reconocedor.alRecibirCuadro(DispositivoMT{1}, r.data(), dedos, t));
   }
   state.counters["asignaciones/cuadro"] = benchmark::Counter(
-      static_cast<double>(gAsignaciones.load() - antes), benchmark::Counter::kAvgIterations);
+      static_cast<double>(banco::asignaciones() - antes), benchmark::Counter::kAvgIterations);
 }
 
 void Quieto(benchmark::State& state) {

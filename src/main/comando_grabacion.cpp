@@ -11,6 +11,7 @@
 #include "grabacion/lectura_grabacion.h"
 #include "grabacion/reproduccion.h"
 #include "json/valor_json.h"
+#include "platform/almacen_memoria.h"
 
 namespace tramola {
 namespace {
@@ -37,21 +38,6 @@ constexpr const char* kUso =
     "\n"
     "Estado de salida: 0 reproducida; 1 no se pudo leer el archivo; 2 mal uso o una grabación\n"
     "mal formada.\n";
-
-// The settings of one replay: the registered defaults under the saved ones (or not) and the
-// overrides of the command line. Kept in memory: a replay never writes the settings file.
-class AlmacenReproduccion final : public AlmacenPreferencias {
- public:
-  void registrarValoresPorOmision(const Diccionario& v) override { capas.registrar(v); }
-  std::optional<Valor> objeto(std::string_view clave) const override { return capas.buscar(clave); }
-  void escribir(std::string_view clave, const Valor& v) override {
-    capas.usuario.insert_or_assign(std::string(clave), v);
-  }
-  void borrar(std::string_view clave) override {
-    if (auto it = capas.usuario.find(clave); it != capas.usuario.end()) capas.usuario.erase(it);
-  }
-  CapasPreferencias capas;
-};
 
 // Lines of the saved store's own complaints (an unreadable file), prefixed like any log line.
 class RegistroFlujo final : public RegistroSistema {
@@ -148,7 +134,8 @@ int ejecutarComandoGrabacion(const std::vector<std::string>& args, std::ostream&
   texto.clear();
   texto.shrink_to_fit();
 
-  AlmacenReproduccion almacen;
+  // The settings of this replay, kept in memory: a replay never writes the settings file.
+  AlmacenMemoria almacen;
   registrarValoresPorOmision(almacen);
   if (!omision) {
     posix::NotificacionesPosix notificaciones;

@@ -9,6 +9,7 @@
 #include "grabacion/lectura_grabacion.h"
 #include "grabacion/reproduccion.h"
 #include "main/comando_grabacion.h"
+#include "platform/almacen_memoria.h"
 
 namespace tramola::grabacion {
 namespace {
@@ -30,15 +31,7 @@ std::vector<std::string> decisiones(
   auto g = leerGrabacion(leer(datos(nombre)), error);
   EXPECT_TRUE(g) << error;
   if (!g) return {};
-  struct Almacen final : AlmacenPreferencias {
-    void registrarValoresPorOmision(const Diccionario& v) override { c.registrar(v); }
-    std::optional<Valor> objeto(std::string_view k) const override { return c.buscar(k); }
-    void escribir(std::string_view k, const Valor& v) override {
-      c.usuario.insert_or_assign(std::string(k), v);
-    }
-    void borrar(std::string_view) override {}
-    CapasPreferencias c;
-  } almacen;
+  AlmacenMemoria almacen;
   registrarValoresPorOmision(almacen);
   for (const auto& [k, v] : cambios) almacen.escribir(k, v);
   struct : SistemaArchivos {

@@ -8,29 +8,13 @@
 #include "backends/posix/notificaciones_posix.h"
 #include "backends/posix/reloj_posix.h"
 #include "backends/posix/utiles_posix.h"
+#include "platform/almacen_memoria.h"
 #include "engine/motor.h"
 
 namespace tramola::linux_ {
 namespace {
 
 using posix::prueba::RegistroMemoria;
-
-class AlmacenMemoria final : public AlmacenPreferencias {
- public:
-  void registrarValoresPorOmision(const Diccionario& v) override { capas_.registrar(v); }
-  std::optional<Valor> objeto(std::string_view clave) const override {
-    return capas_.buscar(clave);
-  }
-  void escribir(std::string_view clave, const Valor& v) override {
-    capas_.usuario.insert_or_assign(std::string(clave), v);
-  }
-  void borrar(std::string_view clave) override {
-    if (auto it = capas_.usuario.find(clave); it != capas_.usuario.end()) capas_.usuario.erase(it);
-  }
-
- private:
-  CapasPreferencias capas_;
-};
 
 // One trackpad that is always there.
 class UnTrackpad final : public Multitouch {

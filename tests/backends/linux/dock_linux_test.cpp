@@ -6,26 +6,12 @@
 #include "backends/linux/servicios_prueba.h"
 #include "backends/posix/procesos_posix.h"
 #include "backends/posix/utiles_posix.h"
+#include "platform/almacen_memoria.h"
 
 namespace tramola::linux_ {
 namespace {
 
 using posix::prueba::RegistroMemoria;
-
-class AlmacenMemoria final : public AlmacenPreferencias {
- public:
-  void registrarValoresPorOmision(const Diccionario& v) override { capas_.registrar(v); }
-  std::optional<Valor> objeto(std::string_view clave) const override {
-    return capas_.buscar(clave);
-  }
-  void escribir(std::string_view clave, const Valor& v) override {
-    capas_.usuario.insert_or_assign(std::string(clave), v);
-  }
-  void borrar(std::string_view) override {}
-
- private:
-  CapasPreferencias capas_;
-};
 
 class ProcesosAnotados final : public Procesos {
  public:
