@@ -7,8 +7,11 @@
 namespace tramola::evdev {
 namespace {
 
+// Differences of raw values in 64 bits: a range may span the whole 32-bit line.
 float escala(const Eje& e) {
-  return e.maximo > e.minimo ? 1.0f / static_cast<float>(e.maximo - e.minimo) : 0.0f;
+  return e.maximo > e.minimo
+             ? 1.0f / static_cast<float>(std::int64_t{e.maximo} - std::int64_t{e.minimo})
+             : 0.0f;
 }
 
 float acotar(float v) {
@@ -32,12 +35,12 @@ EnsambladorToques::EnsambladorToques(const DescripcionTouchpad& d)
       escalaY_(escala(d.y)) {}
 
 float EnsambladorToques::normalX(std::int32_t v) const noexcept {
-  return acotar(static_cast<float>(v - x_.minimo) * escalaX_);
+  return acotar(static_cast<float>(std::int64_t{v} - x_.minimo) * escalaX_);
 }
 
 // The axis grows towards the user; the engine's y grows away from the user.
 float EnsambladorToques::normalY(std::int32_t v) const noexcept {
-  return acotar(static_cast<float>(y_.maximo - v) * escalaY_);
+  return acotar(static_cast<float>(std::int64_t{y_.maximo} - v) * escalaY_);
 }
 
 int EnsambladorToques::ranurasActivas() const noexcept {

@@ -33,6 +33,12 @@ struct DescripcionTouchpad {
 // 0 for any other code.
 int dedosDeHerramienta(std::uint16_t codigo);
 
+// The slot count of an ABS_MT_SLOT axis whose maximum is `maximo`, kept within what any device
+// declares (a recording may say anything).
+inline int ranurasDeMaximo(std::int64_t maximo) {
+  return maximo < 0 ? 0 : maximo > 1023 ? 1024 : static_cast<int>(maximo) + 1;
+}
+
 // Why the assembler cannot use this device; none when it can.
 std::optional<std::string> motivoNoUsable(const DescripcionTouchpad& d);
 

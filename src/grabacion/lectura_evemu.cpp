@@ -95,7 +95,7 @@ std::optional<Grabacion> leerEvemu(std::string_view texto, std::string& error) {
       }
       if (codigo == ABS_MT_POSITION_X) g.touchpad.x = {minimo, maximo};
       if (codigo == ABS_MT_POSITION_Y) g.touchpad.y = {minimo, maximo};
-      if (codigo == ABS_MT_SLOT) g.touchpad.ranuras = maximo + 1;
+      if (codigo == ABS_MT_SLOT) g.touchpad.ranuras = evdev::ranurasDeMaximo(maximo);
     } else if (clase == 'B' || clase == 'P') {
       unsigned tipo = 0;
       if (clase == 'B' && !numero(resto, tipo, 16)) return mal("\"B: tipo bytes…\"");

@@ -159,7 +159,7 @@ bool leerEvdev(LectorYaml& y, Dispositivo& dev) {
         const auto maximo = static_cast<std::int32_t>(nums[1]);
         if (codigo == ABS_MT_POSITION_X) dev.d.x = {minimo, maximo};
         if (codigo == ABS_MT_POSITION_Y) dev.d.y = {minimo, maximo};
-        if (codigo == ABS_MT_SLOT) dev.d.ranuras = maximo + 1;
+        if (codigo == ABS_MT_SLOT) dev.d.ranuras = evdev::ranurasDeMaximo(nums[1]);
         return true;
       });
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "evdev/eventos_evdev.h"
@@ -134,6 +135,10 @@ std::vector<Caso> casos() {
        dosRanuras(),
        Flujo{}.dedo(0, 1, 2472, 2408).dedo(1, 2, 9000, 0).syn(0).eventos,
        {{0, {{0.25f, 2.0f / 3.0f}, {1, 1}}}}},
+      {"ejesQueCubrenTodoElRangoDe32Bits",
+       {"", {INT32_MIN, INT32_MAX}, {INT32_MIN, INT32_MAX}, 5, 5, false},
+       Flujo{}.dedo(0, 1, INT32_MAX, INT32_MIN).dedo(1, 2, INT32_MIN, INT32_MAX).syn(0).eventos,
+       {{0, {{1, 1}, {0, 0}}}}},
       {"ranurasFueraDeLasDeclaradasSeIgnoran",
        dosRanuras(),
        Flujo{}.dedo(2, 1, 1472, 1408).dedo(-1, 2, 1472, 1408).dedo(0, 3, 5472, 1408).syn(0).eventos,
