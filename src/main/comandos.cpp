@@ -26,6 +26,8 @@ constexpr const char* kUsoTramola =
     "\n"
     "Para leer los touchpads hay que pertenecer al grupo input:\n"
     "    sudo usermod -aG input $USER    (y volver a iniciar la sesión)\n"
+    "La vista de ventanas usa GNOME Shell o KDE; en otro escritorio, la orden que la abre:\n"
+    "    tramola defaults write TRVistaGeneral \"ORDEN ARGUMENTOS\"\n"
     "\n"
     "  escritorio  corre en este escritorio aunque ningún touchpad se pueda leer\n"
     "  demo        reproduce un escenario (por omisión, la demostración) en forma legible;\n"
