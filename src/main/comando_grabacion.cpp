@@ -1,8 +1,6 @@
 #include "main/comando_grabacion.h"
 
 #include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "ajustes/esquema_ajustes.h"
 #include "backends/posix/almacen_archivo.h"
@@ -110,11 +108,12 @@ int ejecutarComandoGrabacion(const std::vector<std::string>& args, std::ostream&
     err << "tramola grabacion: no se pudo abrir " << *ruta << "\n";
     return 1;
   }
+  // Read in pieces and never past the limit: the file may be a pipe, or endless.
   std::string texto;
-  {
-    std::ostringstream s;
-    s << archivo.rdbuf();
-    texto = std::move(s).str();
+  char pedazo[1 << 16];
+  while (texto.size() <= grabacion::kTamanoMaximoGrabacion &&
+         archivo.read(pedazo, sizeof pedazo).gcount() > 0) {
+    texto.append(pedazo, static_cast<std::size_t>(archivo.gcount()));
   }
   if (archivo.bad()) {
     err << "tramola grabacion: no se pudo leer " << *ruta << "\n";
