@@ -8,8 +8,8 @@
 #include "backends/posix/notificaciones_posix.h"
 #include "backends/posix/reloj_posix.h"
 #include "backends/posix/utiles_posix.h"
-#include "platform/almacen_memoria.h"
 #include "engine/motor.h"
+#include "platform/almacen_memoria.h"
 
 namespace tramola::linux_ {
 namespace {
