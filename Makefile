@@ -1,7 +1,9 @@
 # Quick start: `make run` plays the demo, `make test` builds and runs the test suite.
 # Both install any missing Debian package first (non-interactive apt-get).
 
-PAQUETES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libicu-dev
+PAQUETES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
+            libicu-dev libevdev-dev libudev-dev libx11-dev libxtst-dev libxi-dev libsystemd-dev \
+            libyaml-dev xvfb dbus python3-dbusmock
 PRESET   ?= release
 BUILD    := build/$(PRESET)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

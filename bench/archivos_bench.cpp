@@ -60,7 +60,7 @@ struct Banco {
 
 void contar(benchmark::State& state, std::uint64_t antes) {
   state.counters["asignaciones/llamada"] = benchmark::Counter(
-      static_cast<double>(gAsignaciones.load() - antes), benchmark::Counter::kAvgIterations);
+      static_cast<double>(banco::asignaciones() - antes), benchmark::Counter::kAvgIterations);
 }
 
 void EsTeclaCopiar(benchmark::State& state) {
@@ -68,7 +68,7 @@ void EsTeclaCopiar(benchmark::State& state) {
   ajustes.copiarUltimaDescarga.fijar(true);
   const Evento eventos[] = {tecla(2, kControl | kOpcion), tecla(0, 0)};
   std::size_t i = 0;
-  auto antes = gAsignaciones.load();
+  auto antes = banco::asignaciones();
   for (auto _ : state) benchmark::DoNotOptimize(esTeclaCopiar(eventos[i++ & 1], ajustes));
   contar(state, antes);
 }
@@ -77,7 +77,7 @@ void EsTeclaCopiar(benchmark::State& state) {
 void BuscarAtajoSinCoincidencia(benchmark::State& state) {
   Banco b(false);
   auto e = tecla(60, kControl | kOpcion);
-  auto antes = gAsignaciones.load();
+  auto antes = banco::asignaciones();
   for (auto _ : state) benchmark::DoNotOptimize(buscarAtajo(e, b.ajustes, b.e.espacio));
   contar(state, antes);
 }
@@ -89,7 +89,7 @@ void BuscarAtajoUltimaCoincide(benchmark::State& state) {
   if (buscarAtajo(e, b.ajustes, b.e.espacio).has_value() == (state.range(0) != 0)) {
     state.SkipWithError("the bench does not match as intended");
   }
-  auto antes = gAsignaciones.load();
+  auto antes = banco::asignaciones();
   for (auto _ : state) benchmark::DoNotOptimize(buscarAtajo(e, b.ajustes, b.e.espacio));
   contar(state, antes);
 }

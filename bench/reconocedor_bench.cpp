@@ -80,7 +80,7 @@ void jugar(benchmark::State& state, int dedos, std::vector<std::byte> a, std::ve
   auto inicio = registros(dedos, x, 0.5f);
   double t = 0;
   banco.reconocedor.alRecibirCuadro(DispositivoMT{1}, inicio.data(), dedos, t);
-  std::uint64_t antes = gAsignaciones.load();
+  std::uint64_t antes = banco::asignaciones();
   bool par = false;
   for (auto _ : state) {
     t += 1.0 / 90;
@@ -90,7 +90,7 @@ void jugar(benchmark::State& state, int dedos, std::vector<std::byte> a, std::ve
         banco.reconocedor.alRecibirCuadro(DispositivoMT{1}, r.data(), dedos, t));
   }
   state.counters["asignaciones/cuadro"] = benchmark::Counter(
-      static_cast<double>(gAsignaciones.load() - antes), benchmark::Counter::kAvgIterations);
+      static_cast<double>(banco::asignaciones() - antes), benchmark::Counter::kAvgIterations);
 }
 
 void Quieto(benchmark::State& state) {

@@ -11,7 +11,7 @@ namespace {
 
 using namespace ajuste;
 
-constexpr std::array<const DefinicionAjuste*, 32> kEsquema = {
+constexpr std::array<const DefinicionAjuste*, 34> kEsquema = {
     &gestoClickMedio,
     &gestoPausa,
     &gestoVolumen,
@@ -44,6 +44,8 @@ constexpr std::array<const DefinicionAjuste*, 32> kEsquema = {
     &TRSinMotor,
     &TRFeedPrueba,
     &TRPruebaRecordatorio,
+    &TRVistaGeneral,
+    &TRVentanasApp,
 };
 
 consteval bool sinClavesRepetidas() {

@@ -164,6 +164,10 @@ inline constexpr auto bloqMayusCambiado = esquema::sinRegistrar<bool>("bloqMayus
 inline constexpr auto TRSinMotor = esquema::sinRegistrar<bool>("TRSinMotor");
 inline constexpr auto TRFeedPrueba = esquema::sinRegistrar<std::string>("TRFeedPrueba");
 inline constexpr auto TRPruebaRecordatorio = esquema::sinRegistrar<bool>("TRPruebaRecordatorio");
+// The commands that open the window overview and the front application's windows on a desktop
+// that is neither GNOME nor KDE: the program and its arguments, separated by spaces.
+inline constexpr auto TRVistaGeneral = esquema::sinRegistrar<std::string>("TRVistaGeneral");
+inline constexpr auto TRVentanasApp = esquema::sinRegistrar<std::string>("TRVentanasApp");
 
 }  // namespace ajuste
 

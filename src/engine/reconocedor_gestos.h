@@ -40,6 +40,21 @@ class ReconocedorGestos final : public ReceptorCuadros {
     return ultimoLevantamiento_.load(std::memory_order_relaxed);
   }
 
+  // The touch sequence as the last frame left it, for tools that explain what the recogniser
+  // decided. Only on the thread that delivers the frames.
+  struct Estado {
+    bool enCurso;
+    bool toqueDescartado;
+    bool gestoHecho;
+    std::int32_t maxDedos;
+    double tiempoInicio;
+    float inicioX;
+    float inicioY;
+  };
+  Estado estado() const noexcept {
+    return {enCurso_, toqueDescartado_, gestoHecho_, maxDedos_, tiempoInicio_, inicioX_, inicioY_};
+  }
+
  private:
   struct Centroide {
     float x;

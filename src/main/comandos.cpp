@@ -4,22 +4,37 @@
 #include <sstream>
 
 #include "escenario/escenario.h"
+#include "main/aplicacion_linux.h"
 #include "main/comando_defaults.h"
+#include "main/comando_grabacion.h"
 #include "main/salida_comando.h"
 
 namespace tramola {
 namespace {
 
 constexpr const char* kUsoTramola =
-    "Uso: tramola [demo [--json] [--solo TIPOS] [ESCENARIO.json]]\n"
+    "Uso: tramola [escritorio]\n"
+    "     tramola demo [--json] [--solo TIPOS] [ESCENARIO.json]\n"
+    "     tramola grabacion [--legible] ARCHIVO\n"
     "     tramola defaults read|write|delete CLAVE [VALOR]\n"
     "\n"
-    "Sin argumentos, en una máquina sin escritorio, reproduce la demostración en el escritorio\n"
-    "simulado y muestra lo que hizo Tramola.\n"
+    "Sin argumentos, con una pantalla X11 y al menos un touchpad que se pueda leer, Tramola corre\n"
+    "en este escritorio: lee los touchpads (evdev) y hace de verdad el click medio, las teclas\n"
+    "multimedia y de brillo y la vista de ventanas, hasta Ctrl-C. Si falta la pantalla o ningún\n"
+    "touchpad se puede leer, dice por qué en una línea y reproduce la demostración en el\n"
+    "escritorio simulado.\n"
     "\n"
+    "Para leer los touchpads hay que pertenecer al grupo input:\n"
+    "    sudo usermod -aG input $USER    (y volver a iniciar la sesión)\n"
+    "La vista de ventanas usa GNOME Shell o KDE; en otro escritorio, la orden que la abre:\n"
+    "    tramola defaults write TRVistaGeneral \"ORDEN ARGUMENTOS\"\n"
+    "\n"
+    "  escritorio  corre en este escritorio aunque ningún touchpad se pueda leer\n"
     "  demo        reproduce un escenario (por omisión, la demostración) en forma legible;\n"
     "              con --json, una línea JSON por efecto; con --solo, solo las líneas de esos\n"
     "              tipos, separados por comas (por ejemplo accion,publicado)\n"
+    "  grabacion   reproduce una grabación de touchpad y explica cada gesto\n"
+    "              (tramola grabacion --help)\n"
     "  defaults    lee o cambia a mano un ajuste guardado (tramola defaults --help)\n"
     "  --help      esta ayuda\n";
 
@@ -99,7 +114,8 @@ std::optional<int> leerArgumentos(const std::vector<std::string>& args, const ch
 }
 
 int demo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-         const std::string& rutaDemo) {
+         const std::string& rutaDemo,
+         const std::string& porque = "no hay escritorio donde correr") {
   Pedido p;
   p.opciones.formato = escenario::Formato::legible;
   p.opciones.programa = "tramola demo";
@@ -107,8 +123,7 @@ int demo(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
           leerArgumentos(args, "--json", escenario::Formato::json, kUsoTramola, p, out, err))
     return *estado;
   std::string ruta = p.ruta.value_or(rutaDemo);
-  err << "Tramola: no hay escritorio donde correr; se reproduce " << ruta
-      << " en el escritorio simulado\n";
+  err << "Tramola: " << porque << "; se reproduce " << ruta << " en el escritorio simulado\n";
   return escenario::ejecutarArchivo(ruta, out, err, p.opciones);
 }
 
@@ -116,7 +131,14 @@ int demo(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
 
 int ejecutarTramola(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                     const std::string& rutaDemo) {
-  if (args.empty()) return terminarComando(out, err, "tramola demo", demo({}, out, err, rutaDemo));
+  if (args.empty()) {
+    auto escritorio = buscarEscritorio(true);
+    if (escritorio.plataforma) {
+      return terminarComando(out, err, "tramola", correrAplicacion(*escritorio.plataforma));
+    }
+    return terminarComando(out, err, "tramola demo",
+                           demo({}, out, err, rutaDemo, escritorio.motivo));
+  }
   const std::string& orden = args.front();
   std::vector<std::string> resto(args.begin() + 1, args.end());
   if (orden == "--help" || orden == "-h") {
@@ -125,6 +147,27 @@ int ejecutarTramola(const std::vector<std::string>& args, std::ostream& out, std
   }
   if (orden == "defaults") {
     return terminarComando(out, err, "tramola defaults", ejecutarComandoDefaults(resto, out, err));
+  }
+  if (orden == "escritorio") {
+    if (resto.size() == 1 && (resto[0] == "--help" || resto[0] == "-h")) {
+      out << kUsoTramola;
+      return terminarComando(out, err, "tramola escritorio", 0);
+    }
+    if (!resto.empty()) {
+      err << "tramola escritorio: no lleva argumentos\n\n" << kUsoTramola;
+      return 2;
+    }
+    auto escritorio = buscarEscritorio(false);
+    if (!escritorio.plataforma) {
+      err << "tramola escritorio: " << escritorio.motivo << "\n";
+      return 1;
+    }
+    return terminarComando(out, err, "tramola escritorio",
+                           correrAplicacion(*escritorio.plataforma));
+  }
+  if (orden == "grabacion") {
+    return terminarComando(out, err, "tramola grabacion",
+                           ejecutarComandoGrabacion(resto, out, err));
   }
   if (orden == "demo")
     return terminarComando(out, err, "tramola demo", demo(resto, out, err, rutaDemo));

@@ -56,6 +56,8 @@ class ComandosTest : public ::testing::Test {
 
   posix::prueba::CarpetaTemporal tmp;
   posix::prueba::VariableEntorno xdg{"XDG_CONFIG_HOME", tmp.ruta()};
+  // Never the real desktop of whoever runs the tests: `tramola` would run there until stopped.
+  posix::prueba::VariableEntorno sinPantalla{"DISPLAY", std::nullopt};
 };
 
 struct CasoSalida {

@@ -3,11 +3,29 @@
 namespace tramola::posix {
 
 Plataforma PlataformaPosix::plataforma() {
-  return Plataforma{reloj,        bucle,        preferencias,  notificaciones, multitouch,
-                    eventos,      registro,     dock,          servicios,      panel,
-                    archivos,     procesos,     espacio,       pantallas,      zevadizi,
-                    canalZevadizi, accesibilidad, listaVentanas, portapapeles,  panelesAviso,
-                    medidorTexto};
+  return Plataforma{
+      .reloj = reloj,
+      .cola = bucle,
+      .preferencias = preferencias,
+      .notificaciones = notificaciones,
+      .multitouch = multitouch,
+      .eventos = eventos,
+      .registro = registro,
+      .dock = dock,
+      .servicios = servicios,
+      .panel = panel,
+      .archivos = archivos,
+      .procesos = procesos,
+      .espacio = espacio,
+      .pantallas = pantallas,
+      .zevadizi = zevadizi,
+      .canalZevadizi = canalZevadizi,
+      .accesibilidad = accesibilidad,
+      .listaVentanas = listaVentanas,
+      .portapapeles = portapapeles,
+      .panelesAviso = panelesAviso,
+      .medidorTexto = medidorTexto,
+  };
 }
 
 }  // namespace tramola::posix

@@ -7,11 +7,29 @@ Escritorio::Escritorio() {
 }
 
 Plataforma Escritorio::plataforma() {
-  return Plataforma{reloj,        cola,         preferencias,  notificaciones, multitouch,
-                    eventos,      registro,     dock,          servicios,      panel,
-                    archivos,     procesos,     espacio,       pantallas,      ayudante,
-                    canalAyudante, accesibilidad, listaVentanas, portapapeles,  panelesAviso,
-                    medidorTexto};
+  return Plataforma{
+      .reloj = reloj,
+      .cola = cola,
+      .preferencias = preferencias,
+      .notificaciones = notificaciones,
+      .multitouch = multitouch,
+      .eventos = eventos,
+      .registro = registro,
+      .dock = dock,
+      .servicios = servicios,
+      .panel = panel,
+      .archivos = archivos,
+      .procesos = procesos,
+      .espacio = espacio,
+      .pantallas = pantallas,
+      .zevadizi = ayudante,
+      .canalZevadizi = canalAyudante,
+      .accesibilidad = accesibilidad,
+      .listaVentanas = listaVentanas,
+      .portapapeles = portapapeles,
+      .panelesAviso = panelesAviso,
+      .medidorTexto = medidorTexto,
+  };
 }
 
 }  // namespace tramola::sim

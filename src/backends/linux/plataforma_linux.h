@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backends/linux/despertar_logind.h"
+#include "backends/linux/dock_linux.h"
+#include "backends/linux/eventos_x11.h"
+#include "backends/linux/multitouch_linux.h"
+#include "backends/posix/plataforma_posix.h"
+#include "platform/plataforma.h"
+
+namespace tramola::linux_ {
+
+// What the touchpads of this machine allow: how many there are, which can be read, and a line
+// for each that cannot.
+struct EstadoTouchpads {
+  int presentes = 0;
+  int legibles = 0;
+  std::vector<std::string> problemas;  // log lines, one per unreadable touchpad
+};
+EstadoTouchpads revisarTouchpads(FuenteTouchpads& fuente, const AbridorTouchpad& abrir);
+
+// A Linux desktop session on X11: the POSIX machine's facilities (run loop, settings file,
+// processes …) with the desktop's in place of the absent ones: touchpads from evdev, events posted
+// through XTest, the window overview of the running desktop, and wake-ups from logind.
+class PlataformaLinux {
+ public:
+  // On the display `pantalla` (none: $DISPLAY). None when no X display can be opened, with the
+  // reason in `motivo`.
+  static std::unique_ptr<PlataformaLinux> crear(const std::optional<std::string>& pantalla,
+                                                std::string& motivo);
+  PlataformaLinux(const PlataformaLinux&) = delete;
+  PlataformaLinux& operator=(const PlataformaLinux&) = delete;
+
+  Plataforma plataforma();
+  // Serves the display's connection and logind's wake-ups on the run loop from now on (one log
+  // line when the system bus cannot be reached).
+  void conectarAlBucle();
+
+  posix::PlataformaPosix posix;
+  MultitouchLinux multitouch;
+  std::unique_ptr<EventosX11> eventos;
+  DockLinux dock;
+
+ private:
+  explicit PlataformaLinux(std::unique_ptr<EventosX11> e);
+  std::unique_ptr<DespertarLogind> despertar_;
+  Suscripcion pantalla_;
+};
+
+}  // namespace tramola::linux_

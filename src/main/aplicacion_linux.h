@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "backends/linux/plataforma_linux.h"
+
+namespace tramola {
+
+// This machine's desktop, when Tramola can run on it.
+struct EscritorioLinux {
+  std::unique_ptr<linux_::PlataformaLinux> plataforma;
+  std::string motivo;  // why not, in a few words, when there is no platform
+};
+
+// An X11 display and, when `exigirTouchpad`, at least one touchpad that can be read.
+EscritorioLinux buscarEscritorio(bool exigirTouchpad);
+
+// Runs Tramola on `p` until SIGINT or SIGTERM: the engine on the posix run loop, the settings file
+// followed, wake-ups from logind. The exit status.
+int correrAplicacion(linux_::PlataformaLinux& p);
+
+}  // namespace tramola

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backends/linux/bus_dbus.h"
+
+extern char** environ;
+
+namespace tramola::linux_::prueba {
+
+inline bool existe(const char* programa) {
+  return ::access(programa, X_OK) == 0;
+}
+
+// A child process started directly, ended (SIGTERM, then waited for) with the object. Its
+// descriptor `salida`, when asked for, is the read end of a pipe the child has as fd 3.
+class Hijo {
+ public:
+  Hijo(const std::vector<std::string>& argv, const std::vector<std::string>& entornoExtra = {},
+       bool conSalida = false, bool callado = false) {
+    int tubo[2] = {-1, -1};
+    if (conSalida && ::pipe2(tubo, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    if (conSalida) posix_spawn_file_actions_adddup2(&acciones, tubo[1], 3);
+    posix_spawn_file_actions_addopen(&acciones, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (callado)
+      posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<std::string> entorno;
+    for (char** e = environ; *e; ++e) entorno.emplace_back(*e);
+    entorno.insert(entorno.end(), entornoExtra.begin(), entornoExtra.end());
+    std::vector<char*> env;
+    for (auto& e : entorno) env.push_back(e.data());
+    env.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0].c_str(), &acciones, nullptr, args.data(), env.data()) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&acciones);
+    if (conSalida) {
+      ::close(tubo[1]);
+      salida_ = tubo[0];
+    }
+  }
+  ~Hijo() {
+    if (salida_ >= 0) ::close(salida_);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Hijo(const Hijo&) = delete;
+  Hijo& operator=(const Hijo&) = delete;
+  bool vivo() const { return pid_ > 0; }
+
+  // The first line the child writes on fd 3, waiting up to `segundos`.
+  std::optional<std::string> primeraLinea(double segundos) {
+    std::string linea;
+    auto limite = std::chrono::steady_clock::now() + std::chrono::duration<double>(segundos);
+    while (std::chrono::steady_clock::now() < limite) {
+      pollfd p{salida_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char c;
+      if (::read(salida_, &c, 1) != 1) return std::nullopt;
+      if (c == '\n') return linea;
+      linea += c;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int salida_ = -1;
+};
+
+// An X server of its own (Xvfb), on the first free display number.
+class ServidorX {
+ public:
+  static constexpr const char* kXvfb = "/usr/bin/Xvfb";
+  ServidorX()
+      : hijo_({kXvfb, "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24"}, {},
+              true) {
+    if (auto n = hijo_.primeraLinea(20)) nombre_ = ":" + *n;
+  }
+  // Empty when it did not start.
+  const std::string& nombre() const { return nombre_; }
+
+ private:
+  Hijo hijo_;
+  std::string nombre_;
+};
+
+// A message bus of its own, with the session bus' rules (anyone may own any name).
+class BusPrivado {
+ public:
+  static constexpr const char* kDbusDaemon = "/usr/bin/dbus-daemon";
+  BusPrivado()
+      // Quiet: as an unprivileged-looking session bus it complains about its descriptor limit.
+      : hijo_({kDbusDaemon, "--session", "--nofork", "--nopidfile", "--print-address=3"}, {}, true,
+              true) {
+    if (auto a = hijo_.primeraLinea(20)) direccion_ = *a;
+  }
+  const std::string& direccion() const { return direccion_; }
+
+  // Waits until some connection owns `nombre`.
+  bool esperarNombre(const char* nombre, double segundos = 20) {
+    std::string error;
+    auto bus = BusDbus::abrirDireccion(direccion_, error);
+    if (!bus) return false;
+    auto limite = std::chrono::steady_clock::now() + std::chrono::duration<double>(segundos);
+    while (std::chrono::steady_clock::now() < limite) {
+      if (bus->tieneDueno(nombre)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+ private:
+  Hijo hijo_;
+  std::string direccion_;
+};
+
+// python3-dbusmock serving `args` (a template, or a name, path and interface) on `bus`.
+inline constexpr const char* kPython = "/usr/bin/python3";
+inline bool hayDbusmock() {
+  return existe(kPython) &&
+         ::access("/usr/lib/python3/dist-packages/dbusmock/__init__.py", R_OK) == 0;
+}
+inline std::vector<std::string> ordenDbusmock(std::vector<std::string> args) {
+  args.insert(args.begin(), {kPython, "-m", "dbusmock"});
+  return args;
+}
+
+}  // namespace tramola::linux_::prueba
