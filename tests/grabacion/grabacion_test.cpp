@@ -7,6 +7,7 @@
 #include "ajustes/esquema_ajustes.h"
 #include "backends/posix/utiles_posix.h"
 #include "backends/sim/archivos_sim.h"
+#include "evdev/eventos_evdev.h"
 #include "grabacion/lectura_grabacion.h"
 #include "grabacion/reproduccion.h"
 #include "main/comando_grabacion.h"
@@ -25,13 +26,12 @@ std::string leer(const std::string& ruta) {
   return t.value_or("");
 }
 
+using Cambios = std::vector<std::pair<std::string, Valor>>;
+
 // Each decision as "inicio dedos resultado": the actions that fired, or the rule that stopped it.
-std::vector<std::string> decisiones(
-    const std::string& nombre, const std::vector<std::pair<std::string, Valor>>& cambios = {}) {
-  std::string error;
-  auto g = leerGrabacion(leer(datos(nombre)), error);
-  EXPECT_TRUE(g) << error;
-  if (!g) return {};
+std::vector<std::string> decisiones(const evdev::DescripcionTouchpad& touchpad,
+                                    const std::vector<input_event>& eventos,
+                                    const Cambios& cambios = {}) {
   AlmacenMemoria almacen;
   registrarValoresPorOmision(almacen);
   for (const auto& [k, v] : cambios) almacen.escribir(k, v);
@@ -41,7 +41,7 @@ std::vector<std::string> decisiones(
   AjustesMotor ajustes;
   recargarAjustesMotor(ajustes, almacen, archivos);
   std::vector<std::string> r;
-  Reproduccion rep(g->touchpad, ajustes, [&](const Decision& d) {
+  Reproduccion rep(touchpad, ajustes, [&](const Decision& d) {
     char b[32];
     std::snprintf(b, sizeof b, "%.2f %d ", d.inicio, d.dedos);
     std::string s = b;
@@ -55,9 +55,17 @@ std::vector<std::string> decisiones(
     }
     r.push_back(s);
   });
-  for (const auto& e : g->eventos) rep.evento(e);
+  for (const auto& e : eventos) rep.evento(e);
   rep.terminar();
   return r;
+}
+
+std::vector<std::string> decisiones(const std::string& nombre, const Cambios& cambios = {}) {
+  std::string error;
+  auto g = leerGrabacion(leer(datos(nombre)), error);
+  EXPECT_TRUE(g) << error;
+  if (!g) return {};
+  return decisiones(g->touchpad, g->eventos, cambios);
 }
 
 using V = std::vector<std::string>;
@@ -112,6 +120,29 @@ TEST(ReproduccionTest, LosAjustesCambianLasDecisiones) {
 TEST(ReproduccionTest, DosRanurasQueSientenTresYCuatroDedos) {
   EXPECT_EQ(decisiones("dos_ranuras.evemu"),
             (V{"1.00 3 clickMedioSintetico", "2.00 4 teclaMultimedia 16"}));
+}
+
+TEST(ReproduccionTest, MenosDedosQueLosMasApoyadosOCincoDedosNoDecidenNada) {
+  using evdev::prueba::Flujo;
+  // Four fingers land; one lifts and the other three travel 0.2 up, as a volume swipe would.
+  Flujo cambio;
+  cambio.dedo(0, 1, 400, 500).dedo(1, 2, 450, 500).dedo(2, 3, 500, 500).dedo(3, 4, 550, 500);
+  cambio.syn(1.0).soltar(3).syn(1.02);
+  for (int k = 1; k <= 10; ++k) {
+    for (int s = 0; s < 3; ++s) cambio.ranura(s).abs(ABS_MT_POSITION_Y, 500 - 20 * k);
+    cambio.syn(1.02 + 0.02 * k);
+  }
+  cambio.soltar(0).soltar(1).soltar(2).syn(1.3);
+  // Five fingers tapped.
+  Flujo cinco;
+  for (int s = 0; s < 5; ++s) cinco.dedo(s, 10 + s, 300 + 100 * s, 500);
+  cinco.syn(2.0);
+  for (int s = 0; s < 5; ++s) cinco.soltar(s);
+  cinco.syn(2.1);
+
+  const auto touchpad = evdev::prueba::touchpadComun();
+  EXPECT_EQ(decisiones(touchpad, cambio.eventos), V{"1.00 4 cambioDedos"});
+  EXPECT_EQ(decisiones(touchpad, cinco.eventos), V{"2.00 5 cincoDedos"});
 }
 
 struct Salida {

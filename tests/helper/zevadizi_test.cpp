@@ -257,6 +257,8 @@ TEST(SalidaPmset, SeccionesLineasYNumeros) {
       // A later line overwrites an earlier one; a second word that is not a number is skipped.
       {"AC Power:\n sleep 4\n sleep 6\n displaysleep x\n displaysleep\n", true, 6},
       {"AC Power:\n sleep -5\n", true, 0},
+      // Signs are read as printed: the larger of two negatives is negative.
+      {"AC Power:\n sleep -5\n displaysleep -3\n", true, -3},
       {"AC Power:\n sleep 99999999999999999999\n", true, 0},
       {"AC Power:\n\n\n   sleep    7   \n", true, 7},
       {"AC Power:\n sleep 7\n\xff\n", true, std::nullopt},  // not UTF-8: nothing at all
