@@ -5,6 +5,7 @@
 //       --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -154,8 +155,14 @@ void ReproducirGrabacion(benchmark::State& state) {
 }
 BENCHMARK(ReproducirGrabacion)->Unit(benchmark::kMillisecond);
 
-// Reading the same recording as evemu-record text, for scale: the replay above starts from
-// events already read.
+class ContarEventos final : public grabacion::DestinoGrabacion {
+ public:
+  void dispositivo(grabacion::FormatoGrabacion, const evdev::DescripcionTouchpad&) override {}
+  void evento(const input_event& e) override { benchmark::DoNotOptimize(e); }
+};
+
+// Reading the same recording as evemu-record text, in the pieces `tramola grabacion` reads, for
+// scale: the replay above starts from events already read.
 void LeerEvemu(benchmark::State& state) {
   const auto eventos = grabacionLarga(100000);
   std::string texto = "N: Banco\nA: 2f 0 4 0 0 0\nA: 35 0 4000 0 0 0\nA: 36 0 3000 0 0 0\n";
@@ -168,9 +175,16 @@ void LeerEvemu(benchmark::State& state) {
   }
   std::size_t cuadros = 0;
   for (auto _ : state) {
+    std::string_view resto = texto;
+    const grabacion::FuenteTexto fuente = [&](char* destino, std::size_t n) {
+      n = std::min(n, resto.size());
+      resto.copy(destino, n);
+      resto.remove_prefix(n);
+      return n;
+    };
+    ContarEventos eventos;
     std::string error;
-    auto g = grabacion::leerEvemu(texto, error);
-    benchmark::DoNotOptimize(g);
+    benchmark::DoNotOptimize(grabacion::leerGrabacion(fuente, eventos, error));
     cuadros += 100000;
   }
   state.counters["cuadros/s"] =

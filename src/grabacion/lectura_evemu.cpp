@@ -1,20 +1,14 @@
 // evemu-record text: a header of "X: …" lines describing the device (N name, I ids, P property
 // bits, B event-code bits per type, A absolute axes), then one "E: sec.usec type code value" line
 // per event; "#" starts a comment anywhere.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
-#include "grabacion/lectura_grabacion.h"
+#include "grabacion/texto_grabacion.h"
 
 namespace tramola::grabacion {
 namespace {
-
-std::string_view sinEspacios(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
 
 // Reads the next space-separated number of `s` in `base`.
 template <class T>
@@ -46,28 +40,80 @@ bool tiempo(std::string_view& s, input_event& e) {
   return true;
 }
 
+// An event line as evemu-record writes it, "E: sec.usec type code value" with single spaces: read
+// field after field with no trimming. Any other spelling is left to the general reading, which
+// accepts all this does, with the same values.
+bool eventoHabitual(std::string_view linea, input_event& e) {
+  const char* p = linea.data();
+  const char* const fin = p + linea.size();
+  if (linea.size() < 3 || p[0] != 'E' || p[1] != ':' || p[2] != ' ') return false;
+  p += 3;
+  std::uint64_t sec = 0;
+  std::uint32_t usec = 0;
+  std::uint16_t tipo = 0, codigo = 0;
+  std::int32_t valor = 0;
+  auto r = std::from_chars(p, fin, sec);
+  if (r.ec != std::errc{} || r.ptr == fin || *r.ptr != '.') return false;
+  p = r.ptr + 1;
+  r = std::from_chars(p, fin, usec);
+  if (r.ec != std::errc{} || r.ptr - p != 6 || r.ptr == fin || *r.ptr != ' ') return false;
+  r = std::from_chars(r.ptr + 1, fin, tipo, 16);
+  if (r.ec != std::errc{} || r.ptr == fin || *r.ptr != ' ') return false;
+  r = std::from_chars(r.ptr + 1, fin, codigo, 16);
+  if (r.ec != std::errc{} || r.ptr == fin || *r.ptr != ' ') return false;
+  r = std::from_chars(r.ptr + 1, fin, valor);
+  if (r.ec != std::errc{} || r.ptr != fin) return false;
+  e.input_event_sec = static_cast<decltype(e.input_event_sec)>(sec);
+  e.input_event_usec = static_cast<decltype(e.input_event_usec)>(usec);
+  e.type = tipo;
+  e.code = codigo;
+  e.value = valor;
+  return true;
+}
+
 bool bit(const std::vector<std::uint8_t>& bytes, unsigned n) {
   return n / 8 < bytes.size() && (bytes[n / 8] >> (n % 8)) & 1;
 }
 
 }  // namespace
 
-std::optional<Grabacion> leerEvemu(std::string_view texto, std::string& error) {
-  Grabacion g;
-  g.formato = FormatoGrabacion::evemu;
+bool leerEvemu(TextoGrabacion& texto, std::size_t saltos, DestinoGrabacion& destino,
+               std::string& error) {
+  evdev::DescripcionTouchpad touchpad;
   std::vector<std::uint8_t> teclas;
   std::vector<std::uint8_t> propiedades;
-  std::size_t numeroLinea = 0;
+  // The header ends at the first event. Device lines after it are still checked, but change
+  // nothing: the replay has started.
+  bool enCabecera = true;
+  std::optional<std::string> motivoNoUsable;  // of the header, once it ended
+  auto terminarCabecera = [&] {
+    enCabecera = false;
+    for (unsigned c : {BTN_TOOL_FINGER, BTN_TOOL_DOUBLETAP, BTN_TOOL_TRIPLETAP, BTN_TOOL_QUADTAP,
+                       BTN_TOOL_QUINTTAP}) {
+      if (bit(teclas, c)) {
+        touchpad.dedosHerramienta = std::max(
+            touchpad.dedosHerramienta, evdev::dedosDeHerramienta(static_cast<std::uint16_t>(c)));
+      }
+    }
+    touchpad.semiMultitouch = bit(propiedades, INPUT_PROP_SEMI_MT);
+    motivoNoUsable = evdev::motivoNoUsable(touchpad);
+    // An unusable device is still read to the end, so that a malformed line is what is told.
+    if (!motivoNoUsable) destino.dispositivo(FormatoGrabacion::evemu, touchpad);
+  };
+  std::size_t numeroLinea = saltos;
   auto mal = [&](const std::string& que) {
     error = "línea " + std::to_string(numeroLinea) + ": " + que;
-    return std::nullopt;
+    return false;
   };
-  while (!texto.empty()) {
+  std::string_view linea;
+  while (texto.linea(linea)) {
     ++numeroLinea;
-    auto fin = texto.find('\n');
-    std::string_view linea = texto.substr(0, fin);
-    texto = fin == std::string_view::npos ? std::string_view{} : texto.substr(fin + 1);
     if (auto c = linea.find('#'); c != std::string_view::npos) linea = linea.substr(0, c);
+    if (!linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
+    if (input_event e{}; !enCabecera && eventoHabitual(linea, e)) {
+      if (!motivoNoUsable) destino.evento(e);
+      continue;
+    }
     linea = sinEspacios(linea);
     if (linea.empty()) continue;
     if (linea.size() < 2 || linea[1] != ':') return mal("se esperaba \"X: …\"");
@@ -84,62 +130,42 @@ std::optional<Grabacion> leerEvemu(std::string_view texto, std::string& error) {
       e.type = tipo;
       e.code = codigo;
       e.value = valor;
-      g.eventos.push_back(e);
+      if (enCabecera) terminarCabecera();
+      if (!motivoNoUsable) destino.evento(e);
     } else if (clase == 'N') {
-      g.touchpad.nombre = std::string(sinEspacios(resto));
+      if (enCabecera) touchpad.nombre = std::string(sinEspacios(resto));
     } else if (clase == 'A') {
       unsigned codigo;
       std::int32_t minimo, maximo;
       if (!numero(resto, codigo, 16) || !numero(resto, minimo) || !numero(resto, maximo)) {
         return mal("un eje es \"A: código mínimo máximo …\"");
       }
-      if (codigo == ABS_MT_POSITION_X) g.touchpad.x = {minimo, maximo};
-      if (codigo == ABS_MT_POSITION_Y) g.touchpad.y = {minimo, maximo};
-      if (codigo == ABS_MT_SLOT) g.touchpad.ranuras = evdev::ranurasDeMaximo(maximo);
+      if (!enCabecera) continue;
+      if (codigo == ABS_MT_POSITION_X) touchpad.x = {minimo, maximo};
+      if (codigo == ABS_MT_POSITION_Y) touchpad.y = {minimo, maximo};
+      if (codigo == ABS_MT_SLOT) touchpad.ranuras = evdev::ranurasDeMaximo(maximo);
     } else if (clase == 'B' || clase == 'P') {
       unsigned tipo = 0;
       if (clase == 'B' && !numero(resto, tipo, 16)) return mal("\"B: tipo bytes…\"");
-      std::vector<std::uint8_t>* destino = clase == 'P'     ? &propiedades
-                                           : tipo == EV_KEY ? &teclas
-                                                            : nullptr;
+      std::vector<std::uint8_t>* bits = !enCabecera      ? nullptr
+                                        : clase == 'P'   ? &propiedades
+                                        : tipo == EV_KEY ? &teclas
+                                                         : nullptr;
       for (unsigned byte; !sinEspacios(resto).empty();) {
         if (!numero(resto, byte, 16) || byte > 0xFF)
           return mal("se esperaban bytes en hexadecimal");
-        if (destino) destino->push_back(static_cast<std::uint8_t>(byte));
+        if (bits) bits->push_back(static_cast<std::uint8_t>(byte));
       }
     }
     // I, L, S and other lines say nothing the assembler uses.
   }
-  for (unsigned c : {BTN_TOOL_FINGER, BTN_TOOL_DOUBLETAP, BTN_TOOL_TRIPLETAP, BTN_TOOL_QUADTAP,
-                     BTN_TOOL_QUINTTAP}) {
-    if (bit(teclas, c)) {
-      g.touchpad.dedosHerramienta = std::max(
-          g.touchpad.dedosHerramienta, evdev::dedosDeHerramienta(static_cast<std::uint16_t>(c)));
-    }
+  // A recording without events is the header alone.
+  if (enCabecera) terminarCabecera();
+  if (motivoNoUsable) {
+    error = "el dispositivo grabado no sirve como touchpad: " + *motivoNoUsable;
+    return false;
   }
-  g.touchpad.semiMultitouch = bit(propiedades, INPUT_PROP_SEMI_MT);
-  if (auto motivo = evdev::motivoNoUsable(g.touchpad)) {
-    error = "el dispositivo grabado no sirve como touchpad: " + *motivo;
-    return std::nullopt;
-  }
-  return g;
-}
-
-std::optional<Grabacion> leerGrabacion(std::string_view texto, std::string& error) {
-  // An evemu recording starts, past its comments, with "X: " lines; anything else is YAML.
-  std::string_view resto = texto;
-  while (!resto.empty()) {
-    auto fin = resto.find('\n');
-    std::string_view linea = sinEspacios(resto.substr(0, fin));
-    resto = fin == std::string_view::npos ? std::string_view{} : resto.substr(fin + 1);
-    if (linea.empty() || linea.front() == '#') continue;
-    if (linea.size() >= 2 && linea[1] == ':' && linea[0] >= 'A' && linea[0] <= 'Z') {
-      return leerEvemu(texto, error);
-    }
-    return leerLibinput(texto, error);
-  }
-  error = "la grabación está vacía";
-  return std::nullopt;
+  return true;
 }
 
 }  // namespace tramola::grabacion

@@ -1,24 +1,28 @@
 // `libinput record` YAML: a "devices" list whose entries describe the device under "evdev"
 // ("name", "codes" by type, "absinfo" by axis as [min, max, fuzz, flat, resolution],
 // "properties") and hold its "events", each an "evdev" list of [sec, usec, type, code, value].
-// Read as a stream of parser events, so a long recording never becomes a tree in memory.
+// Read as a stream of parser events fed in pieces, each recorded event handed on as it is read,
+// so a long recording never is in memory whole.
 #include <yaml.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
-#include "grabacion/lectura_grabacion.h"
+#include "grabacion/texto_grabacion.h"
 
 namespace tramola::grabacion {
 namespace {
 
 class LectorYaml {
  public:
-  explicit LectorYaml(std::string_view texto) {
+  // The text is read as if it began with `saltos` more line breaks, so lines count from the
+  // file's first.
+  LectorYaml(TextoGrabacion& texto, std::size_t saltos) : texto_(texto), saltos_(saltos) {
     yaml_parser_initialize(&parser_);
-    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(texto.data()),
-                                 texto.size());
+    yaml_parser_set_input(&parser_, &LectorYaml::leer, this);
   }
   ~LectorYaml() {
     if (hay_) yaml_event_delete(&evento_);
@@ -121,6 +125,25 @@ class LectorYaml {
   }
 
  private:
+  static int leer(void* datos, unsigned char* destino, std::size_t n, std::size_t* leidos) {
+    auto& y = *static_cast<LectorYaml*>(datos);
+    if (y.saltos_ > 0) {
+      *leidos = std::min(n, y.saltos_);
+      std::memset(destino, '\n', *leidos);
+      y.saltos_ -= *leidos;
+      return 1;
+    }
+    auto& texto = y.texto_;
+    if (texto.pendiente().empty()) texto.cargar();
+    auto pendiente = texto.pendiente();
+    *leidos = std::min(n, pendiente.size());
+    std::memcpy(destino, pendiente.data(), *leidos);
+    texto.tomar(*leidos);
+    return 1;
+  }
+
+  TextoGrabacion& texto_;
+  std::size_t saltos_;
   yaml_parser_t parser_;
   yaml_event_t evento_{};
   bool hay_ = false;
@@ -185,7 +208,7 @@ bool leerEvdev(LectorYaml& y, Dispositivo& dev) {
   });
 }
 
-bool leerEventos(LectorYaml& y, std::vector<input_event>& eventos) {
+bool leerEventos(LectorYaml& y, DestinoGrabacion& destino) {
   std::vector<std::int64_t> nums;
   return y.lista([&] {
     return y.mapa([&](std::string_view clave) {
@@ -202,7 +225,7 @@ bool leerEventos(LectorYaml& y, std::vector<input_event>& eventos) {
         e.type = static_cast<std::uint16_t>(nums[2]);
         e.code = static_cast<std::uint16_t>(nums[3]);
         e.value = static_cast<std::int32_t>(nums[4]);
-        eventos.push_back(e);
+        destino.evento(e);
         return true;
       });
     });
@@ -211,10 +234,9 @@ bool leerEventos(LectorYaml& y, std::vector<input_event>& eventos) {
 
 }  // namespace
 
-std::optional<Grabacion> leerLibinput(std::string_view texto, std::string& error) {
-  LectorYaml y(texto);
-  Grabacion g;
-  g.formato = FormatoGrabacion::libinput;
+bool leerLibinput(TextoGrabacion& texto, std::size_t saltos, DestinoGrabacion& destino,
+                  std::string& error) {
+  LectorYaml y(texto, saltos);
   bool elegido = false;
   bool hayDispositivos = false;
   std::string primerMotivo;
@@ -229,8 +251,8 @@ std::optional<Grabacion> leerLibinput(std::string_view texto, std::string& error
           // The events come after the description: the first usable device's are kept.
           if (c == "events" && !elegido && dev.usable()) {
             elegido = true;
-            g.touchpad = dev.d;
-            return leerEventos(y, g.eventos);
+            destino.dispositivo(FormatoGrabacion::libinput, dev.d);
+            return leerEventos(y, destino);
           }
           if (c == "events" && primerMotivo.empty() && !dev.usable()) {
             primerMotivo = *evdev::motivoNoUsable(dev.d);
@@ -244,18 +266,18 @@ std::optional<Grabacion> leerLibinput(std::string_view texto, std::string& error
               y.tipo() == YAML_DOCUMENT_START_EVENT && y.avanzar() && raiz();
   if (!bien) {
     error = y.error().empty() ? "no es una grabación de libinput record" : y.error();
-    return std::nullopt;
+    return false;
   }
   if (!hayDispositivos) {
     error = "no es una grabación de libinput record: falta \"devices\"";
-    return std::nullopt;
+    return false;
   }
   if (!elegido) {
     error = "ningún dispositivo grabado sirve como touchpad" +
             (primerMotivo.empty() ? std::string() : ": " + primerMotivo);
-    return std::nullopt;
+    return false;
   }
-  return g;
+  return true;
 }
 
 }  // namespace tramola::grabacion

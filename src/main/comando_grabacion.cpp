@@ -1,6 +1,8 @@
 #include "main/comando_grabacion.h"
 
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "ajustes/esquema_ajustes.h"
 #include "backends/posix/almacen_archivo.h"
@@ -45,6 +47,55 @@ class RegistroFlujo final : public RegistroSistema {
 
  private:
   std::ostream& err_;
+};
+
+// The recording file, handed out in pieces and never past the size limit: it may be a pipe, or
+// endless.
+class ArchivoGrabacion {
+ public:
+  explicit ArchivoGrabacion(const std::string& ruta) : archivo_(ruta, std::ios::binary) {}
+  bool abierto() const { return archivo_.is_open(); }
+  std::size_t leer(char* destino, std::size_t n) {
+    if (excedido() || !archivo_) return 0;
+    const auto leidos = static_cast<std::size_t>(archivo_.read(destino, n).gcount());
+    leidos_ += leidos;
+    return leidos;
+  }
+  // Reads on to the end or past the limit, past what the reader took.
+  void agotar() {
+    char pedazo[1 << 16];
+    while (leer(pedazo, sizeof pedazo) > 0) {
+    }
+  }
+  bool fallo() const { return archivo_.bad(); }
+  bool excedido() const { return leidos_ > grabacion::kTamanoMaximoGrabacion; }
+
+ private:
+  std::ifstream archivo_;
+  std::size_t leidos_ = 0;
+};
+
+// Replays a recording's events as they are read, from when its device is known: the settings
+// are read then, so a recording refused before that leaves them alone, as one read whole did.
+class ReproduccionEnCurso final : public grabacion::DestinoGrabacion {
+ public:
+  ReproduccionEnCurso(std::function<void(AjustesMotor&)> cargarAjustes,
+                      std::function<void(const grabacion::Decision&)> alDecidir)
+      : cargarAjustes_(std::move(cargarAjustes)), alDecidir_(std::move(alDecidir)) {}
+  void dispositivo(grabacion::FormatoGrabacion, const evdev::DescripcionTouchpad& t) override {
+    cargarAjustes_(ajustes_);
+    reproduccion_.emplace(t, ajustes_, alDecidir_);
+  }
+  void evento(const input_event& e) override { reproduccion_->evento(e); }
+  void terminar() {
+    if (reproduccion_) reproduccion_->terminar();
+  }
+
+ private:
+  std::function<void(AjustesMotor&)> cargarAjustes_;
+  std::function<void(const grabacion::Decision&)> alDecidir_;
+  AjustesMotor ajustes_;
+  std::optional<grabacion::Reproduccion> reproduccion_;
 };
 
 int malUso(std::ostream& err, const std::string& mensaje) {
@@ -103,56 +154,54 @@ int ejecutarComandoGrabacion(const std::vector<std::string>& args, std::ostream&
   }
   if (!ruta) return malUso(err, "falta la grabación");
 
-  std::ifstream archivo(*ruta, std::ios::binary);
-  if (!archivo) {
+  ArchivoGrabacion archivo(*ruta);
+  if (!archivo.abierto()) {
     err << "tramola grabacion: no se pudo abrir " << *ruta << "\n";
     return 1;
   }
-  // Read in pieces and never past the limit: the file may be a pipe, or endless.
-  std::string texto;
-  char pedazo[1 << 16];
-  while (texto.size() <= grabacion::kTamanoMaximoGrabacion &&
-         archivo.read(pedazo, sizeof pedazo).gcount() > 0) {
-    texto.append(pedazo, static_cast<std::size_t>(archivo.gcount()));
-  }
-  if (archivo.bad()) {
+
+  // The settings of this replay, kept in memory: a replay never writes the settings file.
+  auto cargarAjustes = [&](AjustesMotor& ajustes) {
+    AlmacenMemoria almacen;
+    registrarValoresPorOmision(almacen);
+    if (!omision) {
+      posix::NotificacionesPosix notificaciones;
+      RegistroFlujo registro(err);
+      posix::AlmacenArchivo guardados(notificaciones, registro);
+      almacen.capas.usuario = guardados.guardados();
+    }
+    for (auto& [clave, valor] : cambios) almacen.escribir(clave, valor);
+    posix::ArchivosPosix archivos;
+    recargarAjustesMotor(ajustes, almacen, archivos);
+  };
+  // The events go to the replay as they are read; the lines it prints wait until the whole
+  // recording was read well, so a recording refused near its end prints only why.
+  std::string salida;
+  ReproduccionEnCurso reproduccion(cargarAjustes, [&](const grabacion::Decision& d) {
+    if (!todos && d.dedos < 3) return;
+    salida += legible ? grabacion::decisionLegible(d) : grabacion::decisionJson(d);
+    salida += '\n';
+  });
+  std::string error;
+  const bool leida = grabacion::leerGrabacion(
+      [&](char* destino, std::size_t n) { return archivo.leer(destino, n); }, reproduccion, error);
+  // What is past a refused line still counts toward the size limit, as does a read error.
+  archivo.agotar();
+  if (archivo.fallo()) {
     err << "tramola grabacion: no se pudo leer " << *ruta << "\n";
     return 1;
   }
-  if (texto.size() > grabacion::kTamanoMaximoGrabacion) {
+  if (archivo.excedido()) {
     err << "tramola grabacion: " << *ruta << " pasa de "
         << grabacion::kTamanoMaximoGrabacion / (1024 * 1024) << " MB\n";
     return 2;
   }
-  std::string error;
-  auto g = grabacion::leerGrabacion(texto, error);
-  if (!g) {
+  if (!leida) {
     err << "tramola grabacion: " << *ruta << ": " << error << "\n";
     return 2;
   }
-  texto.clear();
-  texto.shrink_to_fit();
-
-  // The settings of this replay, kept in memory: a replay never writes the settings file.
-  AlmacenMemoria almacen;
-  registrarValoresPorOmision(almacen);
-  if (!omision) {
-    posix::NotificacionesPosix notificaciones;
-    RegistroFlujo registro(err);
-    posix::AlmacenArchivo guardados(notificaciones, registro);
-    almacen.capas.usuario = guardados.guardados();
-  }
-  for (auto& [clave, valor] : cambios) almacen.escribir(clave, valor);
-  posix::ArchivosPosix archivos;
-  AjustesMotor ajustes;
-  recargarAjustesMotor(ajustes, almacen, archivos);
-
-  grabacion::Reproduccion r(g->touchpad, ajustes, [&](const grabacion::Decision& d) {
-    if (!todos && d.dedos < 3) return;
-    out << (legible ? grabacion::decisionLegible(d) : grabacion::decisionJson(d)) << "\n";
-  });
-  for (const auto& e : g->eventos) r.evento(e);
-  r.terminar();
+  reproduccion.terminar();
+  out << salida;
   return 0;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -202,6 +204,12 @@ TEST_F(ComandoGrabacionTest, ErroresDeUsoYDeArchivo) {
   };
   posix::prueba::escribirArchivo(tmp.ruta() + "/rota.evemu",
                                  "N: x\nA: 2f 0 4\nE: 1.5 0003 0035 1\n");
+  // A line refused after touches that fire: none of them is printed.
+  const std::string toques = leer(datos("toques.evemu"));
+  posix::prueba::escribirArchivo(tmp.ruta() + "/rota-al-final.evemu",
+                                 toques + "E: 9.5 0000 0000 0\n");
+  const std::string lineaRota =
+      "línea " + std::to_string(std::count(toques.begin(), toques.end(), '\n') + 1) + ": ";
   for (const auto& c : std::vector<Caso>{
            {{}, 2, "falta la grabación"},
            {{"--ajuste", "gestoBrillo=quizas", "x"}, 2, "\"gestoBrillo\" toma true o false"},
@@ -209,6 +217,7 @@ TEST_F(ComandoGrabacionTest, ErroresDeUsoYDeArchivo) {
            {{"--rapido", "x"}, 2, "opción desconocida --rapido"},
            {{tmp.ruta() + "/no-esta.evemu"}, 1, "no se pudo abrir"},
            {{tmp.ruta() + "/rota.evemu"}, 2, "línea 3: un evento es"},
+           {{tmp.ruta() + "/rota-al-final.evemu"}, 2, lineaRota + "un evento es"},
        }) {
     auto s = grabacion(c.args);
     EXPECT_EQ(s.estado, c.estado) << c.err;
@@ -217,26 +226,33 @@ TEST_F(ComandoGrabacionTest, ErroresDeUsoYDeArchivo) {
   }
 }
 
+struct Rota {
+  const char* texto;
+  const char* error;
+};
+const std::vector<Rota> kRotas{
+    {"", "vacía"},
+    {"# solo comentarios\n", "vacía"},
+    {"N: sin ejes\nE: 0.000000 0000 0000 0000\n", "no sirve como touchpad"},
+    {"A: 2f 0 4 0 0 0\nA: 35 0 100\nA: 36 0 100\nE: 0.000000 0003 zz 1\n", "línea 4"},
+    {"A: 35 0 100\nX\n", "línea 2"},
+    {"version: 1\n", "falta \"devices\""},
+    {"devices:\n- evdev:\n    absinfo:\n      53: [0, 100]\n  events: []\n",
+     "ningún dispositivo grabado sirve como touchpad: no informa"},
+    {"devices:\n- evdev:\n    absinfo:\n      47: [0, 1]\n      53: [0, 9]\n      54: [0, "
+     "9]\n"
+     "  events:\n  - evdev:\n    - [0, 0, 3, 53]\n",
+     "línea 9: un evento es [seg, usec, tipo, código, valor]"},
+    {"devices: [\n", "línea"},
+    // Leading comments and blank lines count as lines.
+    {"# c\n   \n# d\r\nA: 35 0 100\nX\n", "línea 5"},
+    {"# c\n   \n# d\r\ndevices:\n- evdev:\n    absinfo:\n      47: [0, 1]\n      53: [0, 9]\n"
+     "      54: [0, 9]\n  events:\n  - evdev:\n    - [0, 0, 3, 53]\n",
+     "línea 12: un evento es"},
+};
+
 TEST(LecturaGrabacionTest, GrabacionesMalFormadasSeRefusanConLaLinea) {
-  struct Caso {
-    const char* texto;
-    const char* error;
-  };
-  for (const auto& c : std::vector<Caso>{
-           {"", "vacía"},
-           {"# solo comentarios\n", "vacía"},
-           {"N: sin ejes\nE: 0.000000 0000 0000 0000\n", "no sirve como touchpad"},
-           {"A: 2f 0 4 0 0 0\nA: 35 0 100\nA: 36 0 100\nE: 0.000000 0003 zz 1\n", "línea 4"},
-           {"A: 35 0 100\nX\n", "línea 2"},
-           {"version: 1\n", "falta \"devices\""},
-           {"devices:\n- evdev:\n    absinfo:\n      53: [0, 100]\n  events: []\n",
-            "ningún dispositivo grabado sirve como touchpad: no informa"},
-           {"devices:\n- evdev:\n    absinfo:\n      47: [0, 1]\n      53: [0, 9]\n      54: [0, "
-            "9]\n"
-            "  events:\n  - evdev:\n    - [0, 0, 3, 53]\n",
-            "línea 9: un evento es [seg, usec, tipo, código, valor]"},
-           {"devices: [\n", "línea"},
-       }) {
+  for (const auto& c : kRotas) {
     std::string error;
     EXPECT_FALSE(leerGrabacion(c.texto, error)) << c.texto;
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
@@ -272,6 +288,115 @@ TEST(LecturaGrabacionTest, AmbosFormatosDescribenElMismoTouchpad) {
   ASSERT_TRUE(semi) << e3;
   EXPECT_EQ(semi->touchpad.ranuras, 2);
   EXPECT_TRUE(semi->touchpad.semiMultitouch);
+}
+
+TEST(LecturaGrabacionTest, UnEventoSeLeeIgualComoLoEscribaEvemuRecordUOtraMano) {
+  struct Caso {
+    const char* linea;
+    bool bien;
+  };
+  for (const auto& c : std::vector<Caso>{
+           {"E: 1.500000 0003 0035 -12", true},
+           {"E:  1.500000\t0003 0035 -12 # nota", true},
+           {"E: 1.500000 3 35 -0012\r", true},
+           {"E: 1.500000 0003 0035 -12 ", true},
+           {"E: 1.50000 0003 0035 -12", false},
+           {"E: 1.500000 0003 0035 -12x", false},
+           {"E: 1.500000 10003 0035 -12", false},
+           {"E: 1.500000 0003 0035", false},
+       }) {
+    std::string error;
+    auto g = leerGrabacion(std::string("A: 2f 0 4 0 0 0\nA: 35 0 100\nA: 36 0 100\n"
+                                       "E: 0.000000 0000 0000 0\n") +
+                               c.linea + "\n",
+                           error);
+    ASSERT_EQ(g.has_value(), c.bien) << c.linea << ": " << error;
+    if (!g) {
+      EXPECT_NE(error.find("línea 5"), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_EQ(g->eventos.size(), 2u) << c.linea;
+    const auto& e = g->eventos[1];
+    EXPECT_TRUE(e.input_event_sec == 1 && e.input_event_usec == 500000 && e.type == 3 &&
+                e.code == 0x35 && e.value == -12)
+        << c.linea;
+  }
+}
+
+// Hands `texto` out `pedazo` bytes at a time, and checks that the device comes once and first.
+class Pedazos final : public DestinoGrabacion {
+ public:
+  Pedazos(std::string_view texto, std::size_t pedazo) : texto_(texto), pedazo_(pedazo) {}
+  std::optional<Grabacion> leer(std::string& error) {
+    const FuenteTexto fuente = [&](char* destino, std::size_t n) {
+      n = std::min({n, pedazo_, texto_.size()});
+      texto_.copy(destino, n);
+      texto_.remove_prefix(n);
+      return n;
+    };
+    if (!leerGrabacion(fuente, *this, error)) return std::nullopt;
+    EXPECT_EQ(dispositivos_, 1);
+    return g_;
+  }
+  void dispositivo(FormatoGrabacion formato, const evdev::DescripcionTouchpad& t) override {
+    EXPECT_TRUE(g_.eventos.empty());
+    ++dispositivos_;
+    g_.formato = formato;
+    g_.touchpad = t;
+  }
+  void evento(const input_event& e) override {
+    EXPECT_EQ(dispositivos_, 1);
+    g_.eventos.push_back(e);
+  }
+
+ private:
+  std::string_view texto_;
+  std::size_t pedazo_;
+  Grabacion g_;
+  int dispositivos_ = 0;
+};
+
+TEST(LecturaGrabacionTest, EnPedazosDeCualquierTamanoSeLeeLoMismo) {
+  std::vector<std::string> textos;
+  for (const char* nombre :
+       {"toques.evemu", "deslizamientos.evemu", "deslizamientos.yml", "dos_ranuras.evemu"}) {
+    textos.push_back(leer(datos(nombre)));
+  }
+  for (const auto& c : kRotas) textos.emplace_back(c.texto);
+  // Lines longer than the reading buffer, before the format is known and in the header.
+  const std::string largo(200000, 'n');
+  textos.push_back("# " + largo + "\n" + textos[0]);
+  textos.push_back("N: " + largo + "\r\n" + textos[0].substr(textos[0].find("I:")));
+  for (const auto& texto : textos) {
+    std::string error;
+    const auto entera = leerGrabacion(texto, error);
+    for (std::size_t pedazo : {1, 2, 7, 4096, 70000}) {
+      std::string errorPedazos;
+      const auto g = Pedazos(texto, pedazo).leer(errorPedazos);
+      const auto donde = texto.substr(0, 40) + "… en pedazos de " + std::to_string(pedazo);
+      ASSERT_EQ(g.has_value(), entera.has_value()) << donde << ": " << errorPedazos;
+      EXPECT_EQ(errorPedazos, error) << donde;
+      if (!g) continue;
+      EXPECT_EQ(g->formato, entera->formato) << donde;
+      EXPECT_EQ(g->touchpad.nombre, entera->touchpad.nombre) << donde;
+      EXPECT_TRUE(g->touchpad.x == entera->touchpad.x && g->touchpad.y == entera->touchpad.y &&
+                  g->touchpad.ranuras == entera->touchpad.ranuras &&
+                  g->touchpad.dedosHerramienta == entera->touchpad.dedosHerramienta &&
+                  g->touchpad.semiMultitouch == entera->touchpad.semiMultitouch)
+          << donde;
+      ASSERT_EQ(g->eventos.size(), entera->eventos.size()) << donde;
+      EXPECT_EQ(std::memcmp(g->eventos.data(), entera->eventos.data(),
+                            g->eventos.size() * sizeof(input_event)),
+                0)
+          << donde;
+    }
+  }
+  // The long lines were read whole.
+  std::string error;
+  auto g = leerGrabacion(textos.back(), error);
+  ASSERT_TRUE(g) << error;
+  EXPECT_EQ(g->touchpad.nombre, largo);
+  EXPECT_FALSE(g->eventos.empty());
 }
 
 }  // namespace
