@@ -395,7 +395,7 @@ TEST(VistaPermisoTest, CambiaDeColumnaSoloCuandoCambiaElPermiso) {
   EXPECT_EQ(comoTexto(d.hijos.front()),
             "pila 460 ancho\n"
             "  símbolo hand.raised.fill acento 52×52\n"
-            "  título \"Tramola necesita un permiso\"\n"
+            "  título centrado \"Tramola necesita un permiso\"\n"
             "  texto \"Para simular clicks, teclas y controles de música, macOS pide el permiso "
             "de **Accesibilidad**.\n\n1. Tocá el botón de abajo.\n2. En la lista, prendé "
             "**Tramola**.\n\nLa app no guarda ni envía lo que escribís: solo mira las teclas que "
@@ -412,7 +412,7 @@ TEST(VistaPermisoTest, CambiaDeColumnaSoloCuandoCambiaElPermiso) {
   EXPECT_EQ(comoTexto(p.describir().hijos.front()),
             "pila 460 ancho\n"
             "  símbolo checkmark.circle.fill verde 52×52\n"
-            "  título \"Listo, ya tiene permiso\"\n"
+            "  título centrado \"Listo, ya tiene permiso\"\n"
             "  texto centrado \"Los gestos del trackpad y las teclas ya funcionan. Podés cerrar "
             "esta ventana.\"\n");
 }

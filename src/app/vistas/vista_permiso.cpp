@@ -13,6 +13,7 @@ Nodo VistaPermiso::describir() const {
   if (permiso_.concedido()) {
     hijos.push_back(simbolo("simbolo", "checkmark.circle.fill", Color::verde, 52));
     hijos.push_back(texto("titulo", "Listo, ya tiene permiso", Estilo::titulo));
+    hijos.back().centrado = true;
     hijos.push_back(texto("texto",
                           "Los gestos del trackpad y las teclas ya funcionan. Podés cerrar esta "
                           "ventana."));
@@ -20,6 +21,7 @@ Nodo VistaPermiso::describir() const {
   } else {
     hijos.push_back(simbolo("simbolo", "hand.raised.fill", Color::acento, 52));
     hijos.push_back(texto("titulo", "Tramola necesita un permiso", Estilo::titulo));
+    hijos.back().centrado = true;
     // Between double asterisks: bold.
     hijos.push_back(texto("texto",
                           "Para simular clicks, teclas y controles de música, macOS pide el "
