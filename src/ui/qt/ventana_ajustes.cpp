@@ -145,7 +145,8 @@ class VentanaAjustes : public Ventana {
  private:
   void seguirHoja() {
     EditorAtajo* abierto = vista_->hoja();
-    if (hoja_ && hoja_->editor() != abierto) {
+    // A sheet closed by Esc or its close button has already let its editor go.
+    if (hoja_ && (!hoja_->editor() || hoja_->editor() != abierto)) {
       hoja_->soltar();
       hoja_->hide();
       hoja_->deleteLater();
