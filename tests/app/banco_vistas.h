@@ -64,6 +64,19 @@ struct BancoVistas {
     e.archivos.entradas.push_back(c);
   }
 
+  // Saves a file shortcut with a fresh identity.
+  void guardarAtajo(std::int64_t tecla, std::int64_t mods, std::string etiqueta, std::string ruta,
+                    std::vector<std::string> excepto = {}) {
+    AtajoArchivo a;
+    a.id = Uuid::nuevo();
+    a.tecla = tecla;
+    a.mods = mods;
+    a.etiqueta = std::move(etiqueta);
+    a.ruta = std::move(ruta);
+    a.excepto = std::move(excepto);
+    atajos.guardar(a);
+  }
+
   // The permission's change notification, as the shell would send it.
   struct Cambios : Observable {
     void avisar() { notificarCambio(); }

@@ -72,12 +72,7 @@ TEST_F(VistaAjustesTest, LaVentanaTieneTresPestanasEnOrden) {
   // The renderer keeps a control by its id: no two nodes may share one, with every row shown.
   b.ajustes.tapaCerradaDespierta.fijar(true);
   b.ajustes.asignarTeclaF(2, "org.ejemplo.App");
-  b.atajos.guardar({.id = Uuid::nuevo(),
-                    .tecla = 1,
-                    .mods = 0x100000,
-                    .etiqueta = "⌘S",
-                    .ruta = "/tmp",
-                    .excepto = {"a.b"}});
+  b.guardarAtajo(1, 0x100000, "⌘S", "/tmp", {"a.b"});
   std::set<std::string> ids;
   std::function<void(const Nodo&)> juntar = [&](const Nodo& n) {
     if (!n.id.empty()) {
@@ -338,18 +333,8 @@ TEST_F(VistaAjustesTest, UnCambioHechoAfueraSeVeEnLaVentanaAbierta) {
 
 TEST_F(VistaAjustesTest, LaListaDeAtajosYSuHoja) {
   b.crearCarpeta("/Users/usuario/Proyectos");
-  b.atajos.guardar({.id = Uuid::nuevo(),
-                    .tecla = 35,
-                    .mods = 0xC0000,
-                    .etiqueta = "⌃⌥P",
-                    .ruta = "~/Proyectos",
-                    .excepto = {"com.apple.finder"}});
-  b.atajos.guardar({.id = Uuid::nuevo(),
-                    .tecla = 17,
-                    .mods = 0xC0000,
-                    .etiqueta = "⌃⌥T",
-                    .ruta = "/Volumes/Viejo/Tesis.pdf",
-                    .excepto = {}});
+  b.guardarAtajo(35, 0xC0000, "⌃⌥P", "~/Proyectos", {"com.apple.finder"});
+  b.guardarAtajo(17, 0xC0000, "⌃⌥T", "/Volumes/Viejo/Tesis.pdf");
   auto s = seccion(v.pestanaTeclado(), "atajos");
   auto id0 = "atajo/" + b.atajos.lista()[0].id.texto();
   EXPECT_THAT(s,

@@ -134,6 +134,13 @@ std::string formaDe(const Nodo& n) {
   return s;
 }
 
+void RenderNodo::elegirOpcion(const std::string& id, int i) const {
+  const auto* a = actual(id);
+  if (a && a->alCambiarEntero && i >= 0 && static_cast<std::size_t>(i) < a->opciones.size()) {
+    a->alCambiarEntero(a->opciones[static_cast<std::size_t>(i)].valor);
+  }
+}
+
 const Nodo* RenderNodo::actual(const std::string& id) const {
   auto it = nodos_.find(id);
   return it == nodos_.end() ? nullptr : &it->second;
@@ -290,13 +297,7 @@ QWidget* RenderNodo::widget(const Nodo& n) {
           grupo->addButton(r, static_cast<int>(i));
           l->addWidget(r);
         }
-        connect(grupo, &QButtonGroup::idClicked, this, [this, id](int i) {
-          const auto* a = actual(id);
-          if (a && a->alCambiarEntero && i >= 0 &&
-              static_cast<std::size_t>(i) < a->opciones.size()) {
-            a->alCambiarEntero(a->opciones[static_cast<std::size_t>(i)].valor);
-          }
-        });
+        connect(grupo, &QButtonGroup::idClicked, this, [this, id](int i) { elegirOpcion(id, i); });
       } else {
         auto* l = new QHBoxLayout(w);
         l->setContentsMargins(0, 0, 0, 0);
@@ -304,13 +305,7 @@ QWidget* RenderNodo::widget(const Nodo& n) {
         l->addStretch(1);
         auto* c = new QComboBox;
         for (const auto& o : n.opciones) c->addItem(q(o.etiqueta));
-        connect(c, &QComboBox::activated, this, [this, id](int i) {
-          const auto* a = actual(id);
-          if (a && a->alCambiarEntero && i >= 0 &&
-              static_cast<std::size_t>(i) < a->opciones.size()) {
-            a->alCambiarEntero(a->opciones[static_cast<std::size_t>(i)].valor);
-          }
-        });
+        connect(c, &QComboBox::activated, this, [this, id](int i) { elegirOpcion(id, i); });
         l->addWidget(c);
       }
       break;

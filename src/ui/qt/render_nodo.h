@@ -32,6 +32,8 @@ class RenderNodo : public QObject {
   void llenarCaja(QWidget* caja, const std::vector<vista::Nodo>& hijos, bool horizontal);
   void refrescar(const vista::Nodo& n);
   const vista::Nodo* actual(const std::string& id) const;
+  // The `i`-th option of a selector chosen by the user.
+  void elegirOpcion(const std::string& id, int i) const;
 
   std::string forma_;
   std::map<std::string, QPointer<QWidget>> widgets_;

@@ -104,18 +104,8 @@ class VentanasQt : public ::testing::Test {
                                     .icono = "firefox-esr"}};
     b.ajustes.asignarTeclaF(3, "org.gnome.Nautilus");
     b.crearCarpeta("/Users/usuario/Proyectos");
-    b.atajos.guardar({.id = Uuid::nuevo(),
-                      .tecla = 35,
-                      .mods = 0xC0000,
-                      .etiqueta = "⌃⌥P",
-                      .ruta = "~/Proyectos",
-                      .excepto = {}});
-    b.atajos.guardar({.id = Uuid::nuevo(),
-                      .tecla = 17,
-                      .mods = 0x120000,
-                      .etiqueta = "⇧⌘T",
-                      .ruta = "/Volumes/Viejo/Tesis.pdf",
-                      .excepto = {}});
+    b.guardarAtajo(35, 0xC0000, "⌃⌥P", "~/Proyectos");
+    b.guardarAtajo(17, 0x120000, "⇧⌘T", "/Volumes/Viejo/Tesis.pdf");
   }
 
   BancoVistas b;
