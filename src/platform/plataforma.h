@@ -3,6 +3,7 @@
 #include "platform/accesibilidad.h"
 #include "platform/almacen_preferencias.h"
 #include "platform/archivos.h"
+#include "platform/catalogo_apps.h"
 #include "platform/canal_zevadizi.h"
 #include "platform/cola_principal.h"
 #include "platform/dock.h"
@@ -50,6 +51,8 @@ struct Plataforma {
   Portapapeles& portapapeles;
   PanelesAviso& panelesAviso;
   MedidorTexto& medidorTexto;
+  // The installed applications, for the settings window's choosers.
+  CatalogoApps& catalogoApps;
 };
 
 }  // namespace tramola

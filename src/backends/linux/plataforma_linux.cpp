@@ -60,6 +60,7 @@ Plataforma PlataformaLinux::plataforma() {
       .portapapeles = p.portapapeles,
       .panelesAviso = p.panelesAviso,
       .medidorTexto = p.medidorTexto,
+      .catalogoApps = p.catalogoApps,
   };
 }
 

@@ -9,6 +9,8 @@ class PanelPosix final : public PanelAbrir {
  public:
   void activarAplicacion() override {}
   std::optional<std::string> elegirCarpeta(const PedidoCarpeta&) override { return std::nullopt; }
+  std::optional<std::string> elegirApp(const PedidoApp&) override { return std::nullopt; }
+  std::optional<std::string> elegirDestino(const PedidoDestino&) override { return std::nullopt; }
 };
 
 }  // namespace tramola::posix

@@ -25,6 +25,7 @@ Plataforma PlataformaPosix::plataforma() {
       .portapapeles = portapapeles,
       .panelesAviso = panelesAviso,
       .medidorTexto = medidorTexto,
+      .catalogoApps = catalogoApps,
   };
 }
 

@@ -4,6 +4,7 @@
 #include "backends/posix/archivos_posix.h"
 #include "backends/posix/ausentes_posix.h"
 #include "backends/posix/bucle_posix.h"
+#include "backends/posix/catalogo_apps_xdg.h"
 #include "backends/posix/canal_zevadizi_posix.h"
 #include "backends/posix/notificaciones_posix.h"
 #include "backends/posix/panel_posix.h"
@@ -47,6 +48,7 @@ class PlataformaPosix {
   PortapapelesAusente portapapeles;
   PanelesAvisoAusentes panelesAviso;
   MedidorTextoAusente medidorTexto;
+  CatalogoAppsXdg catalogoApps;
 };
 
 }  // namespace tramola::posix

@@ -29,6 +29,7 @@ Plataforma Escritorio::plataforma() {
       .portapapeles = portapapeles,
       .panelesAviso = panelesAviso,
       .medidorTexto = medidorTexto,
+      .catalogoApps = catalogoApps,
   };
 }
 

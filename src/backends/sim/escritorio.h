@@ -56,6 +56,7 @@ class Escritorio {
   PortapapelesSim portapapeles{reloj, bitacora};
   PanelesAvisoSim panelesAviso{reloj, bitacora, cola};
   MedidorTextoSim medidorTexto;
+  CatalogoAppsSim catalogoApps;
 };
 
 }  // namespace tramola::sim

@@ -8,6 +8,7 @@
 #include "backends/sim/bitacora.h"
 #include "backends/sim/tiempo_sim.h"
 #include "platform/almacen_preferencias.h"
+#include "platform/catalogo_apps.h"
 #include "platform/dock.h"
 #include "platform/notificaciones.h"
 #include "platform/observable.h"
@@ -112,6 +113,33 @@ class PanelSim final : public PanelAbrir {
   std::optional<std::string> respuesta;  // what the user picks; none cancels
   std::optional<PedidoCarpeta> ultimoPedido;
   int activaciones = 0;
+
+  // The application and destination choosers: what the user picks, and what was asked.
+  std::optional<std::string> elegirApp(const PedidoApp& pedido) override {
+    ultimoPedidoApp = pedido;
+    return respuestaApp;
+  }
+  std::optional<std::string> elegirDestino(const PedidoDestino& pedido) override {
+    ultimoPedidoDestino = pedido;
+    return respuestaDestino;
+  }
+  std::optional<std::string> respuestaApp;
+  std::optional<std::string> respuestaDestino;
+  std::optional<PedidoApp> ultimoPedidoApp;
+  std::optional<PedidoDestino> ultimoPedidoDestino;
+};
+
+// The installed applications of the simulated desktop.
+class CatalogoAppsSim final : public CatalogoApps {
+ public:
+  std::vector<AppInstalada> apps() const override { return instaladas; }
+  std::optional<AppInstalada> app(const std::string& ruta) const override {
+    for (const auto& a : instaladas) {
+      if (a.ruta == ruta) return a;
+    }
+    return std::nullopt;
+  }
+  std::vector<AppInstalada> instaladas;
 };
 
 }  // namespace tramola::sim

@@ -1,0 +1,291 @@
+#include "app/vistas/editor_atajo.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "accessibility/finder_navegador.h"
+#include "engine/teclas.h"
+
+namespace tramola {
+namespace {
+
+using namespace vista;
+
+struct NombreFijo {
+  std::int64_t codigo;
+  std::string_view nombre;
+};
+constexpr std::array<NombreFijo, 27> kNombresTeclas{{
+    {49, "Espacio"}, {36, "↩"},      {76, "⌤"},      {48, "⇥"},   {51, "⌫"},   {117, "⌦"},
+    {53, "Esc"},     {123, "←"},     {124, "→"},     {125, "↓"},  {126, "↑"},  {115, "Inicio"},
+    {119, "Fin"},    {116, "RePág"}, {121, "AvPág"}, {122, "F1"}, {120, "F2"}, {99, "F3"},
+    {118, "F4"},     {96, "F5"},     {97, "F6"},     {98, "F7"},  {100, "F8"}, {101, "F9"},
+    {109, "F10"},    {103, "F11"},   {111, "F12"},
+}};
+
+constexpr std::int64_t kTeclaT = 17;
+constexpr std::int64_t kFlechaPrimera = 123;
+constexpr std::int64_t kFlechaUltima = 126;
+
+constexpr std::string_view kAvisoSinModificador = "Usá al menos ⌘, ⌃, ⌥ o fn junto con la tecla.";
+constexpr std::string_view kAvisoArroba = "⌘2 ya escribe @: con este atajo deja de hacerlo.";
+constexpr std::string_view kAvisoDescarga =
+    "⌃⌥D ya copia la última descarga: con este atajo deja de hacerlo.";
+constexpr std::string_view kAvisoSistema =
+    " es un atajo de macOS o de muchas apps: deja de funcionar en todas, salvo en las "
+    "exceptuadas.";
+constexpr std::string_view kAvisoVentanas =
+    "Esa combinación acomoda ventanas (Ajustes › Teclado › Ventanas): el atajo no va a actuar.";
+
+bool esBlancoOControl(unsigned char c) {
+  return c <= 0x20 || c == 0x7F;
+}
+
+// Upper case for ASCII letters and the accented letters of Spanish, which is what a key prints.
+std::string mayusculas(std::string s) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kAcentos{
+      {{"á", "Á"}, {"é", "É"}, {"í", "Í"}, {"ó", "Ó"}, {"ú", "Ú"}, {"ñ", "Ñ"}, {"ü", "Ü"}}};
+  for (auto& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  for (const auto& [min, may] : kAcentos) {
+    for (auto p = s.find(min); p != std::string::npos; p = s.find(min, p + may.size())) {
+      s.replace(p, min.size(), may);
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string nombreTecla(std::int64_t codigo, std::string_view caracteres) {
+  for (const auto& [c, nombre] : kNombresTeclas) {
+    if (c == codigo) return std::string(nombre);
+  }
+  auto a = std::find_if_not(caracteres.begin(), caracteres.end(),
+                            [](char c) { return esBlancoOControl(static_cast<unsigned char>(c)); });
+  auto b = std::find_if_not(caracteres.rbegin(), caracteres.rend(), [](char c) {
+             return esBlancoOControl(static_cast<unsigned char>(c));
+           }).base();
+  if (a < b) return mayusculas(std::string(a, b));
+  return "Tecla " + std::to_string(codigo);
+}
+
+std::string etiquetaCombinacion(std::uint64_t banderas, std::string_view nombre) {
+  std::string r;
+  if (banderas & kFuncion) r += "fn";
+  if (banderas & kControl) r += "⌃";
+  if (banderas & kOpcion) r += "⌥";
+  if (banderas & kMayusculas) r += "⇧";
+  if (banderas & kComando) r += "⌘";
+  r += nombre;
+  return r;
+}
+
+EditorAtajo::EditorAtajo(FacilidadesVistas& f, std::optional<AtajoArchivo> original,
+                         std::function<void()> cerrar, std::function<void()> alCambiar)
+    : f_(f),
+      original_(std::move(original)),
+      cerrar_(std::move(cerrar)),
+      alCambiar_(std::move(alCambiar)) {
+  if (original_) {
+    tecla_ = original_->tecla;
+    mods_ = original_->mods;
+    etiqueta_ = original_->etiqueta;
+    ruta_ = original_->ruta;
+    excepto_ = original_->excepto;
+  }
+}
+
+EditorAtajo::~EditorAtajo() {
+  monitor_.reset();
+}
+
+void EditorAtajo::empezarGrabacion() {
+  aviso_.clear();
+  grabando_ = true;
+  monitor_.reset();
+  if (f_.monitorTeclas) {
+    monitor_ = f_.monitorTeclas([this](const TeclaPulsada& t) { teclaGrabada(t); });
+  }
+  alCambiar_();
+}
+
+void EditorAtajo::terminarGrabacion() {
+  // Dropping the handle removes the monitor.
+  monitor_.reset();
+  bool estaba = grabando_;
+  grabando_ = false;
+  if (estaba) alCambiar_();
+}
+
+void EditorAtajo::teclaGrabada(const TeclaPulsada& t) {
+  std::uint64_t m = t.banderas & kMascaraModificadores;
+  if ((t.banderas & kFuncion) && !esTeclaFuncion(t.codigo)) m |= kFuncion;
+  if (t.codigo == tecla::kEscape && m == 0) {
+    terminarGrabacion();
+    return;
+  }
+  if ((m & (kFuncion | kComando | kOpcion | kControl)) == 0) {
+    aviso_ = kAvisoSinModificador;
+    alCambiar_();
+    return;
+  }
+  tecla_ = t.codigo;
+  mods_ = static_cast<std::int64_t>(m);
+  etiqueta_ = etiquetaCombinacion(m, nombreTecla(t.codigo, t.caracteres));
+
+  std::vector<std::string_view> sugeridas;
+  if (t.codigo == tecla::kD && m == (kComando | kMayusculas)) sugeridas.push_back(kBundleFinder);
+  if (t.codigo == kTeclaT && m == (kComando | kMayusculas)) {
+    sugeridas.assign(navegadores().begin(), navegadores().end());
+  }
+  for (auto id : sugeridas) {
+    if (std::find(excepto_.begin(), excepto_.end(), id) == excepto_.end()) {
+      excepto_.emplace_back(id);
+    }
+  }
+
+  std::string aviso;
+  for (const auto& a : avisos(t.codigo, m)) {
+    if (!aviso.empty()) aviso += '\n';
+    aviso += a;
+  }
+  aviso_ = std::move(aviso);
+  monitor_.reset();
+  grabando_ = false;
+  alCambiar_();
+}
+
+std::vector<std::string> EditorAtajo::avisos(std::int64_t codigo, std::uint64_t m) const {
+  std::vector<std::string> r;
+  auto& a = f_.ajustes;
+  std::string sistema = etiqueta_ + std::string(kAvisoSistema);
+  if (codigo == tecla::kDos) {
+    if (m == kComando) r.push_back(a.command2Arroba.valor() ? std::string(kAvisoArroba) : sistema);
+  } else if (codigo == tecla::kD && m == (kControl | kOpcion) && a.copiarUltimaDescarga.valor()) {
+    r.emplace_back(kAvisoDescarga);
+  } else if (m == kComando) {
+    r.push_back(sistema);
+  }
+  if (a.atajosVentanas.valor() && codigo >= kFlechaPrimera && codigo <= kFlechaUltima &&
+      static_cast<std::int64_t>(m) == a.atajosVentanasTeclas.valor()) {
+    r.emplace_back(kAvisoVentanas);
+  }
+  for (const auto& otro : f_.atajos.lista()) {
+    if (otro.tecla != codigo || otro.mods != static_cast<std::int64_t>(m)) continue;
+    if (original_ && otro.id == original_->id) continue;
+    r.push_back(etiqueta_ + " ya abre " +
+                f_.archivos.nombreVisible(f_.archivos.expandirTilde(otro.ruta)) +
+                ". Si guardás, ese atajo se reemplaza.");
+    break;
+  }
+  return r;
+}
+
+void EditorAtajo::elegirDestino() {
+  PedidoDestino pedido{.boton = "Elegir",
+                       .mensaje = "Elegí la carpeta o el archivo que abre el atajo"};
+  if (!ruta_.empty()) {
+    auto barra = ruta_.find_last_of('/');
+    pedido.carpetaInicial = barra == std::string::npos ? std::string(".")
+                            : barra == 0               ? std::string("/")
+                                                       : ruta_.substr(0, barra);
+  }
+  if (auto elegida = f_.panel.elegirDestino(pedido)) {
+    ruta_ = *elegida;
+    alCambiar_();
+  }
+}
+
+void EditorAtajo::agregarApp() {
+  auto ruta = f_.panel.elegirApp(PedidoApp{.boton = "Agregar", .carpetaInicial = "/Applications"});
+  if (!ruta) return;
+  auto id = identificadorDeApp(f_, *ruta);
+  if (!id || std::find(excepto_.begin(), excepto_.end(), *id) != excepto_.end()) return;
+  excepto_.push_back(*id);
+  alCambiar_();
+}
+
+void EditorAtajo::quitarApp(const std::string& bundleId) {
+  auto fin = std::remove(excepto_.begin(), excepto_.end(), bundleId);
+  if (fin == excepto_.end()) return;
+  excepto_.erase(fin, excepto_.end());
+  alCambiar_();
+}
+
+void EditorAtajo::guardarEditor() {
+  if (!tecla_) return;
+  AtajoArchivo a;
+  if (original_) {
+    a = *original_;
+  } else {
+    a.id = Uuid::nuevo();
+  }
+  a.tecla = *tecla_;
+  a.mods = mods_;
+  a.etiqueta = etiqueta_;
+  a.ruta = ruta_;
+  a.excepto = excepto_;
+  f_.atajos.guardar(a);
+  cerrar_();
+}
+
+void EditorAtajo::cancelar() {
+  terminarGrabacion();
+  cerrar_();
+}
+
+Nodo EditorAtajo::describir() {
+  std::vector<Nodo> hijos;
+  hijos.push_back(texto("titulo", original_ ? "Editar atajo" : "Nuevo atajo", Estilo::titular));
+
+  std::string combinacion = grabando_           ? "Apretá la combinación…"
+                            : etiqueta_.empty() ? "Sin elegir"
+                                                : etiqueta_;
+  hijos.push_back(fila("teclas", "Teclas",
+                       {texto("combinacion", combinacion, Estilo::monoespaciado,
+                              grabando_ ? Color::naranja : Color::normal),
+                        grabando_ ? boton("grabar", "Cancelar", [this] { terminarGrabacion(); })
+                                  : boton("grabar", "Grabar", [this] { empezarGrabacion(); })}));
+  if (!aviso_.empty()) hijos.push_back(texto("aviso", aviso_, Estilo::leyenda, Color::naranja));
+
+  std::vector<Nodo> abre;
+  if (!ruta_.empty()) {
+    abre.push_back(icono("icono", f_.espacio.iconoDeArchivo(f_.archivos.expandirTilde(ruta_)), 16));
+    Nodo nombre = texto("destino", f_.archivos.nombreVisible(ruta_));
+    nombre.ayuda = ruta_;
+    abre.push_back(std::move(nombre));
+  } else {
+    abre.push_back(texto("destino", "Sin elegir"));
+  }
+  abre.push_back(boton("elegir", "Elegir…", [this] { elegirDestino(); }));
+  hijos.push_back(fila("abre", "Abre", std::move(abre)));
+
+  std::vector<Nodo> apps;
+  apps.push_back(
+      texto("excepto", "No actúa en estas apps (ahí la combinación hace lo de siempre):"));
+  for (std::size_t i = 0; i < excepto_.size(); ++i) {
+    const auto& id = excepto_[i];
+    auto n = std::to_string(i);
+    apps.push_back(hilera("app" + n, {texto("app" + n + "/nombre", nombreApp(f_, id)), espacio(),
+                                      botonSimbolo("app" + n + "/quitar", "minus.circle",
+                                                   [this, id] { quitarApp(id); })}));
+  }
+  apps.push_back(boton("agregar", "Agregar app…", [this] { agregarApp(); }));
+  hijos.push_back(pila("apps", std::move(apps)));
+
+  Nodo cancelar = boton("cancelar", "Cancelar", [this] { this->cancelar(); });
+  cancelar.tecla = TeclaBoton::escape;
+  Nodo guardar = boton("guardar", "Guardar", [this] { guardarEditor(); });
+  guardar.tecla = TeclaBoton::retorno;
+  guardar.habilitado = tecla_.has_value() && !ruta_.empty();
+  hijos.push_back(hilera("botones", {espacio(), std::move(cancelar), std::move(guardar)}));
+
+  Nodo raiz = pila("editor", std::move(hijos));
+  raiz.ancho = 440;
+  return raiz;
+}
+
+}  // namespace tramola

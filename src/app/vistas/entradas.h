@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/suscripcion.h"
+
+// What the windows bind to that lives outside the settings and the subsystems they own: the
+// permission state and the update checks, handed in as plain values and callbacks so that the
+// windows do not depend on how the shell keeps them.
+namespace tramola {
+
+// Subscribes a callback that runs on every change; the subscription ends the observation.
+using Suscribir = std::function<Suscripcion(std::function<void()>)>;
+
+// The Accessibility permission as the windows see it.
+struct EntradaPermiso {
+  std::function<bool()> concedido = [] { return false; };
+  Suscribir suscribir;  // told only when `concedido` really changes; may be empty
+  std::function<void()> pedirPermiso = [] {};
+};
+
+// The update checks. Without a controller (a development copy) nothing can start a check.
+struct EntradaActualizaciones {
+  std::function<bool()> hayControlador = [] { return false; };
+  std::function<bool()> buscaAutomaticamente = [] { return false; };
+  std::function<void(bool)> fijarBuscaAutomaticamente = [](bool) {};
+  std::function<void()> buscarActualizaciones = [] {};
+  Suscribir suscribir;  // may be empty
+};
+
+// A key press while a combination is being recorded.
+struct TeclaPulsada {
+  std::int64_t codigo = 0;
+  std::uint64_t banderas = 0;  // event-flag layout
+  std::string caracteres;      // the characters, ignoring modifiers
+};
+
+// Installs the application-wide key monitor of the shortcut editor: every key press goes to the
+// handler and to nothing else until the returned subscription ends. None when the platform gives
+// no monitor.
+using InstalarMonitorTeclas =
+    std::function<std::optional<Suscripcion>(std::function<void(const TeclaPulsada&)>)>;
+
+}  // namespace tramola

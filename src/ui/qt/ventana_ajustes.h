@@ -1,0 +1,57 @@
+#pragma once
+
+// The settings window and the permission window as Qt top-level windows.
+//
+//   QWidget* crearVentana(TipoVentana tipo, const FacilidadesVistas& f);
+//
+// `tipo` is TipoVentana::ajustes (title "Tramola", 520 × 560: three tabs, the shortcut editor
+// as a sheet) or TipoVentana::permiso (title "Permiso de Accesibilidad", 460 × 360; it reads
+// only `f.permiso`). The window is not shown; the caller shows it, and keeps it: closing hides
+// it (it is not deleted), so the same window is shown again the next time. Every control writes
+// its setting the moment it changes; a change of any model the window reads (`f.ajustes`,
+// `f.atajos`, `f.tapa`, `f.permiso.suscribir`, `f.actualizaciones.suscribir`), also an edit made
+// outside the program, shows in the open window within the same turn of the event loop. The
+// references in `f` must outlive the window. Requires a QApplication.
+
+#include <QWidget>
+#include <memory>
+
+#include "app/vistas/facilidades_vistas.h"
+#include "app/vistas/vista_ajustes.h"
+#include "platform/catalogo_apps.h"
+#include "platform/panel_abrir.h"
+
+namespace tramola::qt {
+
+enum class TipoVentana { ajustes, permiso };
+
+QWidget* crearVentana(TipoVentana tipo, const FacilidadesVistas& f);
+
+// The key monitor of the shortcut editor over the whole application: key presses go to the
+// handler and nowhere else while the subscription lives. Keys are given in the virtual key codes
+// and event flags the rest of the program uses; on this desktop Ctrl is ⌃, Alt is ⌥, Shift is ⇧
+// and the Super (Windows) key is ⌘.
+InstalarMonitorTeclas monitorTeclasQt();
+// A Qt key event's key in the program's virtual key codes; none for a key without one.
+std::optional<TeclaPulsada> teclaDeQt(int teclaQt, Qt::KeyboardModifiers mods,
+                                      const QString& texto);
+
+// The choosers of the windows over Qt dialogs: folders and destinations with QFileDialog,
+// applications from the installed applications' list.
+class PanelAbrirQt final : public PanelAbrir {
+ public:
+  explicit PanelAbrirQt(const CatalogoApps& catalogo) : catalogo_(catalogo) {}
+  void activarAplicacion() override;
+  std::optional<std::string> elegirCarpeta(const PedidoCarpeta& pedido) override;
+  std::optional<std::string> elegirApp(const PedidoApp& pedido) override;
+  std::optional<std::string> elegirDestino(const PedidoDestino& pedido) override;
+
+ private:
+  const CatalogoApps& catalogo_;
+};
+
+// The application chooser on its own, for the tests' pictures: a modal list of `apps`.
+QDialog* crearSelectorApps(const std::vector<AppInstalada>& apps, const PedidoApp& pedido,
+                           QWidget* padre = nullptr);
+
+}  // namespace tramola::qt

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextDocumentFragment>
+#include <QToolButton>
+#include <set>
+
+#include "app/banco_vistas.h"
+#include "ui/qt/ventana_ajustes.h"
+
+namespace tramola {
+namespace {
+
+QString carpetaCapturas;
+
+void procesar() {
+  for (int i = 0; i < 5; ++i) {
+    QApplication::processEvents();
+    // Replaced pages are deleted later; without a running loop that happens only here.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// Every text a user reads in the widgets under `w`, as plain text.
+std::set<std::string> textosDe(QWidget* w) {
+  std::set<std::string> r;
+  for (auto* l : w->findChildren<QLabel*>()) {
+    auto t = l->textFormat() == Qt::RichText
+                 ? QTextDocumentFragment::fromHtml(l->text()).toPlainText()
+                 : l->text();
+    t.replace(QChar(0x2028), '\n');
+    r.insert(t.toStdString());
+  }
+  for (auto* b : w->findChildren<QAbstractButton*>()) r.insert(b->text().toStdString());
+  for (auto* g : w->findChildren<QGroupBox*>()) r.insert(g->title().toStdString());
+  for (auto* c : w->findChildren<QComboBox*>()) {
+    for (int i = 0; i < c->count(); ++i) r.insert(c->itemText(i).toStdString());
+  }
+  for (auto* t : w->findChildren<QTabWidget*>()) {
+    for (int i = 0; i < t->count(); ++i) r.insert(t->tabText(i).toStdString());
+  }
+  return r;
+}
+
+// The texts of a description as the widgets show them (bold marks drawn, not written).
+void esperarTextos(const vista::Nodo& d, QWidget* w) {
+  auto hay = textosDe(w);
+  for (auto t : vista::textosVisibles(d)) {
+    for (auto p = t.find("**"); p != std::string::npos; p = t.find("**")) t.erase(p, 2);
+    EXPECT_TRUE(hay.count(t)) << "falta en la ventana: " << t;
+  }
+}
+
+// Writes the picture and checks that it shows something: several colours, none covering (nearly)
+// all of it.
+void capturar(QWidget* w, const std::string& nombre) {
+  procesar();
+  QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(img.isNull());
+  std::map<QRgb, int> colores;
+  for (int y = 0; y < img.height(); y += 2) {
+    for (int x = 0; x < img.width(); x += 2) ++colores[img.pixel(x, y)];
+  }
+  int total = ((img.height() + 1) / 2) * ((img.width() + 1) / 2);
+  int mayor = 0;
+  for (const auto& [c, n] : colores) mayor = std::max(mayor, n);
+  EXPECT_GT(colores.size(), 8u) << nombre;
+  EXPECT_LT(mayor, total * 99 / 100) << nombre;
+  if (!carpetaCapturas.isEmpty()) {
+    QDir().mkpath(carpetaCapturas);
+    EXPECT_TRUE(img.save(carpetaCapturas + "/" + QString::fromStdString(nombre) + ".png"));
+  }
+}
+
+template <class T>
+T* conTexto(QWidget* w, const QString& texto) {
+  for (auto* c : w->findChildren<T*>()) {
+    if (c->text() == texto && c->isVisible()) return c;
+  }
+  return nullptr;
+}
+
+class VentanasQt : public ::testing::Test {
+ protected:
+  VentanasQt() {
+    b.instalarApp("org.gnome.Nautilus", "/usr/share/applications/org.gnome.Nautilus.desktop");
+    b.e.catalogoApps.instaladas = {{.ruta = "/usr/share/applications/org.gnome.Nautilus.desktop",
+                                    .bundleId = "org.gnome.Nautilus",
+                                    .nombre = "Archivos",
+                                    .icono = "system-file-manager"},
+                                   {.ruta = "/usr/share/applications/firefox-esr.desktop",
+                                    .bundleId = "firefox-esr",
+                                    .nombre = "Firefox ESR",
+                                    .icono = "firefox-esr"}};
+    b.ajustes.asignarTeclaF(3, "org.gnome.Nautilus");
+    b.crearCarpeta("/Users/usuario/Proyectos");
+    b.guardarAtajo(35, 0xC0000, "⌃⌥P", "~/Proyectos");
+    b.guardarAtajo(17, 0x120000, "⇧⌘T", "/Volumes/Viejo/Tesis.pdf");
+  }
+
+  BancoVistas b;
+  FacilidadesVistas f = conMonitorQt(b.facilidades());
+
+  static FacilidadesVistas conMonitorQt(FacilidadesVistas f) {
+    f.monitorTeclas = qt::monitorTeclasQt();
+    return f;
+  }
+};
+
+TEST_F(VentanasQt, CadaPestanaMuestraLosTextosDeSuDescripcionYSeFotografia) {
+  b.ajustes.tapaCerradaDespierta.fijar(true);
+  std::unique_ptr<QWidget> w(qt::crearVentana(qt::TipoVentana::ajustes, f));
+  w->show();
+  procesar();
+  EXPECT_EQ(w->windowTitle(), "Tramola");
+  EXPECT_EQ(w->size(), QSize(520, 560));
+  auto* pestanas = w->findChild<QTabWidget*>();
+  ASSERT_NE(pestanas, nullptr);
+  ASSERT_EQ(pestanas->count(), 3);
+  VistaAjustes v(f);
+  auto d = v.describir();
+  const char* nombres[] = {"ajustes-trackpad", "ajustes-teclado", "ajustes-general"};
+  for (int i = 0; i < 3; ++i) {
+    pestanas->setCurrentIndex(i);
+    esperarTextos(d.hijos[static_cast<std::size_t>(i)], w.get());
+    capturar(w.get(), nombres[i]);
+  }
+}
+
+TEST_F(VentanasQt, LosControlesEscribenYLoDeAfueraSeVeEnElActo) {
+  std::unique_ptr<QWidget> w(qt::crearVentana(qt::TipoVentana::ajustes, f));
+  w->show();
+  procesar();
+  auto* brillo = conTexto<QCheckBox>(w.get(), "Arriba / abajo en el borde derecho: brillo");
+  ASSERT_NE(brillo, nullptr);
+  brillo->click();
+  EXPECT_EQ(b.e.preferencias.objeto("gestoBrillo"), Valor(false));
+  procesar();
+  EXPECT_EQ(conTexto<QLabel>(w.get(), "Ancho de la zona de brillo"), nullptr);
+
+  // As `tramola defaults write gestoBrillo true` would: the row is back without any click.
+  b.e.preferencias.escribirDesdeFuera("gestoBrillo", Valor(true));
+  procesar();
+  EXPECT_NE(conTexto<QLabel>(w.get(), "Ancho de la zona de brillo"), nullptr);
+  b.e.preferencias.escribirDesdeFuera("zonaBrillo", Valor(0.3));
+  procesar();
+  EXPECT_NE(conTexto<QLabel>(w.get(), "Hoy: el 30 % derecho del trackpad."), nullptr);
+
+  auto* pestanas = w->findChild<QTabWidget*>();
+  pestanas->setCurrentIndex(1);
+  procesar();
+  auto* junto = w->findChild<QWidget*>("atajosVentanasTeclas")->findChild<QComboBox*>();
+  ASSERT_NE(junto, nullptr);
+  junto->setCurrentIndex(1);
+  emit junto->activated(1);
+  EXPECT_EQ(b.e.preferencias.entero("atajosVentanasTeclas"), 524288);
+  procesar();
+  pestanas = w->findChild<QTabWidget*>();
+  EXPECT_EQ(pestanas->currentIndex(), 1);  // a rebuilt window stays on its tab
+  auto* aviso = w->findChild<QLabel*>("atajosVentanas/opcion");
+  ASSERT_NE(aviso, nullptr);
+  EXPECT_EQ(aviso->palette().color(QPalette::WindowText), QColor(0xE6, 0x7E, 0x00));
+}
+
+TEST_F(VentanasQt, LaHojaDelEditorGrabaYAvisa) {
+  std::unique_ptr<QWidget> w(qt::crearVentana(qt::TipoVentana::ajustes, f));
+  w->show();
+  w->findChild<QTabWidget*>()->setCurrentIndex(1);
+  procesar();
+  conTexto<QPushButton>(w.get(), "Agregar atajo…")->click();
+  procesar();
+  auto* hoja = w->findChild<QDialog*>();
+  ASSERT_NE(hoja, nullptr);
+  ASSERT_TRUE(hoja->isVisible());
+  conTexto<QPushButton>(hoja, "Grabar")->click();
+  procesar();
+  EXPECT_NE(conTexto<QLabel>(hoja, "Apretá la combinación…"), nullptr);
+  // Super+E on this desktop is ⌘E.
+  QKeyEvent tecla(QEvent::KeyPress, Qt::Key_E, Qt::MetaModifier, "e");
+  QApplication::sendEvent(hoja, &tecla);
+  procesar();
+  EXPECT_NE(conTexto<QLabel>(hoja, "⌘E"), nullptr);
+  EXPECT_NE(conTexto<QLabel>(hoja,
+                             "⌘E es un atajo de macOS o de muchas apps: deja de funcionar en "
+                             "todas, salvo en las exceptuadas."),
+            nullptr);
+  EXPECT_FALSE(conTexto<QPushButton>(hoja, "Guardar")->isEnabled());
+  esperarTextos(VistaAjustes(f).pestanaTeclado(), w.get());
+  capturar(hoja, "editor-atajo");
+
+  // Esc on the sheet cancels it.
+  hoja->reject();
+  procesar();
+  EXPECT_FALSE(w->findChild<QDialog*>() && w->findChild<QDialog*>()->isVisible());
+  EXPECT_EQ(b.atajos.lista().size(), 2u);
+}
+
+TEST_F(VentanasQt, LaVentanaDelPermisoEnSusDosEstados) {
+  std::unique_ptr<QWidget> w(qt::crearVentana(qt::TipoVentana::permiso, f));
+  w->show();
+  procesar();
+  EXPECT_EQ(w->windowTitle(), "Permiso de Accesibilidad");
+  EXPECT_EQ(w->size(), QSize(460, 360));
+  VistaPermiso v(f.permiso);
+  esperarTextos(v.describir().hijos.front(), w.get());
+  capturar(w.get(), "permiso-falta");
+  conTexto<QPushButton>(w.get(), "Abrir Accesibilidad en Ajustes del Sistema")->click();
+  EXPECT_EQ(b.pedidosPermiso, 1);
+
+  b.concedido = true;
+  b.cambiosPermiso.avisar();
+  procesar();
+  esperarTextos(v.describir().hijos.front(), w.get());
+  EXPECT_EQ(conTexto<QPushButton>(w.get(), "Abrir Accesibilidad en Ajustes del Sistema"), nullptr);
+  capturar(w.get(), "permiso-concedido");
+}
+
+TEST_F(VentanasQt, ElSelectorDeApps) {
+  std::unique_ptr<QDialog> d(
+      qt::crearSelectorApps(b.e.catalogoApps.apps(), PedidoApp{.titulo = "Elegí la app para F5"}));
+  d->show();
+  procesar();
+  auto* lista = d->findChild<QListWidget*>("apps");
+  ASSERT_EQ(lista->count(), 2);
+  EXPECT_EQ(lista->item(1)->text(), "Firefox ESR");
+  capturar(d.get(), "selector-apps");
+}
+
+TEST(TeclasQt, LasTeclasSeTraducenALosCodigosDelPrograma) {
+  auto t = qt::teclaDeQt(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier, "\x04");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->codigo, 2);
+  EXPECT_EQ(t->banderas, 0xC0000u);
+  EXPECT_EQ(t->caracteres, "d");
+  EXPECT_EQ(qt::teclaDeQt(Qt::Key_Left, Qt::MetaModifier, "")->codigo, 123);
+  EXPECT_EQ(qt::teclaDeQt(Qt::Key_F5, Qt::NoModifier, "")->codigo, 96);
+  EXPECT_FALSE(qt::teclaDeQt(Qt::Key_Control, Qt::ControlModifier, ""));
+}
+
+}  // namespace
+}  // namespace tramola
+
+int main(int argc, char** argv) {
+  QApplication::setStyle("Fusion");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc > 1) tramola::carpetaCapturas = QString::fromLocal8Bit(argv[1]);
+  return RUN_ALL_TESTS();
+}
