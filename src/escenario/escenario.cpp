@@ -379,6 +379,7 @@ int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& error
     c.e.bitacora.anotar(c.e.t(), "accion", {{"nombre", a.nombre}, {"args", valorAJson(a.args)}});
   });
   c.app->motor.arrancarMotor();
+  c.app->bloqMayus.iniciar();
   // A transcript that cannot be written is not worth playing on.
   auto escribible = [&salida] { return static_cast<bool>(salida); };
   Reproductor(pasos, c).hasta(fin, escribible);
