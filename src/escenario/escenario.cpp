@@ -30,8 +30,7 @@ constexpr double kHzMaximo = 1000;
 
 // Sections and step kinds of the format that this runner does not play yet.
 const std::set<std::string, std::less<>> kEscritorioPendiente = {};
-const std::set<std::string, std::less<>> kPasosPendientes = {
-    "tecla", "modificadores", "especial", "raton", "scroll", "gestoSistema"};
+const std::set<std::string, std::less<>> kPasosPendientes = {};
 
 // Every kind of transcript line: the fixed core, then what each subsystem adds.
 const std::set<std::string, std::less<>>& tiposDeLinea() {
