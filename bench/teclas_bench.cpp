@@ -68,7 +68,8 @@ void DecidirTeclaSinRegla(benchmark::State& state) {
   const AjustesMotor& ajustes = b.app->motor.ajustes();
   auto antes = banco::asignaciones();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(decidirTecla(tipo_evento::kTeclaAbajo, e, ajustes, b.app->reglasTeclas));
+    benchmark::DoNotOptimize(
+        decidirTecla(tipo_evento::kTeclaAbajo, e, ajustes, b.app->reglasTeclas));
   }
   contar(state, antes);
   if (b.e.accesibilidad.mensajes() != 0) state.SkipWithError("asked the front application");

@@ -14,10 +14,10 @@
 #include "engine/despachador.h"
 #include "engine/manejo_taps.h"
 #include "engine/motor.h"
-#include "lid/app/tapa_cerrada.h"
 #include "files/atajos_archivos.h"
 #include "files/copia_descarga.h"
 #include "files/globo.h"
+#include "lid/app/tapa_cerrada.h"
 #include "platform/plataforma.h"
 
 namespace tramola {
@@ -59,8 +59,8 @@ class Aplicacion {
   // taps decide, and Caps Lock.
   ReglasAplicacion reglasTeclas{{motor.ajustes(), p_.espacio, finder, carteles, ventanas,
                                  copiaDescarga, aperturaAtajos, accionesTeclas}};
-  ManejoTaps manejoTaps{motor.ajustes(), motor.reconocedor(), p_.reloj,  p_.listaVentanas,
-                        p_.accesibilidad, despachador,        reglasTeclas};
+  ManejoTaps manejoTaps{motor.ajustes(),  motor.reconocedor(), p_.reloj,    p_.listaVentanas,
+                        p_.accesibilidad, despachador,         reglasTeclas};
   BloqMayus bloqMayus{p_.preferencias, p_.cola, p_.notificaciones, p_.procesos};
 
  private:

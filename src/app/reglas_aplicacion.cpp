@@ -11,9 +11,9 @@ Accion ReglasAplicacion::accionTecla(AccionTecla accion, std::string_view argume
     case AccionTecla::mitadIzquierda:
     case AccionTecla::mitadDerecha: {
       bool izquierda = accion == AccionTecla::mitadIzquierda;
-      return Accion{"mitadVentana",
-                    {{"izquierda", izquierda}},
-                    [&ventanas, izquierda] { ventanas.mitadVentana(izquierda); }};
+      return Accion{"mitadVentana", {{"izquierda", izquierda}}, [&ventanas, izquierda] {
+                      ventanas.mitadVentana(izquierda);
+                    }};
     }
     case AccionTecla::maximizarVentana:
       return Accion{"maximizarVentana", {}, [&ventanas] { ventanas.maximizarVentana(); }};
@@ -31,9 +31,9 @@ Accion ReglasAplicacion::accionTecla(AccionTecla accion, std::string_view argume
     }
     case AccionTecla::abrirAppTeclaF: {
       std::string bundle(argumento);
-      return Accion{"abrirAppTeclaF",
-                    {{"bundleId", bundle}},
-                    [&teclas, bundle] { teclas.abrirAppTeclaF(bundle); }};
+      return Accion{"abrirAppTeclaF", {{"bundleId", bundle}}, [&teclas, bundle] {
+                      teclas.abrirAppTeclaF(bundle);
+                    }};
     }
     case AccionTecla::ninguna:
       break;
@@ -45,8 +45,8 @@ Accion ReglasAplicacion::accionBotonVerde(ElementoAX boton, ElementoAX ventana,
                                           std::uint32_t numeroVentana, bool pantallaCompleta) {
   ArregloVentanas& ventanas = p_.ventanas;
   // A queued task must be copyable; the elements stay owned once, by the shared holder.
-  auto elementos = std::make_shared<std::pair<ElementoAX, ElementoAX>>(std::move(boton),
-                                                                       std::move(ventana));
+  auto elementos =
+      std::make_shared<std::pair<ElementoAX, ElementoAX>>(std::move(boton), std::move(ventana));
   return Accion{"accionBotonVerde",
                 {{"numeroVentana", numeroVentana}, {"pantallaCompleta", pantallaCompleta}},
                 [&ventanas, elementos, numeroVentana, pantallaCompleta] {

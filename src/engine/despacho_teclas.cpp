@@ -81,7 +81,8 @@ int indiceTeclaF(std::uint32_t tipo, const Evento& e) noexcept {
     return filaDonde(&FilaTeclaF::tipoMultimedia, data1 >> 16);
   }
   if (tipo != tipo_evento::kTeclaAbajo || e.autorepeticion) return kSinFila;
-  std::int64_t c = e.codigoTecla == kCodigoCuartaAlternativo ? kCodigoCuartaEspecial : e.codigoTecla;
+  std::int64_t c =
+      e.codigoTecla == kCodigoCuartaAlternativo ? kCodigoCuartaEspecial : e.codigoTecla;
   // The special codes stand for their row with or without the fn flag; the F-key codes only
   // without it, since with it they are the keys' other meaning.
   if (int fila = filaDonde(&FilaTeclaF::codigoEspecial, c); fila != kSinFila) return fila;

@@ -54,8 +54,8 @@ class ReglasTeclas {
 
   virtual Accion accionTecla(AccionTecla accion, std::string_view argumento) = 0;
   // The action owns both elements from then on.
-  virtual Accion accionBotonVerde(ElementoAX boton, ElementoAX ventana,
-                                  std::uint32_t numeroVentana, bool pantallaCompleta) = 0;
+  virtual Accion accionBotonVerde(ElementoAX boton, ElementoAX ventana, std::uint32_t numeroVentana,
+                                  bool pantallaCompleta) = 0;
   virtual Accion accionMostrarDock() = 0;
 
  protected:

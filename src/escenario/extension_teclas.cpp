@@ -35,7 +35,11 @@ std::u16string utf16(const std::string& s, const std::string& donde) {
   auto mal = [&] { rechazar(donde + ": texto UTF-8 mal formado"); };
   for (std::size_t i = 0; i < s.size();) {
     auto b = static_cast<unsigned char>(s[i]);
-    int largo = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    int largo = b < 0x80             ? 1
+                : (b & 0xE0) == 0xC0 ? 2
+                : (b & 0xF0) == 0xE0 ? 3
+                : (b & 0xF8) == 0xF0 ? 4
+                                     : 0;
     if (largo == 0 || i + largo > s.size()) mal();
     char32_t c = largo == 1 ? b : b & (0xFF >> (largo + 1));
     for (int k = 1; k < largo; ++k) {
@@ -92,7 +96,8 @@ Hecho especial(const json& v, const std::string& donde) {
   soloClaves(objeto(v, donde), {"tipo", "estado", "repeticion", "marcada"}, donde);
   if (!v.contains("tipo") || !v.contains("estado"))
     rechazar(donde + ": se esperaba {\"tipo\": …, \"estado\": \"abajo\" o \"arriba\"}");
-  auto tipo = static_cast<std::uint32_t>(entero(v["tipo"], donde + ".tipo", 0, kTipoMultimediaMaximo));
+  auto tipo =
+      static_cast<std::uint32_t>(entero(v["tipo"], donde + ".tipo", 0, kTipoMultimediaMaximo));
   std::string estado = cadena(v["estado"], donde + ".estado");
   if (estado != "abajo" && estado != "arriba")
     rechazar(donde + ".estado: se esperaba \"abajo\" o \"arriba\"");

@@ -76,8 +76,7 @@ TEST_F(BloqMayusTest, ActivaSeReaplicaCada300SegundosYTrasCadaDespertar) {
   e.avanzar(0);
   e.avanzarHasta(700);
   EXPECT_THAT(corridas(), ElementsAre(std::pair{0.0, kSinDemora}, std::pair{300.0, kSinDemora},
-                                      std::pair{450.0, kSinDemora},
-                                      std::pair{600.0, kSinDemora}));
+                                      std::pair{450.0, kSinDemora}, std::pair{600.0, kSinDemora}));
   EXPECT_EQ(cambiado(), Valor(true));
 }
 

@@ -130,13 +130,21 @@ TEST_F(ManejoTapsTest, ElBotonVerdeSeCapturaSoloSinModificadoresQueLoImpidan) {
   };
   const Caso casos[] = {
       // Through the floating panel of another layer that covers the title bar there.
-      {"un click en el zoom llena la pantalla", {130, 110}, 0, {131, 111}, true,
+      {"un click en el zoom llena la pantalla",
+       {130, 110},
+       0,
+       {131, 111},
+       true,
        {"accionBotonVerde"}},
       {"con ⌘ pasa", {130, 110}, kComando, {130, 110}, false, {}},
       {"con ⌃ pasa", {130, 110}, kControl, {130, 110}, false, {}},
       {"con ⇧ pasa", {130, 110}, kMayusculas, {130, 110}, false, {}},
       {"⌥ en el zoom pasa", {130, 110}, kOpcion, {130, 110}, false, {}},
-      {"⌥ en pantalla completa se captura", {130, 810}, kOpcion, {130, 810}, true,
+      {"⌥ en pantalla completa se captura",
+       {130, 810},
+       kOpcion,
+       {130, 810},
+       true,
        {"accionBotonVerde"}},
       {"soltar a 15 puntos no hace nada", {130, 110}, 0, {145, 110}, true, {}},
       {"un botón deshabilitado pasa", {150, 810}, 0, {150, 810}, false, {}},
@@ -146,8 +154,8 @@ TEST_F(ManejoTapsTest, ElBotonVerdeSeCapturaSoloSinModificadoresQueLoImpidan) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
     acciones.clear();
-    EXPECT_EQ(e.eventos.inyectar(raton(tipo_evento::kIzquierdoAbajo, c.presion.x, c.presion.y,
-                                       c.banderas)),
+    EXPECT_EQ(e.eventos.inyectar(
+                  raton(tipo_evento::kIzquierdoAbajo, c.presion.x, c.presion.y, c.banderas)),
               !c.capturado);
     EXPECT_EQ(e.eventos.inyectar(raton(tipo_evento::kIzquierdoArriba, c.suelta.x, c.suelta.y)),
               !c.capturado);
@@ -187,12 +195,8 @@ TEST_F(ManejoTapsTest, UnCommandSoloMuestraElDock) {
       {"⌘ pulsado y soltado en 0,3 s",
        {{0, modificadores(55, kComando)}, {0.3, modificadores(55, 0)}},
        1},
-      {"el ⌘ derecho también",
-       {{0, modificadores(54, kComando)}, {0.1, modificadores(54, 0)}},
-       1},
-      {"⌘ sostenido 0,4 s",
-       {{0, modificadores(55, kComando)}, {0.4, modificadores(55, 0)}},
-       0},
+      {"el ⌘ derecho también", {{0, modificadores(54, kComando)}, {0.1, modificadores(54, 0)}}, 1},
+      {"⌘ sostenido 0,4 s", {{0, modificadores(55, kComando)}, {0.4, modificadores(55, 0)}}, 0},
       {"⌘C",
        {{0, modificadores(55, kComando)},
         {0.1, teclaAbajo(8, kComando)},
