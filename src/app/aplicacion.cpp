@@ -6,7 +6,9 @@ Aplicacion::Aplicacion(const Plataforma& p)
     : p_(p),
       motor(FacilidadesMotor{p.reloj, p.cola, p.preferencias, p.archivos, p.notificaciones,
                              p.registro, p.multitouch, p.eventos},
-            gestos) {}
+            gestos) {
+  motor.conectarTaps(manejoTaps);
+}
 
 Ajustes& Aplicacion::ajustes() {
   if (!ajustes_) {

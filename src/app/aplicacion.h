@@ -7,14 +7,17 @@
 #include "accessibility/carteles_esc.h"
 #include "accessibility/finder_navegador.h"
 #include "app/ajustes.h"
+#include "app/reglas_aplicacion.h"
 #include "engine/acciones_gestos.h"
 #include "engine/acciones_teclas.h"
+#include "engine/bloq_mayus.h"
 #include "engine/despachador.h"
+#include "engine/manejo_taps.h"
 #include "engine/motor.h"
-#include "lid/app/tapa_cerrada.h"
 #include "files/atajos_archivos.h"
 #include "files/copia_descarga.h"
 #include "files/globo.h"
+#include "lid/app/tapa_cerrada.h"
 #include "platform/plataforma.h"
 
 namespace tramola {
@@ -52,6 +55,13 @@ class Aplicacion {
   Globo globo{p_.panelesAviso, p_.medidorTexto, p_.pantallas, p_.cola};
   CopiaDescarga copiaDescarga{motor.ajustes(), p_.archivos, p_.cola, p_.portapapeles, globo};
   AperturaAtajos aperturaAtajos{p_.archivos, p_.espacio, globo};
+  // The keyboard and mouse half of the engine: the key rules over the subsystems above, what the
+  // taps decide, and Caps Lock.
+  ReglasAplicacion reglasTeclas{{motor.ajustes(), p_.espacio, finder, carteles, ventanas,
+                                 copiaDescarga, aperturaAtajos, accionesTeclas}};
+  ManejoTaps manejoTaps{motor.ajustes(),  motor.reconocedor(), p_.reloj,    p_.listaVentanas,
+                        p_.accesibilidad, despachador,         reglasTeclas};
+  BloqMayus bloqMayus{p_.preferencias, p_.cola, p_.notificaciones, p_.procesos};
 
  private:
   std::unique_ptr<Ajustes> ajustes_;

@@ -50,6 +50,10 @@ class Motor {
   int cantidadTrackpads() const { return trackpads_.cantidadTrackpads(); }
 
   const AjustesMotor& ajustes() const { return ajustes_; }
+  // The recogniser, whose published values the taps read.
+  const ReconocedorGestos& reconocedor() const { return reconocedor_; }
+  // Hands the taps' events to `manejo` from now on; it must outlive the engine's taps.
+  void conectarTaps(ManejoTaps& manejo) { taps_.fijarManejo(&manejo); }
 
  private:
   void volverAEscucharTrasDespertar();

@@ -46,16 +46,19 @@ void TapsMotor::cerrarTap(ManijaTap& tap) {
   tap.reset();
 }
 
-Veredicto TapsMotor::alEventoActivo(std::uint32_t tipo, const Evento&) {
+Veredicto TapsMotor::alEventoActivo(std::uint32_t tipo, const Evento& evento) {
   if (esAvisoTapDeshabilitado(tipo)) {
     if (tapActivo_) tapActivo_->habilitar(true);
+    return Veredicto::pasar;
   }
-  return Veredicto::pasar;
+  return manejo_ ? manejo_->alEventoActivo(tipo, evento) : Veredicto::pasar;
 }
 
-Veredicto TapsMotor::alEventoEscucha(std::uint32_t tipo, const Evento&) {
+Veredicto TapsMotor::alEventoEscucha(std::uint32_t tipo, const Evento& evento) {
   if (esAvisoTapDeshabilitado(tipo)) {
     if (tapEscucha_) tapEscucha_->habilitar(true);
+  } else if (manejo_) {
+    manejo_->alEventoEscucha(tipo, evento);
   }
   return Veredicto::pasar;
 }

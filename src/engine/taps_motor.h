@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/manejo_taps.h"
 #include "engine/vigencia.h"
 #include "platform/cola_principal.h"
 #include "platform/eventos.h"
@@ -39,6 +40,8 @@ class TapsMotor {
   void crearTaps();
   // Takes both taps down and stops the retries.
   void cerrarTaps();
+  // Where the taps' events go; without one, every event passes untouched.
+  void fijarManejo(ManejoTaps* manejo) { manejo_ = manejo; }
 
  private:
   bool hayTaps() const { return tapActivo_ && tapEscucha_; }
@@ -53,6 +56,7 @@ class TapsMotor {
   Eventos& eventos_;
   ColaPrincipal& cola_;
   RegistroSistema& registro_;
+  ManejoTaps* manejo_ = nullptr;
 
   bool deseados_ = false;
   ManijaTap tapActivo_;

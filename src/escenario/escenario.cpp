@@ -30,8 +30,7 @@ constexpr double kHzMaximo = 1000;
 
 // Sections and step kinds of the format that this runner does not play yet.
 const std::set<std::string, std::less<>> kEscritorioPendiente = {};
-const std::set<std::string, std::less<>> kPasosPendientes = {
-    "tecla", "modificadores", "especial", "raton", "scroll", "gestoSistema"};
+const std::set<std::string, std::less<>> kPasosPendientes = {};
 
 // Every kind of transcript line: the fixed core, then what each subsystem adds.
 const std::set<std::string, std::less<>>& tiposDeLinea() {
@@ -379,6 +378,7 @@ int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& error
     c.e.bitacora.anotar(c.e.t(), "accion", {{"nombre", a.nombre}, {"args", valorAJson(a.args)}});
   });
   c.app->motor.arrancarMotor();
+  c.app->bloqMayus.iniciar();
   // A transcript that cannot be written is not worth playing on.
   auto escribible = [&salida] { return static_cast<bool>(salida); };
   Reproductor(pasos, c).hasta(fin, escribible);

@@ -54,5 +54,6 @@ Extension extensionBase();
 Extension extensionTapa();
 Extension extensionAccesibilidad();
 Extension extensionArchivos();
+Extension extensionTeclas();
 
 }  // namespace tramola::escenario

@@ -4,6 +4,8 @@ namespace tramola::sim {
 
 Escritorio::Escritorio() {
   multitouch.conectar(1);
+  // As on the machine the program was made for: the HID utility that sets the Caps Lock delay.
+  procesos.instalar("/usr/bin/hidutil");
 }
 
 Plataforma Escritorio::plataforma() {

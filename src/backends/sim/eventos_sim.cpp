@@ -107,14 +107,18 @@ void EventosSim::publicar(const Evento& evento, UbicacionTap) {
 bool EventosSim::inyectar(const Evento& evento) {
   // A copy: a callback may create or close taps.
   auto taps = taps_;
-  for (const auto& w : taps) {
-    auto t = w.lock();
-    if (!t || !t->valido || !t->enBucle || !t->habilitado) continue;
-    if (evento.tipo >= 64 || !(t->mascara & bitDeTipo(evento.tipo))) continue;
-    auto v = t->callback(evento.tipo, evento);
-    if (v == Veredicto::tragar && t->opcion == OpcionTap::puedeTragar) {
-      bitacora_.anotar(reloj_.t(), "tragado", {{"evento", aJson(evento)}});
-      return false;
+  // The platform runs the taps that may swallow before those that only listen, each kind newest
+  // first: a listener sees only what got through.
+  for (auto opcion : {OpcionTap::puedeTragar, OpcionTap::soloEscucha}) {
+    for (const auto& w : taps) {
+      auto t = w.lock();
+      if (!t || !t->valido || !t->enBucle || !t->habilitado || t->opcion != opcion) continue;
+      if (evento.tipo >= 64 || !(t->mascara & bitDeTipo(evento.tipo))) continue;
+      auto v = t->callback(evento.tipo, evento);
+      if (v == Veredicto::tragar && t->opcion == OpcionTap::puedeTragar) {
+        bitacora_.anotar(reloj_.t(), "tragado", {{"evento", aJson(evento)}});
+        return false;
+      }
     }
   }
   bitacora_.anotar(reloj_.t(), "entregado", {{"evento", aJson(evento)}});

@@ -11,7 +11,8 @@
 namespace tramola::sim {
 
 // The user's event stream with its taps. Events entering the stream (input, or what the program
-// posts) pass every live tap of their type, the newest first; an active tap may swallow them.
+// posts) pass every live tap of their type: those that may swallow first, then the listeners,
+// each kind newest first; an active tap may swallow them.
 class EventosSim final : public Eventos {
  public:
   EventosSim(const RelojSim& reloj, Bitacora& b) : reloj_(reloj), bitacora_(b) {}

@@ -1,0 +1,123 @@
+#include "engine/despacho_teclas.h"
+
+#include <array>
+
+#include "engine/acciones_gestos.h"
+#include "engine/teclas.h"
+
+namespace tramola {
+namespace {
+
+constexpr std::int64_t kFlechaIzquierda = 123;
+constexpr std::int64_t kFlechaDerecha = 124;
+constexpr std::int64_t kFlechaAbajo = 125;
+constexpr std::int64_t kFlechaArriba = 126;
+// Sent by some keyboards for the fourth top-row key; it means the same as 177.
+constexpr std::int64_t kCodigoCuartaAlternativo = 131;
+constexpr std::int64_t kCodigoCuartaEspecial = 177;
+constexpr int kSinFila = 0;
+
+struct FilaTeclaF {
+  std::int64_t codigoFuncion;
+  std::int64_t codigoEspecial;  // -1: none
+  std::int64_t tipoMultimedia;  // -1: none
+};
+
+constexpr std::array<FilaTeclaF, 12> kFilas = {{
+    {122, -1, tecla_multimedia::kBajarBrillo},
+    {120, -1, tecla_multimedia::kSubirBrillo},
+    {99, 160, -1},
+    {118, kCodigoCuartaEspecial, -1},
+    {96, 176, -1},
+    {97, 178, -1},
+    {98, -1, tecla_multimedia::kAnterior},
+    {100, -1, tecla_multimedia::kReproducirPausar},
+    {101, -1, tecla_multimedia::kSiguiente},
+    {109, -1, 7},  // mute
+    {103, -1, tecla_multimedia::kBajarVolumen},
+    {111, -1, tecla_multimedia::kSubirVolumen},
+}};
+
+template <class Campo>
+int filaDonde(Campo campo, std::int64_t valor) {
+  for (std::size_t i = 0; i < kFilas.size(); ++i) {
+    if (kFilas[i].*campo == valor) return static_cast<int>(i) + 1;
+  }
+  return kSinFila;
+}
+
+bool marcado(const Evento& e) {
+  return e.datosUsuario == kMarcaPropia;
+}
+
+AccionTecla accionFlecha(std::int64_t codigo) {
+  switch (codigo) {
+    case kFlechaIzquierda:
+      return AccionTecla::mitadIzquierda;
+    case kFlechaDerecha:
+      return AccionTecla::mitadDerecha;
+    case kFlechaArriba:
+      return AccionTecla::maximizarVentana;
+    default:
+      return AccionTecla::minimizarVentana;
+  }
+}
+
+// Taken; the action only on the first press of a held key.
+DecisionTecla tomada(const Evento& e, AccionTecla accion, std::string_view argumento = {}) {
+  if (e.autorepeticion) return {true, AccionTecla::ninguna, {}};
+  return {true, accion, argumento};
+}
+
+}  // namespace
+
+int indiceTeclaF(std::uint32_t tipo, const Evento& e) noexcept {
+  if (marcado(e) || (e.banderas & kMascaraModificadores) != 0) return kSinFila;
+  if (tipo == tipo_evento::kDefinidoPorSistema) {
+    auto data1 = static_cast<std::uint32_t>(e.data1);
+    bool presionada = ((data1 >> 8) & 0xFF) == 0x0A;
+    bool repeticion = (data1 & 1) != 0;
+    if (e.subtipo != kSubtipoTeclasAuxiliares || !presionada || repeticion) return kSinFila;
+    return filaDonde(&FilaTeclaF::tipoMultimedia, data1 >> 16);
+  }
+  if (tipo != tipo_evento::kTeclaAbajo || e.autorepeticion) return kSinFila;
+  std::int64_t c =
+      e.codigoTecla == kCodigoCuartaAlternativo ? kCodigoCuartaEspecial : e.codigoTecla;
+  // The special codes stand for their row with or without the fn flag; the F-key codes only
+  // without it, since with it they are the keys' other meaning.
+  if (int fila = filaDonde(&FilaTeclaF::codigoEspecial, c); fila != kSinFila) return fila;
+  if ((e.banderas & kFuncion) != 0) return kSinFila;
+  return filaDonde(&FilaTeclaF::codigoFuncion, c);
+}
+
+DecisionTecla decidirTecla(std::uint32_t tipo, const Evento& e, const AjustesMotor& a,
+                           ReglasTeclas& reglas) {
+  if (tipo == tipo_evento::kTeclaAbajo) {
+    std::int64_t codigo = e.codigoTecla;
+    std::uint64_t mods = e.banderas & kMascaraModificadores;
+    if (a.atajosVentanas() && codigo >= kFlechaIzquierda && codigo <= kFlechaArriba &&
+        !marcado(e) && mods == a.mascaraVentanas()) {
+      return tomada(e, accionFlecha(codigo));
+    }
+    if (reglas.reglaFinder(e) == Veredicto::tragar) return {true, AccionTecla::ninguna, {}};
+    if (reglas.reglaEsc(e) == Veredicto::tragar) return {true, AccionTecla::ninguna, {}};
+    if (auto ruta = reglas.buscarAtajo(e)) return tomada(e, AccionTecla::abrirAtajo, *ruta);
+    if (reglas.esTeclaCopiar(e)) return tomada(e, AccionTecla::copiarDescargaReciente);
+    if (a.command2Arroba() && !marcado(e) && codigo == tecla::kDos &&
+        (e.banderas & kMascaraModificadoresFn) == kComando) {
+      return tomada(e, AccionTecla::escribirArroba);
+    }
+  } else if (tipo != tipo_evento::kDefinidoPorSistema) {
+    return {};
+  }
+  int fila = indiceTeclaF(tipo, e);
+  if (fila == kSinFila) return {};
+  if (fila == 5 && a.f5RecargaNavegador() && reglas.esNavegador()) {
+    return {true, AccionTecla::recargarPagina, {}};
+  }
+  const auto& app = a.appsTeclasF[static_cast<std::size_t>(fila) - 1];
+  if (app) return {true, AccionTecla::abrirAppTeclaF, *app};
+  return {};
+}
+
+}  // namespace tramola

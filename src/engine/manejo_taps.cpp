@@ -1,0 +1,168 @@
+#include "engine/manejo_taps.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/acciones_gestos.h"
+#include "engine/teclas.h"
+
+namespace tramola {
+namespace {
+
+// Option may be held: it asks for full screen.
+constexpr std::uint64_t kModificadoresQueDejanPasar = kComando | kControl | kMayusculas;
+constexpr double kAlfaMinimo = 0.01;
+// The title-bar band, from a window's top-left corner, that holds the window buttons.
+constexpr double kBandaXMin = 20;
+constexpr double kBandaXMax = 120;
+constexpr double kBandaYMax = 70;
+constexpr std::string_view kBotonPantallaCompleta = "AXFullScreenButton";
+constexpr std::string_view kBotonZoom = "AXZoomButton";
+
+}  // namespace
+
+Veredicto ManejoTaps::alEventoActivo(std::uint32_t tipo, const Evento& e) {
+  namespace te = tipo_evento;
+  switch (tipo) {
+    case te::kGesto:
+    case te::kAumento:
+    case te::kDeslizamiento:
+      return gestoDelSistema();
+    case te::kRueda:
+      return rueda(e);
+    case te::kIzquierdoAbajo:
+      return presionIzquierda(e);
+    case te::kIzquierdoArriba:
+      return soltarIzquierda(e);
+    case te::kTeclaAbajo:
+    case te::kDefinidoPorSistema:
+      return decidirTecla(tipo, e) ? Veredicto::tragar : Veredicto::pasar;
+    default:
+      return Veredicto::pasar;
+  }
+}
+
+Veredicto ManejoTaps::gestoDelSistema() const {
+  if (reconocedor_.dedosActuales() > 3) return Veredicto::tragar;
+  if (reloj_.ahora() - reconocedor_.ultimoLevantamiento() < kRetencionTrasToque)
+    return Veredicto::tragar;
+  return Veredicto::pasar;
+}
+
+Veredicto ManejoTaps::rueda(const Evento& e) const {
+  if (reconocedor_.dedosActuales() > 2) return Veredicto::tragar;
+  double desde = reloj_.ahora() - reconocedor_.ultimoLevantamiento();
+  if (desde < kRetencionTrasToque) return Veredicto::tragar;
+  if (e.faseMomentum != 0 && desde < kRetencionMomentum) return Veredicto::tragar;
+  return Veredicto::pasar;
+}
+
+bool ManejoTaps::decidirTecla(std::uint32_t tipo, const Evento& e) {
+  if (tipo == tipo_evento::kTeclaAbajo) armadoDock_ = false;
+  DecisionTecla d = tramola::decidirTecla(tipo, e, ajustes_, reglas_);
+  if (!d.tomada) return false;
+  armadoDock_ = false;
+  if (d.accion != AccionTecla::ninguna) {
+    despachador_.despacharAccion(reglas_.accionTecla(d.accion, d.argumento));
+  }
+  return true;
+}
+
+Veredicto ManejoTaps::presionIzquierda(const Evento& e) {
+  clickVerdePendiente_.reset();
+  if (!ajustes_.botonVerdeInvertido() || e.datosUsuario == kMarcaPropia ||
+      (e.banderas & kModificadoresQueDejanPasar) != 0) {
+    return Veredicto::pasar;
+  }
+  auto click = botonVerdeEn(e.ubicacion, (e.banderas & kOpcion) != 0);
+  if (!click) return Veredicto::pasar;
+  clickVerdePendiente_ = std::move(click);
+  return Veredicto::tragar;
+}
+
+std::optional<ClickVerdePendiente> ManejoTaps::botonVerdeEn(Punto p, bool conOption) {
+  // The cheap test first: only a press in a window's button band is worth asking about.
+  auto ventanas = lista_.ventanasEnPantalla();
+  if (!ventanas) return std::nullopt;
+  const InfoVentana* hallada = nullptr;
+  for (const auto& v : *ventanas) {
+    if (v.limites.contiene(p) && v.alfa > kAlfaMinimo && v.capa == 0) {
+      hallada = &v;
+      break;
+    }
+  }
+  if (!hallada) return std::nullopt;
+  double dx = p.x - hallada->limites.x;
+  double dy = p.y - hallada->limites.y;
+  if (dx < kBandaXMin || dx > kBandaXMax || dy < 0 || dy > kBandaYMax) return std::nullopt;
+
+  if (!sistema_) {
+    sistema_ = ax_.elementoSistema();
+    ax_.fijarTiempoEspera(sistema_, kEsperaBotonVerde);
+  }
+  auto enPunto = ax_.elementoEnPosicion(sistema_, static_cast<float>(p.x), static_cast<float>(p.y));
+  const ElementoAX* boton = enPunto.valor ? enPunto.valor->como<ElementoAX>() : nullptr;
+  if (enPunto.resultado != ResultadoAX::exito || !boton || !*boton) return std::nullopt;
+  ax_.fijarTiempoEspera(*boton, kEsperaBotonVerde);
+
+  auto subrol = ax_.copiarAtributo(*boton, ax::kSubrol);
+  const std::string* s = subrol.valor ? subrol.valor->como<std::string>() : nullptr;
+  if (!s || (*s != kBotonPantallaCompleta && *s != kBotonZoom)) return std::nullopt;
+  bool esZoom = *s == kBotonZoom;
+
+  auto habilitado = ax_.copiarAtributo(*boton, ax::kHabilitado);
+  const bool* h = habilitado.valor ? habilitado.valor->como<bool>() : nullptr;
+  if (h && !*h) return std::nullopt;
+
+  auto lectura = ax_.copiarAtributo(*boton, ax::kVentana);
+  const ElementoAX* ventana = lectura.valor ? lectura.valor->como<ElementoAX>() : nullptr;
+  if (!ventana || !*ventana) return std::nullopt;
+  ax_.fijarTiempoEspera(*ventana, kEsperaBotonVerde);
+  auto completa = ax_.copiarAtributo(*ventana, ax::kPantallaCompleta);
+  const bool* c = completa.valor ? completa.valor->como<bool>() : nullptr;
+  if (c && *c) return std::nullopt;
+
+  if (conOption && esZoom) return std::nullopt;
+  return ClickVerdePendiente{*boton, *ventana, hallada->numero, conOption, p.x, p.y};
+}
+
+Veredicto ManejoTaps::soltarIzquierda(const Evento& e) {
+  if (!clickVerdePendiente_) return Veredicto::pasar;
+  ClickVerdePendiente click = std::move(*clickVerdePendiente_);
+  clickVerdePendiente_.reset();
+  // A press dragged away is no click; the window never saw the press, so the release goes too.
+  if (std::abs(e.ubicacion.x - click.x) >= kDesvioClickVerde ||
+      std::abs(e.ubicacion.y - click.y) >= kDesvioClickVerde) {
+    return Veredicto::tragar;
+  }
+  despachador_.despacharAccion(reglas_.accionBotonVerde(
+      std::move(click.boton), std::move(click.ventana), click.numeroVentana, click.conOption));
+  return Veredicto::tragar;
+}
+
+void ManejoTaps::alEventoEscucha(std::uint32_t tipo, const Evento& e) {
+  if (tipo == tipo_evento::kModificadores) {
+    cambioModificadores(e);
+  } else {
+    armadoDock_ = false;
+  }
+}
+
+void ManejoTaps::cambioModificadores(const Evento& e) {
+  // Either Command key: 54 right, 55 left.
+  std::int64_t k = e.codigoTecla & ~std::int64_t{1};
+  std::uint64_t m = e.banderas & kMascaraModificadoresFn;
+  if (k == tecla::kComandoDerecho && m == kComando) {
+    armadoDock_ = ajustes_.toqueCommandDock();
+    tiempoCommand_ = reloj_.ahora();
+    return;
+  }
+  bool estabaArmado = armadoDock_;
+  armadoDock_ = false;
+  if (k == tecla::kComandoDerecho && m == 0 && estabaArmado &&
+      reloj_.ahora() - tiempoCommand_ <= kToqueCommandMaximo) {
+    despachador_.despacharAccion(reglas_.accionMostrarDock());
+  }
+}
+
+}  // namespace tramola
