@@ -43,10 +43,10 @@ constexpr const char* kUso =
     "                          /usr/bin/pmset); si no existe y logind está en el bus del\n"
     "                          sistema, el reposo se maneja con logind y la energía se lee de\n"
     "                          UPower\n"
-    "  --tapas CARPETA         dónde leer el estado de la tapa (por omisión\n"
-    "                          /proc/acpi/button/lid)\n"
-    "  --fuentes CARPETA       dónde leer las fuentes de energía (por omisión\n"
-    "                          /sys/class/power_supply)\n"
+    "  --tapas CARPETA         dónde leer el estado de la tapa cuando logind no lo dice (por\n"
+    "                          omisión /proc/acpi/button/lid)\n"
+    "  --fuentes CARPETA       dónde leer las fuentes de energía cuando UPower no lo dice (por\n"
+    "                          omisión /sys/class/power_supply)\n"
     "  --help                  esta ayuda\n";
 
 struct Opciones {

@@ -167,10 +167,10 @@ void MandosLogind::tomar() {
   }
   avisado_ = false;
   // logind closes its end when it drops the inhibitor (for instance on a restart): then the
-  // machine could sleep again, so it is taken anew.
+  // machine could sleep again, so it is taken anew (or retried while logind is away).
   vigia_ = bucle_.vigilar(fd_, [this] {
     soltar();
-    if (quiere_ && bus_.conectado()) tomar();
+    if (quiere_) tomar();
   });
 }
 

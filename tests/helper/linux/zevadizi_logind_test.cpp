@@ -64,8 +64,9 @@ class SistemaDeMentira {
     logind_.emplace(
         linux_::prueba::ordenDbusmock({"--system", "-t", "logind", "-l", registroLogind()}),
         entorno, false, true);
-    upower_.emplace(linux_::prueba::ordenDbusmock({"--system", "-t", "upower"}), entorno, false,
-                    true);
+    upower_.emplace(
+        linux_::prueba::ordenDbusmock({"--system", "-t", "upower", "-l", registroUpower()}),
+        entorno, false, true);
     std::string error;
     conexion_ = BusDbus::abrirDireccion(direccion_, error);
     if (!conexion_ || !esperar([&] { return conexion_->tieneDueno(kLogind); }, 20) ||
@@ -144,11 +145,13 @@ class SistemaDeMentira {
     });
   }
 
-  // The calls logind's stand-in received, in order, without their time stamps. Its Get logs a
-  // GetAll of its own, which is left out.
-  Lineas llamadasLogind() const {
+  // The calls logind's (or UPower's) stand-in received, in order, without their time stamps. Its
+  // Get logs a GetAll of its own, which is left out.
+  Lineas llamadasLogind() const { return llamadas(registroLogind()); }
+  Lineas llamadasUpower() const { return llamadas(registroUpower()); }
+  static Lineas llamadas(const std::string& registro) {
     Lineas r;
-    for (const auto& l : partir(Ayudante::leer(registroLogind()))) {
+    for (const auto& l : partir(Ayudante::leer(registro))) {
       auto llamada = l.substr(l.find(' ') + 1);
       if (!llamada.starts_with("GetAll ")) r.push_back(llamada);
     }
@@ -162,6 +165,7 @@ class SistemaDeMentira {
 
   const std::string& direccion() const { return direccion_; }
   std::string registroLogind() const { return carpeta_ + "/logind.log"; }
+  std::string registroUpower() const { return carpeta_ + "/upower.log"; }
 
  private:
   std::string carpeta_;
@@ -238,14 +242,17 @@ TEST_F(ZevadiziLogind, LeeTapaEnergiaInactividadReposoYBloqueosDeOtrosYCaeAlKern
 
   ::close(musica);
   ASSERT_TRUE(esperar([&] { return sistema.inhibidores().size() == 2; }));
-  // A steady reading asks logind only for what it reads (the idle action is kept a while).
-  auto antes = sistema.llamadasLogind().size();
+  // A steady reading asks the services only for what it reads (the idle action is kept a while).
+  auto nuevas = [](const Lineas& todas, std::size_t desde) {
+    return Lineas(todas.begin() + static_cast<long>(desde), todas.end());
+  };
+  auto antesLogind = sistema.llamadasLogind().size();
+  auto antesUpower = sistema.llamadasUpower().size();
   e = estado(fd);
   ASSERT_TRUE(e);
   EXPECT_FALSE(e->otraApp);
-  auto llamadas = sistema.llamadasLogind();
   EXPECT_EQ(
-      Lineas(llamadas.begin() + static_cast<long>(antes), llamadas.end()),
+      nuevas(sistema.llamadasLogind(), antesLogind),
       (Lineas{"Get /org/freedesktop/login1 org.freedesktop.login1.Manager.LidClosed",
               "Get /org/freedesktop/login1/seat/seat0 org.freedesktop.login1.Seat."
               "ActiveSession",
@@ -253,6 +260,12 @@ TEST_F(ZevadiziLogind, LeeTapaEnergiaInactividadReposoYBloqueosDeOtrosYCaeAlKern
               "Get /org/freedesktop/login1/session/c1 org.freedesktop.login1.Session."
               "IdleSinceHintMonotonic",
               "ListInhibitors"}));
+  EXPECT_EQ(nuevas(sistema.llamadasUpower(), antesUpower),
+            (Lineas{"Get /org/freedesktop/UPower org.freedesktop.UPower.OnBattery",
+                    "Get /org/freedesktop/UPower/devices/DisplayDevice "
+                    "org.freedesktop.UPower.Device.IsPresent",
+                    "Get /org/freedesktop/UPower/devices/DisplayDevice "
+                    "org.freedesktop.UPower.Device.Percentage"}));
   ::close(demora);
   ::close(apagado);
 
