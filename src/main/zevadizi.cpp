@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -11,6 +12,8 @@
 #include "backends/posix/procesos_posix.h"
 #include "backends/posix/registro_stderr.h"
 #include "backends/posix/reloj_posix.h"
+#include "helper/linux/bus_sistema.h"
+#include "helper/linux/energia_logind.h"
 #include "helper/pmset.h"
 #include "helper/posix/diario_archivo.h"
 #include "helper/posix/lecturas_linux.h"
@@ -37,11 +40,13 @@ constexpr const char* kUso =
     "  --aplicacion RUTA       acepta solo clientes que ejecuten ese archivo\n"
     "  --registro RUTA         el archivo de registro (por omisión /var/log/tramola-zevadizi.log)\n"
     "  --pmset RUTA            el programa que cambia el reposo del sistema (por omisión\n"
-    "                          /usr/bin/pmset)\n"
-    "  --tapas CARPETA         dónde leer el estado de la tapa (por omisión\n"
-    "                          /proc/acpi/button/lid)\n"
-    "  --fuentes CARPETA       dónde leer las fuentes de energía (por omisión\n"
-    "                          /sys/class/power_supply)\n"
+    "                          /usr/bin/pmset); si no existe y logind está en el bus del\n"
+    "                          sistema, el reposo se maneja con logind y la energía se lee de\n"
+    "                          UPower\n"
+    "  --tapas CARPETA         dónde leer el estado de la tapa cuando logind no lo dice (por\n"
+    "                          omisión /proc/acpi/button/lid)\n"
+    "  --fuentes CARPETA       dónde leer las fuentes de energía cuando UPower no lo dice (por\n"
+    "                          omisión /sys/class/power_supply)\n"
     "  --help                  esta ayuda\n";
 
 struct Opciones {
@@ -131,10 +136,32 @@ int ejecutarZevadizi(const std::vector<std::string>& args, std::ostream& out, st
   posix::BuclePosix bucle;
   posix::ProcesosPosix procesos;
   posix::RegistroStderr avisos;
-  posix::LecturasLinux lecturas(o.raices);
+  posix::LecturasLinux lecturasLinux(o.raices);
   Pmset pmset(procesos, o.pmset);
+  LecturasSistema* lecturas = &lecturasLinux;
+  MandosEnergia* mandos = &pmset;
+  // pmset where the system has it; otherwise logind, when it is on the system bus. Chosen once.
+  std::optional<helper_linux::BusSistema> bus;
+  std::optional<helper_linux::LecturasLogind> lecturasLogind;
+  std::optional<helper_linux::MandosLogind> mandosLogind;
+  if (::access(o.pmset.c_str(), X_OK) == 0) {
+    avisos.escribir("tramola-zevadizi: el reposo se maneja con " + o.pmset);
+  } else if (bus.emplace(bucle, reloj, avisos); bus->tieneDueno(helper_linux::kLogind)) {
+    lecturasLogind.emplace(*bus, lecturasLinux);
+    mandosLogind.emplace(*bus, bucle, avisos);
+    bus->alReconectar([&m = *mandosLogind] { m.retomar(); });
+    lecturas = &*lecturasLogind;
+    mandos = &*mandosLogind;
+    avisos.escribir(
+        "tramola-zevadizi: el reposo se maneja con logind y la energía se lee de UPower (bus del "
+        "sistema)");
+  } else {
+    bus.reset();
+    avisos.escribir("tramola-zevadizi: no hay " + o.pmset +
+                    " ni logind en el bus del sistema: el reposo no se puede cambiar");
+  }
   posix::DiarioArchivo diario(o.registro);
-  Zevadizi zevadizi(FacilidadesZevadizi{reloj, bucle, lecturas, pmset, diario});
+  Zevadizi zevadizi(FacilidadesZevadizi{reloj, bucle, *lecturas, *mandos, diario});
   posix::ServidorZevadizi servidor(bucle, zevadizi, o.politica, escucha, avisos);
   zevadizi.arrancar();
   zevadizi.anotar("zevadizi listo");

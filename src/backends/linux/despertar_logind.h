@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "backends/linux/bus_dbus.h"
+#include "backends/dbus/bus_dbus.h"
 #include "backends/posix/bucle_posix.h"
 #include "platform/notificaciones.h"
 #include "platform/registro_sistema.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "backends/linux/bus_dbus.h"
+#include "backends/dbus/bus_dbus.h"
 
 extern char** environ;
 

@@ -17,6 +17,7 @@
 #include "backends/posix/bucle_posix.h"
 #include "backends/posix/canal_zevadizi_posix.h"
 #include "backends/posix/utiles_posix.h"
+#include "helper/posix/ayudante_prueba.h"
 #include "lid/protocolo_zevadizi.h"
 
 extern char** environ;
@@ -25,117 +26,12 @@ namespace tramola::posix {
 namespace {
 
 namespace fs = std::filesystem;
-using Lineas = std::vector<std::string>;
-
-Lineas partir(const std::string& s) {
-  Lineas r;
-  std::size_t i = 0;
-  for (auto fin = s.find('\n'); fin != std::string::npos; fin = s.find('\n', i)) {
-    r.push_back(s.substr(i, fin - i));
-    i = fin + 1;
-  }
-  return r;
-}
-
-// Waits up to five seconds for `condicion`.
-bool esperar(const std::function<bool()>& condicion) {
-  for (int i = 0; i < 500; ++i) {
-    if (condicion()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return condicion();
-}
-
-// A connected client socket, or -1.
-int conectar(const std::string& ruta) {
-  sockaddr_un dir{};
-  dir.sun_family = AF_UNIX;
-  std::snprintf(dir.sun_path, sizeof dir.sun_path, "%s", ruta.c_str());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&dir), sizeof dir) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  timeval plazo{5, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &plazo, sizeof plazo);
-  return fd;
-}
-
-// Sends `pedido` and reads up to the first line feed; what came before the connection closed
-// when none does.
-std::string pedir(int fd, const std::string& pedido) {
-  // A connection the helper already closed may refuse the write.
-  if (::send(fd, pedido.data(), pedido.size(), MSG_NOSIGNAL) < 0) return "<cerrada>";
-  std::string r;
-  char c;
-  while (::recv(fd, &c, 1, 0) == 1) {
-    if (c == '\n') return r;
-    r += c;
-  }
-  return r + "<cerrada>";
-}
-
-class Ayudante {
- public:
-  explicit Ayudante(std::vector<std::string> extra = {}) {
-    fs::permissions(tmp.ruta(), fs::perms(0755));
-    fs::create_directories(tmp.ruta() + "/lid/LID0");
-    prueba::escribirArchivo(tmp.ruta() + "/lid/LID0/state", "state:      open\n");
-    fs::create_directories(tmp.ruta() + "/ps/AC");
-    prueba::escribirArchivo(tmp.ruta() + "/ps/AC/type", "Mains\n");
-    prueba::escribirArchivo(tmp.ruta() + "/ps/AC/online", "1\n");
-    prueba::escribirArchivo(pmset(), "#!/bin/sh\necho \"$*\" >> '" + llamadas() + "'\n");
-    fs::permissions(pmset(), fs::perms(0755));
-    argumentos_ = {TRAMOLA_ZEVADIZI_BIN, "--socket",  socket(),          "--registro",
-                   registro(),           "--pmset",   pmset(),           "--tapas",
-                   tmp.ruta() + "/lid",  "--fuentes", tmp.ruta() + "/ps"};
-    argumentos_.insert(argumentos_.end(), extra.begin(), extra.end());
-  }
-  ~Ayudante() { detener(); }
-
-  // Waits for its start-up: the two log lines, or only the pmset call when no log can be written.
-  void arrancar(bool conRegistro = true) {
-    std::vector<char*> argv;
-    for (auto& a : argumentos_) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t acciones;
-    posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, errores().c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
-    ASSERT_EQ(posix_spawn(&pid_, argv[0], &acciones, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&acciones);
-    ASSERT_TRUE(esperar([&] {
-      return conRegistro ? registroSinMarcas().size() >= 2 : !pmsets().empty();
-    })) << leer(errores());
-  }
-  void detener() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
-  std::string socket() const { return tmp.ruta() + "/run/zevadizi.sock"; }
-  std::string registro() const { return tmp.ruta() + "/zevadizi.log"; }
-  std::string pmset() const { return tmp.ruta() + "/pmset"; }
-  std::string llamadas() const { return tmp.ruta() + "/pmset.llamadas"; }
-  std::string errores() const { return tmp.ruta() + "/errores"; }
-  static std::string leer(const std::string& ruta) {
-    return prueba::leerArchivo(ruta).value_or("");
-  }
-  Lineas pmsets() const { return partir(leer(llamadas())); }
-  Lineas registroSinMarcas() const {
-    Lineas r;
-    for (const auto& l : partir(leer(registro()))) r.push_back(l.substr(l.find(' ') + 1));
-    return r;
-  }
-
-  prueba::CarpetaTemporal tmp;
-
- private:
-  std::vector<std::string> argumentos_;
-  pid_t pid_ = -1;
-};
+using prueba::Ayudante;
+using prueba::conectar;
+using prueba::esperar;
+using prueba::Lineas;
+using prueba::partir;
+using prueba::pedir;
 
 TEST(ZevadiziPosix, ArrancaConfiguraYVuelveANormalCuandoSuClienteSeVa) {
   Ayudante a;

@@ -1,4 +1,4 @@
-#include "backends/linux/bus_dbus.h"
+#include "backends/dbus/bus_dbus.h"
 
 #include <cstring>
 
