@@ -9,6 +9,7 @@ const std::vector<Extension>& extensiones() {
     v.push_back(extensionTapa());
     v.push_back(extensionAccesibilidad());
     v.push_back(extensionArchivos());
+    v.push_back(extensionApp());
     return v;
   }();
   return todas;

@@ -60,6 +60,9 @@ Plataforma PlataformaLinux::plataforma() {
       .portapapeles = p.portapapeles,
       .panelesAviso = p.panelesAviso,
       .medidorTexto = p.medidorTexto,
+      .instancia = p.instancia,
+      .permisoAccesibilidad = p.permisoAccesibilidad,
+      .actualizador = p.actualizador,
   };
 }
 

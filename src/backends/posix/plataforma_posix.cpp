@@ -25,6 +25,9 @@ Plataforma PlataformaPosix::plataforma() {
       .portapapeles = portapapeles,
       .panelesAviso = panelesAviso,
       .medidorTexto = medidorTexto,
+      .instancia = instancia,
+      .permisoAccesibilidad = permisoAccesibilidad,
+      .actualizador = actualizador,
   };
 }
 

@@ -5,6 +5,7 @@
 #include "backends/posix/ausentes_posix.h"
 #include "backends/posix/bucle_posix.h"
 #include "backends/posix/canal_zevadizi_posix.h"
+#include "backends/posix/instancia_posix.h"
 #include "backends/posix/notificaciones_posix.h"
 #include "backends/posix/panel_posix.h"
 #include "backends/posix/procesos_posix.h"
@@ -47,6 +48,9 @@ class PlataformaPosix {
   PortapapelesAusente portapapeles;
   PanelesAvisoAusentes panelesAviso;
   MedidorTextoAusente medidorTexto;
+  InstanciaPosix instancia;
+  PermisoPosix permisoAccesibilidad;
+  ActualizadorAusente actualizador;
 };
 
 }  // namespace tramola::posix

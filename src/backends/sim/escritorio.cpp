@@ -29,6 +29,9 @@ Plataforma Escritorio::plataforma() {
       .portapapeles = portapapeles,
       .panelesAviso = panelesAviso,
       .medidorTexto = medidorTexto,
+      .instancia = instancia,
+      .permisoAccesibilidad = permisoAccesibilidad,
+      .actualizador = actualizador,
   };
 }
 
