@@ -16,14 +16,17 @@ TramolaApp::TramolaApp(InterfazUsuario& ui, Ajustes& ajustes, EstadoPermiso& per
   observadores_[0] = ajustes.suscribir(alCambiar);
   observadores_[1] = permiso.suscribir(alCambiar);
   observadores_[2] = actualizaciones.suscribir(alCambiar);
-  barra_ = barraDe({permiso_.concedido(), actualizaciones_.versionPendiente(),
-                    actualizaciones_.hayControlador(), instancia_.versionCorta()});
+  barra_ = calcular();
   ui_.mostrarBarra(barra_);
 }
 
+Barra TramolaApp::calcular() const {
+  return barraDe({permiso_.concedido(), actualizaciones_.versionPendiente(),
+                  actualizaciones_.hayControlador(), instancia_.versionCorta()});
+}
+
 void TramolaApp::recalcular() {
-  Barra nueva = barraDe({permiso_.concedido(), actualizaciones_.versionPendiente(),
-                         actualizaciones_.hayControlador(), instancia_.versionCorta()});
+  Barra nueva = calcular();
   // The item is redrawn only when what it shows changed.
   if (nueva == barra_) return;
   barra_ = std::move(nueva);

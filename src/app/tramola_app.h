@@ -24,6 +24,7 @@ class TramolaApp {
   void elegir(AccionMenu accion);
 
  private:
+  Barra calcular() const;
   void recalcular();
 
   InterfazUsuario& ui_;
