@@ -24,10 +24,13 @@ void asegurarQApplication() {
   new QApplication(argc, argv);
 }
 
-class InterfazQtTest : public ::testing::Test {
- protected:
-  InterfazQtTest() { asegurarQApplication(); }
+// First among the bases, so that the application exists before any widget.
+struct ConQApplication {
+  ConQApplication() { asegurarQApplication(); }
+};
 
+class InterfazQtTest : private ConQApplication, public ::testing::Test {
+ protected:
   struct Fila {
     std::string texto;
     bool habilitada;
