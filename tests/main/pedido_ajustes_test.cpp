@@ -16,7 +16,11 @@ class PedidoAjustesTest : public ::testing::Test {
  protected:
   // Asks from another thread while the loop serves, as `tramola ajustes` does from its process.
   bool pedirMientrasAtiende() {
-    auto pedido = std::async(std::launch::async, [this] { return pedirAjustes(ruta); });
+    auto pedido = std::async(std::launch::async, [this] {
+      bool listo = pedirAjustes(ruta);
+      bucle.publicar([] {});  // wakes the loop to see the answer
+      return listo;
+    });
     bucle.ejecutarHasta(
         [&] { return pedido.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5.0);
     return pedido.get();
@@ -78,6 +82,7 @@ TEST_F(PedidoAjustesTest, UnPedidoQueNoEsElEsperadoNoAbreNada) {
     char buf[8];
     ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     ::close(fd);
+    bucle.publicar([] {});
     return n;
   });
   bucle.ejecutarHasta(
