@@ -242,6 +242,17 @@ Esperada esperada(const fs::path& p) {
 }
 
 // Every story under tests/scenarios plays to the transcript stored beside it.
+TEST(Escenario, TrasSalirElMotorSeDetieneYLosPasosSiguientesNoSeJuegan) {
+  auto r = correr(R"({"pasos": [{"t": 1, "salir": true}, {"t": 2, "ajuste": {"clave": "x",
+                      "valor": 1}}, {"t": 2, "accion": {"nombre": "clickMedioSintetico"}}],
+                      "fin": 3})");
+  ASSERT_EQ(r.estado, kTerminado) << r.errores;
+  std::istringstream lineas(r.salida);
+  std::string linea, ultima;
+  while (std::getline(lineas, linea)) ultima = linea;
+  EXPECT_EQ(ultima, R"({"t":1.0,"que":"trackpad","accion":"detener","dispositivo":1})");
+}
+
 TEST(Escenario, LasHistoriasDanLaTranscripcionGuardada) {
   int historias = 0;
   for (const auto& entrada : fs::directory_iterator(TRAMOLA_ESCENARIOS)) {
