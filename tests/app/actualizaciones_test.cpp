@@ -18,7 +18,8 @@ class ActualizacionesTest : public ::testing::Test {
     return *a_;
   }
   void guardar(const DefinicionAjuste& d, Valor v) {
-    e.preferencias.escribirDesdeFuera(d.clave, std::move(v));
+    // A named value: GCC's sanitizer build misreads a temporary moved into the optional.
+    e.preferencias.escribirDesdeFuera(d.clave, v);
   }
   std::vector<std::string> acciones() const {
     std::vector<std::string> r;
@@ -83,8 +84,8 @@ TEST_F(ActualizacionesTest, QuienMuestraCadaActualizacionProgramada) {
                         Caso{"fueraDeFocoConRecordatorio", false, true, true}}) {
     sim::Escritorio escritorio;
     escritorio.instancia.clavePublica = "clave";
-    escritorio.preferencias.escribirDesdeFuera(ajuste::TRPruebaRecordatorio.clave,
-                                               Valor(c.recordatorio));
+    const Valor recordatorio(c.recordatorio);
+    escritorio.preferencias.escribirDesdeFuera(ajuste::TRPruebaRecordatorio.clave, recordatorio);
     Actualizaciones a(escritorio.preferencias, escritorio.instancia, escritorio.actualizador,
                       escritorio.panel, escritorio.registro);
     escritorio.actualizador.encontrar("2.0", c.enFoco);
