@@ -26,4 +26,37 @@ AtajosArchivos& Aplicacion::atajosArchivos() {
   return *atajosArchivos_;
 }
 
+EstadoPermiso& Aplicacion::permiso() {
+  if (!permiso_) {
+    permiso_ = std::make_unique<EstadoPermiso>(p_.permisoAccesibilidad, p_.cola, p_.espacio);
+  }
+  return *permiso_;
+}
+
+Actualizaciones& Aplicacion::actualizaciones() {
+  if (!actualizaciones_) {
+    actualizaciones_ = std::make_unique<Actualizaciones>(p_.preferencias, p_.instancia,
+                                                         p_.actualizador, p_.panel, p_.registro);
+  }
+  return *actualizaciones_;
+}
+
+bool Aplicacion::arrancarApp(InterfazUsuario& ui) {
+  if (delegado_) return false;
+  PasosArranque pasos{
+      .arrancarMotor = [this] { motor.arrancarMotor(); },
+      .detenerMotor = [this] { motor.detenerMotor(); },
+      .iniciarBloqMayus = [this] { bloqMayus.iniciar(); },
+      .actualizarTapa = [this] { tapaCerrada.actualizar(); },
+      .crearActualizaciones = [this] { actualizaciones(); },
+      .cambiarArranque = [this](bool activo) { ajustes().cambiarArranque(activo); },
+  };
+  delegado_ = std::make_unique<Delegado>(p_.preferencias, p_.instancia, p_.permisoAccesibilidad,
+                                         p_.registro, ui, std::move(pasos));
+  // The menu-bar item comes first and follows the shared models from then on.
+  tramolaApp_ = std::make_unique<TramolaApp>(ui, ajustes(), permiso(), actualizaciones(),
+                                             p_.instancia, *delegado_);
+  return delegado_->alTerminarDeArrancar();
+}
+
 }  // namespace tramola

@@ -6,8 +6,12 @@
 #include "accessibility/arreglo_ventanas.h"
 #include "accessibility/carteles_esc.h"
 #include "accessibility/finder_navegador.h"
+#include "app/actualizaciones.h"
 #include "app/ajustes.h"
+#include "app/delegado.h"
+#include "app/estado_permiso.h"
 #include "app/reglas_aplicacion.h"
+#include "app/tramola_app.h"
 #include "engine/acciones_gestos.h"
 #include "engine/acciones_teclas.h"
 #include "engine/bloq_mayus.h"
@@ -36,6 +40,16 @@ class Aplicacion {
   Ajustes& ajustes();
   // The file shortcuts' list model, created and loaded on first use.
   AtajosArchivos& atajosArchivos();
+
+  // The application shell. The permission's and the updates' state, created on first use.
+  EstadoPermiso& permiso();
+  Actualizaciones& actualizaciones();
+  // Starts the whole application on `ui`: the menu-bar item, then the start-up sequence, once.
+  // False when the start-up ended the application (another copy runs) or stopped early.
+  bool arrancarApp(InterfazUsuario& ui);
+  // Once started: the delegate (windows, the orderly stop) and the menu-bar item.
+  Delegado* delegado() { return delegado_.get(); }
+  TramolaApp* tramolaApp() { return tramolaApp_.get(); }
 
  private:
   Plataforma p_;
@@ -66,6 +80,10 @@ class Aplicacion {
  private:
   std::unique_ptr<Ajustes> ajustes_;
   std::unique_ptr<AtajosArchivos> atajosArchivos_;
+  std::unique_ptr<EstadoPermiso> permiso_;
+  std::unique_ptr<Actualizaciones> actualizaciones_;
+  std::unique_ptr<Delegado> delegado_;
+  std::unique_ptr<TramolaApp> tramolaApp_;
 };
 
 }  // namespace tramola

@@ -31,6 +31,8 @@ constexpr double kHzMaximo = 1000;
 // Sections and step kinds of the format that this runner does not play yet.
 const std::set<std::string, std::less<>> kEscritorioPendiente = {};
 const std::set<std::string, std::less<>> kPasosPendientes = {};
+// Step kinds that work what only the whole application shows.
+const std::set<std::string, std::less<>> kPasosDeLaApp = {"menu", "cerrarVentana"};
 
 // Every kind of transcript line: the fixed core, then what each subsystem adds.
 const std::set<std::string, std::less<>>& tiposDeLinea() {
@@ -83,8 +85,8 @@ class Lector {
     leerEscritorio(c, raiz_.contains("escritorio") ? raiz_["escritorio"] : json());
     if (raiz_.contains("inicio")) {
       const auto& i = raiz_["inicio"];
-      if (i == "app") rechazar("inicio: \"app\" todavía no está soportado; usar \"motor\"");
-      if (i != "motor") rechazar("inicio: se esperaba \"motor\" o \"app\"");
+      if (i != "motor" && i != "app") rechazar("inicio: se esperaba \"motor\" o \"app\"");
+      app_ = i == "app";
     }
     double ultimo = 0;
     if (raiz_.contains("pasos")) ultimo = leerPasos(raiz_["pasos"]);
@@ -93,6 +95,7 @@ class Lector {
 
   std::vector<Paso>& pasos() { return pasos_; }
   double fin() const { return fin_; }
+  bool app() const { return app_; }
 
  private:
   void leerAjustes(Corrida& c, const json& j) {
@@ -162,6 +165,7 @@ class Lector {
     } else if (tipo == "accion") {
       leerAccion(t, v, donde);
     } else if (const auto* lector = buscar(&Extension::pasos, tipo)) {
+      if (kPasosDeLaApp.count(tipo) && !app_) rechazar(donde + ": solo con \"inicio\": \"app\"");
       agregar(t, (*lector)(v, t, donde));
     } else if (kPasosPendientes.count(tipo)) {
       rechazar(donde + ": este tipo de paso todavía no está soportado");
@@ -217,6 +221,7 @@ class Lector {
   double entregas_ = 0;
   std::string pasoLeido_;
   double fin_ = 0;
+  bool app_ = false;
 };
 
 // Plays the steps in time order. A gesture's frames interleave with later steps by time; at equal
@@ -328,6 +333,16 @@ int demasiadoGrande(std::ostream& errores, const Opciones& opciones) {
   return kRechazado;
 }
 
+// The orderly stop, then the end of the application's process.
+void terminarApp(Corrida& c) {
+  if (Delegado* d = c.app->delegado()) {
+    d->alTerminar();
+  } else {
+    c.app->motor.detenerMotor();
+  }
+  c.app.reset();
+}
+
 }  // namespace
 
 bool esTipoDeLinea(std::string_view que) {
@@ -350,12 +365,14 @@ int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& error
   }
   Corrida c;
   double fin = 0;
+  bool app = false;
   std::vector<Paso> pasos;
   try {
     Lector lector(raiz);
     lector.leer(c);
     pasos = std::move(lector.pasos());
     fin = lector.fin();
+    app = lector.app();
   } catch (const Rechazo& r) {
     errores << opciones.programa << ": " << r.mensaje << '\n';
     return kRechazado;
@@ -377,11 +394,25 @@ int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& error
   c.app->despachador.alEjecutar([&c](const Accion& a) {
     c.e.bitacora.anotar(c.e.t(), "accion", {{"nombre", a.nombre}, {"args", valorAJson(a.args)}});
   });
-  c.app->motor.arrancarMotor();
-  c.app->bloqMayus.iniciar();
   // A transcript that cannot be written is not worth playing on.
   auto escribible = [&salida] { return static_cast<bool>(salida); };
-  Reproductor(pasos, c).hasta(fin, escribible);
+  if (app) {
+    c.ui = std::make_unique<InterfazSim>(c.e.reloj, c.e.bitacora, c.e.pantallas);
+    // A copy that ends itself at start-up ends the story there.
+    if (!c.app->arrancarApp(*c.ui) && c.ui->terminada()) {
+      c.e.bitacora.enviarA(nullptr);
+      return escribible() ? kTerminado : kNoEscrito;
+    }
+  } else {
+    c.app->motor.arrancarMotor();
+    c.app->bloqMayus.iniciar();
+  }
+  // Once the user quits, the application's process ends; the rest of the story is the helper's.
+  auto sigue = [&] {
+    if (c.app && (c.salir || (c.ui && c.ui->terminada()))) terminarApp(c);
+    return escribible() && c.app.has_value();
+  };
+  Reproductor(pasos, c).hasta(fin, sigue);
   if (escribible()) c.e.avanzarHasta(fin);
   // The teardown below is not part of the story.
   c.e.bitacora.enviarA(nullptr);

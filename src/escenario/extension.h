@@ -8,6 +8,7 @@
 
 #include "app/aplicacion.h"
 #include "backends/sim/escritorio.h"
+#include "escenario/interfaz_sim.h"
 #include "escenario/lectura.h"
 
 namespace tramola::escenario {
@@ -15,7 +16,11 @@ namespace tramola::escenario {
 // What is being played: the simulated desktop, and Tramola on it once started.
 struct Corrida {
   sim::Escritorio e;
+  // With `"inicio": "app"`: what the user sees of the application.
+  std::unique_ptr<InterfazSim> ui;
   std::optional<Aplicacion> app;
+  // The user quit (a `salir` step, or the menu's "Salir").
+  bool salir = false;
 };
 
 // What a step does when its time comes.
@@ -55,5 +60,6 @@ Extension extensionTapa();
 Extension extensionAccesibilidad();
 Extension extensionArchivos();
 Extension extensionTeclas();
+Extension extensionApp();
 
 }  // namespace tramola::escenario

@@ -10,6 +10,7 @@ const std::vector<Extension>& extensiones() {
     v.push_back(extensionAccesibilidad());
     v.push_back(extensionArchivos());
     v.push_back(extensionTeclas());
+    v.push_back(extensionApp());
     return v;
   }();
   return todas;

@@ -4,10 +4,13 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <cstdlib>
+#include <iostream>
 
-#include "ajustes/esquema_ajustes.h"
 #include "app/aplicacion.h"
+#include "main/pedido_ajustes.h"
+#include "ui/qt/bandeja_qt.h"
 
 namespace tramola {
 
@@ -43,7 +46,21 @@ EscritorioLinux buscarEscritorio(bool exigirTouchpad) {
   return e;
 }
 
-int correrAplicacion(linux_::PlataformaLinux& p) {
+namespace {
+
+// Qt's events (the display's, the menu's, its timers) are served from the run loop at this pace:
+// fast enough that the menu and the windows answer at once.
+constexpr double kIntervaloQt = 0.02;
+
+// The windows' contents are made elsewhere; until they are wired in, each window is an empty
+// frame with its title.
+QWidget* ventanaVacia(TipoVentana) {
+  return new QWidget;
+}
+
+}  // namespace
+
+int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
   // Ctrl-C and the session's end stop the loop, so the engine is stopped in order.
   sigset_t senales;
   sigemptyset(&senales);
@@ -64,20 +81,45 @@ int correrAplicacion(linux_::PlataformaLinux& p) {
   });
 
   Plataforma plataforma = p.plataforma();
-  registrarValoresPorOmision(plataforma.preferencias);
   p.posix.preferencias.vigilar(bucle);
   p.conectarAlBucle();
+  int argc = 1;
+  char nombre[] = "tramola";
+  char* argv[] = {nombre, nullptr};
+  QApplication qapp(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setApplicationName("Tramola");
+  int estado = 0;
   {
+    qt::InterfazQt ui(ventanaVacia, std::cerr);
     Aplicacion app(plataforma);
-    if (!plataforma.preferencias.booleano(ajuste::TRSinMotor.clave)) app.motor.arrancarMotor();
-    plataforma.registro.escribir("Tramola: corriendo en este escritorio (Ctrl-C para salir)");
-    bucle.ejecutar();
-    app.motor.detenerMotor();
+    ui.alTerminar([&] { bucle.detener(); });
+    ui.alElegir([&](AccionMenu a) { app.tramolaApp()->elegir(a); });
+    Suscripcion eventosQt =
+        bucle.temporizadorRepetido(kIntervaloQt, [] { QCoreApplication::processEvents(); });
+    if (app.arrancarApp(ui)) {
+      std::string motivo;
+      std::unique_ptr<ServidorAjustes> servidor;
+      if (auto ruta = rutaPedidoAjustes(motivo)) {
+        servidor = ServidorAjustes::escuchar(
+            bucle, *ruta, [&] { app.delegado()->mostrarVentanaAjustes(); }, motivo);
+      }
+      if (!servidor) {
+        plataforma.registro.escribir("Tramola: \"tramola ajustes\" no va a llegar a esta copia: " +
+                                     motivo);
+      }
+      if (abrirAjustes) app.delegado()->mostrarVentanaAjustes();
+      plataforma.registro.escribir("Tramola: corriendo en este escritorio (Ctrl-C para salir)");
+      bucle.ejecutar();
+      app.delegado()->alTerminar();
+    } else if (ui.terminada()) {
+      estado = 1;
+    }
   }
   fin.quitar();
   ::close(fd);
   plataforma.registro.escribir("Tramola: terminó");
-  return 0;
+  return estado;
 }
 
 }  // namespace tramola

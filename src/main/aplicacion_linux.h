@@ -16,8 +16,10 @@ struct EscritorioLinux {
 // An X11 display and, when `exigirTouchpad`, at least one touchpad that can be read.
 EscritorioLinux buscarEscritorio(bool exigirTouchpad);
 
-// Runs Tramola on `p` until SIGINT or SIGTERM: the engine on the posix run loop, the settings file
-// followed, wake-ups from logind. The exit status.
-int correrAplicacion(linux_::PlataformaLinux& p);
+// Runs Tramola on `p` until the user quits, or SIGINT or SIGTERM: the whole application with its
+// tray icon and windows (Qt), the engine on the posix run loop, the settings file followed,
+// wake-ups from logind, and `tramola ajustes` answered. With `abrirAjustes` the settings window
+// opens once started. The exit status: 1 when another copy was running.
+int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes = false);
 
 }  // namespace tramola

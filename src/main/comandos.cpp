@@ -7,6 +7,7 @@
 #include "main/aplicacion_linux.h"
 #include "main/comando_defaults.h"
 #include "main/comando_grabacion.h"
+#include "main/pedido_ajustes.h"
 #include "main/salida_comando.h"
 
 namespace tramola {
@@ -14,6 +15,7 @@ namespace {
 
 constexpr const char* kUsoTramola =
     "Uso: tramola [escritorio]\n"
+    "     tramola ajustes\n"
     "     tramola demo [--json] [--solo TIPOS] [ESCENARIO.json]\n"
     "     tramola grabacion [--legible] ARCHIVO\n"
     "     tramola defaults read|write|delete CLAVE [VALOR]\n"
@@ -30,6 +32,8 @@ constexpr const char* kUsoTramola =
     "    tramola defaults write TRVistaGeneral \"ORDEN ARGUMENTOS\"\n"
     "\n"
     "  escritorio  corre en este escritorio aunque ningún touchpad se pueda leer\n"
+    "  ajustes     abre la ventana de ajustes de la copia que ya corre, o arranca una\n"
+    "              nueva en este escritorio y la abre\n"
     "  demo        reproduce un escenario (por omisión, la demostración) en forma legible;\n"
     "              con --json, una línea JSON por efecto; con --solo, solo las líneas de esos\n"
     "              tipos, separados por comas (por ejemplo accion,publicado)\n"
@@ -164,6 +168,30 @@ int ejecutarTramola(const std::vector<std::string>& args, std::ostream& out, std
     }
     return terminarComando(out, err, "tramola escritorio",
                            correrAplicacion(*escritorio.plataforma));
+  }
+  if (orden == "ajustes") {
+    if (resto.size() == 1 && (resto[0] == "--help" || resto[0] == "-h")) {
+      out << kUsoTramola;
+      return terminarComando(out, err, "tramola ajustes", 0);
+    }
+    if (!resto.empty()) {
+      err << "tramola ajustes: no lleva argumentos\n\n" << kUsoTramola;
+      return 2;
+    }
+    std::string motivo;
+    auto ruta = rutaPedidoAjustes(motivo);
+    if (ruta && pedirAjustes(*ruta)) {
+      out << "Tramola: se abrieron los ajustes de la copia que ya está corriendo\n";
+      return terminarComando(out, err, "tramola ajustes", 0);
+    }
+    auto escritorio = buscarEscritorio(false);
+    if (!escritorio.plataforma) {
+      err << "tramola ajustes: no hay una copia corriendo y no se puede arrancar una: "
+          << escritorio.motivo << "\n";
+      return 1;
+    }
+    return terminarComando(out, err, "tramola ajustes",
+                           correrAplicacion(*escritorio.plataforma, true));
   }
   if (orden == "grabacion") {
     return terminarComando(out, err, "tramola grabacion",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/accesibilidad.h"
+#include "platform/actualizador.h"
 #include "platform/almacen_preferencias.h"
 #include "platform/archivos.h"
 #include "platform/catalogo_apps.h"
@@ -9,12 +10,14 @@
 #include "platform/dock.h"
 #include "platform/espacio_trabajo.h"
 #include "platform/eventos.h"
+#include "platform/instancia_app.h"
 #include "platform/lista_ventanas.h"
 #include "platform/multitouch.h"
 #include "platform/notificaciones.h"
 #include "platform/panel_abrir.h"
 #include "platform/panel_aviso.h"
 #include "platform/pantallas.h"
+#include "platform/permiso_accesibilidad.h"
 #include "platform/portapapeles.h"
 #include "platform/procesos.h"
 #include "platform/registro_sistema.h"
@@ -53,6 +56,11 @@ struct Plataforma {
   MedidorTexto& medidorTexto;
   // The installed applications, for the settings window's choosers.
   CatalogoApps& catalogoApps;
+  // The application shell: this copy and its package, the Accessibility permission, the
+  // update package.
+  InstanciaApp& instancia;
+  PermisoAccesibilidad& permisoAccesibilidad;
+  Actualizador& actualizador;
 };
 
 }  // namespace tramola

@@ -29,7 +29,15 @@ TEST(Escenario, LoMalFormadoOTodaviaNoSimuladoSeRechazaNombrandoLaClave) {
       {"no es json", "JSON"},
       {"[]", "objeto"},
       {R"({"otra": 1})", "\"otra\""},
-      {R"({"inicio": "app"})", "inicio"},
+      {R"({"inicio": "ventana"})", "inicio"},
+      {R"({"pasos": [{"t": 1, "menu": "Ajustes…"}]})", "pasos[0].menu: solo con"},
+      {R"({"inicio": "app", "pasos": [{"t": 1, "menu": "Abrir"}]})", "pasos[0].menu: no hay"},
+      {R"({"inicio": "app", "pasos": [{"t": 1, "cerrarVentana": "otra"}]})",
+       "pasos[0].cerrarVentana"},
+      {R"({"pasos": [{"t": 1, "actualizador": {"terminada": true, "enFoco": true}}]})",
+       "pasos[0].actualizador"},
+      {R"({"escritorio": {"tramola": {"pid": 0}}})", "escritorio.tramola.pid"},
+      {R"({"escritorio": {"tramola": {"entorno": [1]}}})", "escritorio.tramola.entorno[0]"},
       {R"({"escritorio": {"apps": [{}]}})", "escritorio.apps[0]"},
       {R"({"escritorio": {"sistema": {"tapa": "entornada"}}})", "escritorio.sistema.tapa"},
       {R"({"escritorio": {"sistema": {"bateria": 101}}})", "escritorio.sistema.bateria"},
@@ -245,6 +253,18 @@ Esperada esperada(const fs::path& p) {
 }
 
 // Every story under tests/scenarios plays to the transcript stored beside it.
+TEST(Escenario, TrasSalirElMotorSeDetieneYLosPasosSiguientesNoSeJuegan) {
+  auto r = correr(R"({"pasos": [{"t": 1, "salir": true}, {"t": 2, "ajuste": {"clave": "x",
+                      "valor": 1}}, {"t": 2, "accion": {"nombre": "clickMedioSintetico"}}],
+                      "fin": 3})");
+  ASSERT_EQ(r.estado, kTerminado) << r.errores;
+  // The engine stops with the application (its timers go with it), and nothing of t = 2 plays.
+  EXPECT_NE(r.salida.find(R"({"t":1.0,"que":"trackpad","accion":"detener","dispositivo":1})"),
+            std::string::npos)
+      << r.salida;
+  EXPECT_EQ(r.salida.find(R"("t":2.0)"), std::string::npos) << r.salida;
+}
+
 TEST(Escenario, LasHistoriasDanLaTranscripcionGuardada) {
   int historias = 0;
   for (const auto& entrada : fs::directory_iterator(TRAMOLA_ESCENARIOS)) {

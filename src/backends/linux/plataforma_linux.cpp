@@ -61,6 +61,9 @@ Plataforma PlataformaLinux::plataforma() {
       .panelesAviso = p.panelesAviso,
       .medidorTexto = p.medidorTexto,
       .catalogoApps = p.catalogoApps,
+      .instancia = p.instancia,
+      .permisoAccesibilidad = p.permisoAccesibilidad,
+      .actualizador = p.actualizador,
   };
 }
 

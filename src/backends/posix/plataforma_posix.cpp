@@ -26,6 +26,9 @@ Plataforma PlataformaPosix::plataforma() {
       .panelesAviso = panelesAviso,
       .medidorTexto = medidorTexto,
       .catalogoApps = catalogoApps,
+      .instancia = instancia,
+      .permisoAccesibilidad = permisoAccesibilidad,
+      .actualizador = actualizador,
   };
 }
 

@@ -6,6 +6,7 @@
 #include "backends/posix/bucle_posix.h"
 #include "backends/posix/catalogo_apps_xdg.h"
 #include "backends/posix/canal_zevadizi_posix.h"
+#include "backends/posix/instancia_posix.h"
 #include "backends/posix/notificaciones_posix.h"
 #include "backends/posix/panel_posix.h"
 #include "backends/posix/procesos_posix.h"
@@ -49,6 +50,9 @@ class PlataformaPosix {
   PanelesAvisoAusentes panelesAviso;
   MedidorTextoAusente medidorTexto;
   CatalogoAppsXdg catalogoApps;
+  InstanciaPosix instancia;
+  PermisoPosix permisoAccesibilidad;
+  ActualizadorAusente actualizador;
 };
 
 }  // namespace tramola::posix

@@ -32,6 +32,9 @@ Plataforma Escritorio::plataforma() {
       .panelesAviso = panelesAviso,
       .medidorTexto = medidorTexto,
       .catalogoApps = catalogoApps,
+      .instancia = instancia,
+      .permisoAccesibilidad = permisoAccesibilidad,
+      .actualizador = actualizador,
   };
 }
 

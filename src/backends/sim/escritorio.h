@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backends/sim/accesibilidad_sim.h"
+#include "backends/sim/app_sim.h"
 #include "backends/sim/archivos_sim.h"
 #include "backends/sim/aviso_sim.h"
 #include "backends/sim/bitacora.h"
@@ -57,6 +58,10 @@ class Escritorio {
   PanelesAvisoSim panelesAviso{reloj, bitacora, cola};
   MedidorTextoSim medidorTexto;
   CatalogoAppsSim catalogoApps;
+  // The application shell's: Tramola's own process, the permission, the update package.
+  InstanciaSim instancia{espacio};
+  PermisoSim permisoAccesibilidad{reloj, eventos.permiso};
+  ActualizadorSim actualizador{reloj, bitacora};
 };
 
 }  // namespace tramola::sim

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/interfaz_usuario.h"
+#include "platform/almacen_preferencias.h"
+#include "platform/instancia_app.h"
+#include "platform/permiso_accesibilidad.h"
+#include "platform/registro_sistema.h"
+
+namespace tramola {
+
+// Whether another copy of the application, of this version or a former one, runs beside this
+// process.
+bool hayOtraCopia(const InstanciaApp& instancia);
+
+// "Tramola: ventana "TITULO" (x, y, ancho, alto) visible=true": what showing a window logs.
+std::string lineaVentana(const std::string& titulo, const EstadoVentana& estado);
+
+// What the start-up and the stop ask of the other subsystems, one call each, so that the
+// sequence can be followed step by step whatever stands behind them.
+struct PasosArranque {
+  std::function<void()> arrancarMotor;
+  std::function<void()> detenerMotor;
+  std::function<void()> iniciarBloqMayus;
+  std::function<void()> actualizarTapa;
+  // Makes sure the update controller exists.
+  std::function<void()> crearActualizaciones;
+  // Registers (or unregisters) the login item; a failure is only logged.
+  std::function<void(bool)> cambiarArranque;
+};
+
+// The application delegate: runs the start-up sequence once, owns the two windows, and stops the
+// engine at the end. Main thread only.
+class Delegado {
+ public:
+  struct DatosVentana {
+    const char* titulo;
+    Tamano contenido;
+  };
+  static constexpr DatosVentana kAjustes{"Tramola", {520, 560}};
+  static constexpr DatosVentana kPermiso{"Permiso de Accesibilidad", {460, 360}};
+  static constexpr const char* kMensajeOtraCopia = "Tramola ya está corriendo";
+  static constexpr const char* kInformeOtraCopia =
+      "Hay otra copia de Tramola abierta. Cerrala antes de abrir esta.";
+
+  Delegado(AlmacenPreferencias& preferencias, const InstanciaApp& instancia,
+           PermisoAccesibilidad& permiso, RegistroSistema& registro, InterfazUsuario& ui,
+           PasosArranque pasos);
+  Delegado(const Delegado&) = delete;
+  Delegado& operator=(const Delegado&) = delete;
+
+  // The start-up sequence. False when it ended the application (another copy runs) or was cut
+  // short under a test host.
+  bool alTerminarDeArrancar();
+  // The orderly stop: only the engine is stopped; the other controllers are left as they are.
+  void alTerminar();
+
+  void mostrarVentanaAjustes();
+  void mostrarVentanaPermiso();
+
+  bool tieneVentana(TipoVentana tipo) const {
+    return tipo == TipoVentana::ajustes ? ventanaAjustes_ : ventanaPermiso_;
+  }
+
+ private:
+  void mostrarVentana(TipoVentana tipo, const DatosVentana& datos, bool& creada);
+
+  AlmacenPreferencias& preferencias_;
+  const InstanciaApp& instancia_;
+  PermisoAccesibilidad& permiso_;
+  RegistroSistema& registro_;
+  InterfazUsuario& ui_;
+  PasosArranque pasos_;
+  bool ventanaAjustes_ = false;
+  bool ventanaPermiso_ = false;
+};
+
+}  // namespace tramola

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace tramola {
+
+// The user's permission for Tramola to act on other applications: post clicks and keys, read
+// their windows, install event taps. Main thread only.
+class PermisoAccesibilidad {
+ public:
+  virtual ~PermisoAccesibilidad() = default;
+  // Whether the process holds the permission now; cheap enough to ask every few seconds.
+  virtual bool concedido() = 0;
+  // Lets the system show its own request for the permission, where it has one.
+  virtual void pedir() = 0;
+};
+
+}  // namespace tramola

@@ -1,0 +1,214 @@
+#include "app/delegado.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ajustes/esquema_ajustes.h"
+#include "app/aplicacion.h"
+#include "backends/sim/escritorio.h"
+#include "escenario/interfaz_sim.h"
+
+namespace tramola {
+namespace {
+
+using ::testing::ElementsAre;
+
+// The delegate over the simulated desktop, with each step of the other subsystems recorded in
+// the same transcript as the log lines, windows and settings, so that the order shows.
+class DelegadoTest : public ::testing::Test {
+ protected:
+  Delegado& delegado() {
+    if (!delegado_) {
+      auto paso = [this](std::string nombre) {
+        return [this, nombre] { e.bitacora.anotar(e.t(), "paso", {{"nombre", nombre}}); };
+      };
+      PasosArranque pasos{
+          .arrancarMotor = paso("arrancarMotor"),
+          .detenerMotor = paso("detenerMotor"),
+          .iniciarBloqMayus = paso("iniciarBloqMayus"),
+          .actualizarTapa = paso("actualizarTapa"),
+          .crearActualizaciones = paso("crearActualizaciones"),
+          .cambiarArranque =
+              [this](bool activo) {
+                e.bitacora.anotar(e.t(), "paso",
+                                  {{"nombre", "cambiarArranque"}, {"activo", activo}});
+              },
+      };
+      delegado_ = std::make_unique<Delegado>(e.preferencias, e.instancia, e.permisoAccesibilidad,
+                                             e.registro, ui, std::move(pasos));
+    }
+    return *delegado_;
+  }
+
+  // What happened, one short text per effect, in order.
+  std::vector<std::string> sucesos() const {
+    std::vector<std::string> r;
+    for (const auto& ef : e.bitacora.efectos()) {
+      if (ef.que == "paso") r.push_back(ef.campos["nombre"]);
+      if (ef.que == "log") r.push_back(ef.campos["texto"]);
+      if (ef.que == "ajuste") r.push_back("ajuste " + ef.campos["clave"].get<std::string>());
+      if (ef.que == "ventana") r.push_back("ventana " + ef.campos["accion"].get<std::string>());
+      if (ef.que == "alerta") r.push_back("alerta " + ef.campos["mensaje"].get<std::string>());
+      if (ef.que == "terminar") r.push_back("terminar");
+    }
+    return r;
+  }
+
+  void otraApp(std::int32_t pid, std::optional<std::string> bundle) {
+    sim::AppSim app;
+    app.app = AppEnEjecucion{pid, std::move(bundle), "Otra"};
+    e.espacio.agregarApp(std::move(app));
+  }
+
+  sim::Escritorio e;
+  escenario::InterfazSim ui{e.reloj, e.bitacora, e.pantallas};
+
+ private:
+  std::unique_ptr<Delegado> delegado_;
+};
+
+TEST_F(DelegadoTest, PrimerArranqueSinPermisoRegistraElArranqueYPideElPermiso) {
+  e.eventos.permiso.desde = std::nullopt;
+  EXPECT_TRUE(delegado().alTerminarDeArrancar());
+  EXPECT_THAT(
+      sucesos(),
+      ElementsAre("arrancarMotor", "iniciarBloqMayus", "actualizarTapa", "crearActualizaciones",
+                  "Tramola: arrancó (permiso: no)", "ajuste yaRegistroArranque", "cambiarArranque",
+                  "ventana crear", "ventana mostrar",
+                  "Tramola: ventana \"Permiso de Accesibilidad\" (490.0, 270.0, 460.0, "
+                  "360.0) visible=true"));
+  EXPECT_TRUE(e.preferencias.booleano(ajuste::yaRegistroArranque.clave));
+  EXPECT_TRUE(ui.visible(TipoVentana::permiso));
+  EXPECT_FALSE(ui.visible(TipoVentana::ajustes));
+}
+
+TEST_F(DelegadoTest, PrimerArranqueConPermisoAbreLosAjustesYElSiguienteNada) {
+  EXPECT_TRUE(delegado().alTerminarDeArrancar());
+  auto primero = sucesos();
+  EXPECT_THAT(
+      std::vector(primero.end() - 4, primero.end()),
+      ElementsAre("ajuste yaAbrioAjustes", "ventana crear", "ventana mostrar",
+                  "Tramola: ventana \"Tramola\" (460.0, 170.0, 520.0, 560.0) visible=true"));
+  EXPECT_TRUE(e.preferencias.booleano(ajuste::yaAbrioAjustes.clave));
+
+  // The next launch, on the same store: no window, no second registration of the login item.
+  escenario::InterfazSim otraUi{e.reloj, e.bitacora, e.pantallas};
+  std::size_t antes = e.bitacora.efectos().size();
+  Delegado siguiente(e.preferencias, e.instancia, e.permisoAccesibilidad, e.registro, otraUi,
+                     PasosArranque{[] {}, [] {}, [] {}, [] {}, [] {}, [](bool) { FAIL(); }});
+  EXPECT_TRUE(siguiente.alTerminarDeArrancar());
+  auto efectos = e.bitacora.efectos();
+  ASSERT_EQ(efectos.size(), antes + 1);
+  EXPECT_EQ(efectos.back().campos["texto"], "Tramola: arrancó (permiso: sí)");
+}
+
+TEST_F(DelegadoTest, OtraCopiaCierraEstaSinTocarNingunAjuste) {
+  struct Caso {
+    const char* nombre;
+    std::optional<std::string> bundle;
+    bool otra;
+  };
+  const Caso casos[] = {
+      {"versionAnterior", "com.belmoro.tramola", true},
+      {"mismaVersion", "com.quorvane.Tramola", true},
+      {"otraApp", "com.apple.Safari", false},
+      {"sinIdentificador", std::nullopt, false},
+      {"mayusculasDistintas", "com.Belmoro.tramola", false},
+  };
+  for (const auto& c : casos) {
+    sim::Escritorio escritorio;
+    sim::AppSim app;
+    app.app = AppEnEjecucion{400, c.bundle, "Otra"};
+    escritorio.espacio.agregarApp(std::move(app));
+    EXPECT_EQ(hayOtraCopia(escritorio.instancia), c.otra) << c.nombre;
+  }
+
+  otraApp(400, "com.belmoro.tramola");
+  EXPECT_FALSE(delegado().alTerminarDeArrancar());
+  EXPECT_THAT(sucesos(), ElementsAre("alerta Tramola ya está corriendo", "terminar"));
+  auto alerta = e.bitacora.efectos("alerta").at(0).campos;
+  EXPECT_EQ(alerta["informativo"],
+            "Hay otra copia de Tramola abierta. Cerrala antes de abrir esta.");
+  // Only the volatile registration of defaults happened.
+  EXPECT_FALSE(e.preferencias.objeto(ajuste::yaRegistroArranque.clave));
+}
+
+TEST_F(DelegadoTest, SinMotorNoMiraOtrasCopiasNiArrancaElMotor) {
+  e.preferencias.cargarGuardados({{std::string(ajuste::TRSinMotor.clave), Valor(true)}});
+  otraApp(400, "com.quorvane.Tramola");
+  EXPECT_TRUE(delegado().alTerminarDeArrancar());
+  auto s = sucesos();
+  EXPECT_THAT(std::vector(s.begin(), s.begin() + 3),
+              ElementsAre("iniciarBloqMayus", "actualizarTapa", "crearActualizaciones"));
+  EXPECT_EQ(e.bitacora.cantidad("alerta"), 0u);
+}
+
+TEST_F(DelegadoTest, BajoUnAnfitrionDePruebasSoloRegistraLosValoresPorOmision) {
+  e.instancia.entorno.insert("XCTestConfigurationFilePath");
+  e.eventos.permiso.desde = std::nullopt;
+  EXPECT_FALSE(delegado().alTerminarDeArrancar());
+  EXPECT_THAT(sucesos(), ElementsAre());
+  EXPECT_TRUE(e.preferencias.booleano(ajuste::gestoClickMedio.clave));
+}
+
+TEST_F(DelegadoTest, AjustesDosVecesEsLaMismaVentanaYMarcaLaBanderaDosVeces) {
+  delegado().mostrarVentanaAjustes();
+  ui.cerrarVentana(TipoVentana::ajustes);
+  delegado().mostrarVentanaAjustes();
+  EXPECT_EQ(ui.creadas(TipoVentana::ajustes), 1);
+  EXPECT_TRUE(ui.visible(TipoVentana::ajustes));
+  EXPECT_EQ(e.bitacora.cantidad("ajuste"), 2u);
+  EXPECT_EQ(e.registro.lineas().size(), 2u);
+}
+
+TEST_F(DelegadoTest, AlTerminarSoloSeDetieneElMotor) {
+  delegado().alTerminar();
+  EXPECT_THAT(sucesos(), ElementsAre("detenerMotor"));
+}
+
+TEST(LineaVentanaTest, NumerosEnSuFormaMasCortaConAlMenosUnDecimal) {
+  EXPECT_EQ(lineaVentana("T", {{460, 270.5, 0.1, 1e21}, false}),
+            "Tramola: ventana \"T\" (460.0, 270.5, 0.1, 1e+21) visible=false");
+  EXPECT_EQ(lineaVentana("T", {{-3, 0, 520, 560}, true}),
+            "Tramola: ventana \"T\" (-3.0, 0.0, 520.0, 560.0) visible=true");
+}
+
+// The whole shell over one platform: the menu-bar item follows the shared models and its rows
+// reach the delegate and the updates.
+class TramolaAppTest : public ::testing::Test {
+ protected:
+  sim::Escritorio e;
+  escenario::InterfazSim ui{e.reloj, e.bitacora, e.pantallas};
+  Aplicacion app{e.plataforma()};
+};
+
+TEST_F(TramolaAppTest, LaBarraSigueAlPermisoSoloCuandoCambia) {
+  e.eventos.permiso.desde = 3.0;
+  ASSERT_TRUE(app.arrancarApp(ui));
+  EXPECT_EQ(ui.barra().icono, "hand.raised.slash");
+  e.avanzar(10);
+  auto barras = e.bitacora.efectos("barra");
+  ASSERT_EQ(barras.size(), 2u);
+  EXPECT_EQ(barras[1].t, 4.0);
+  EXPECT_EQ(barras[1].campos["icono"], "hand.draw");
+  // The permission window stays open and switches by itself; it is not closed.
+  EXPECT_TRUE(ui.visible(TipoVentana::permiso));
+}
+
+TEST_F(TramolaAppTest, LasFilasLlevanASusAcciones) {
+  ASSERT_TRUE(app.arrancarApp(ui));
+  ui.cerrarVentana(TipoVentana::ajustes);
+  // Without an update controller the row is disabled and does nothing.
+  app.tramolaApp()->elegir(AccionMenu::buscarActualizaciones);
+  EXPECT_EQ(e.panel.activaciones, 0);
+  // The permission is there: its row is not, and choosing it does nothing.
+  app.tramolaApp()->elegir(AccionMenu::mostrarVentanaPermiso);
+  EXPECT_EQ(ui.creadas(TipoVentana::permiso), 0);
+  app.tramolaApp()->elegir(AccionMenu::mostrarVentanaAjustes);
+  EXPECT_TRUE(ui.visible(TipoVentana::ajustes));
+  app.tramolaApp()->elegir(AccionMenu::salir);
+  EXPECT_TRUE(ui.terminada());
+}
+
+}  // namespace
+}  // namespace tramola
