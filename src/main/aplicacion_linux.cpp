@@ -7,10 +7,13 @@
 #include <QApplication>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include "app/aplicacion.h"
+#include "app/vistas/facilidades_vistas.h"
 #include "main/pedido_ajustes.h"
 #include "ui/qt/bandeja_qt.h"
+#include "ui/qt/ventana_ajustes.h"
 
 namespace tramola {
 
@@ -52,10 +55,39 @@ namespace {
 // fast enough that the menu and the windows answer at once.
 constexpr double kIntervaloQt = 0.02;
 
-// The windows' contents are made elsewhere; until they are wired in, each window is an empty
-// frame with its title.
-QWidget* ventanaVacia(TipoVentana) {
-  return new QWidget;
+// What the windows read and act on: the wired subsystems, the shell's permission and update
+// state, Qt's key monitor and choosers, the Caps Lock controller and the build's version.
+FacilidadesVistas facilidadesVentanas(Aplicacion& app, PanelAbrir& panel) {
+  FacilidadesVistas base = facilidadesDe(app);
+  FacilidadesVistas f{.ajustes = base.ajustes,
+                      .atajos = base.atajos,
+                      .tapa = base.tapa,
+                      .espacio = base.espacio,
+                      .archivos = base.archivos,
+                      .panel = panel,
+                      .catalogo = base.catalogo,
+                      .zevadizi = base.zevadizi};
+  f.cantidadTrackpads = base.cantidadTrackpads;
+  EstadoPermiso& permiso = app.permiso();
+  f.permiso.concedido = [&permiso] { return permiso.concedido(); };
+  f.permiso.suscribir = [&permiso](std::function<void()> alCambiar) {
+    return permiso.suscribir(std::move(alCambiar));
+  };
+  f.permiso.pedirPermiso = [&permiso] { permiso.pedirPermiso(); };
+  Actualizaciones& act = app.actualizaciones();
+  f.actualizaciones.hayControlador = [&act] { return act.hayControlador(); };
+  f.actualizaciones.buscaAutomaticamente = [&act] { return act.buscaAutomaticamente(); };
+  f.actualizaciones.fijarBuscaAutomaticamente = [&act](bool si) {
+    act.fijarBuscaAutomaticamente(si);
+  };
+  f.actualizaciones.buscarActualizaciones = [&act] { act.buscarActualizaciones(); };
+  f.actualizaciones.suscribir = [&act](std::function<void()> alCambiar) {
+    return act.suscribir(std::move(alCambiar));
+  };
+  f.monitorTeclas = qt::monitorTeclasQt();
+  f.ajustarBloqMayus = [&app] { app.bloqMayus.ajustar(false); };
+  f.version = app.plataforma().instancia.versionCorta().value_or("");
+  return f;
 }
 
 }  // namespace
@@ -91,8 +123,16 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
   QApplication::setApplicationName("Tramola");
   int estado = 0;
   {
-    qt::InterfazQt ui(ventanaVacia, std::cerr);
     Aplicacion app(plataforma);
+    qt::PanelAbrirQt panelQt(plataforma.catalogoApps);
+    // Made when the shell first shows a window, once the shell's state exists.
+    std::optional<FacilidadesVistas> facilidades;
+    qt::InterfazQt ui(
+        [&](TipoVentana tipo) {
+          if (!facilidades) facilidades.emplace(facilidadesVentanas(app, panelQt));
+          return qt::crearVentana(tipo, *facilidades);
+        },
+        std::cerr);
     ui.alTerminar([&] { bucle.detener(); });
     ui.alElegir([&](AccionMenu a) { app.tramolaApp()->elegir(a); });
     Suscripcion eventosQt =

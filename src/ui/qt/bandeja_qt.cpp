@@ -24,7 +24,7 @@ QString q(const std::string& s) {
 
 }  // namespace
 
-QIcon iconoDe(const std::string& simbolo) {
+QIcon iconoBarraDe(const std::string& simbolo) {
   QString ruta = ":/iconos/" + q(simbolo) + ".svg";
   if (!QFile::exists(ruta)) return {};
   return QIcon(ruta);
@@ -54,7 +54,7 @@ InterfazQt::~InterfazQt() {
 
 void InterfazQt::mostrarBarra(const Barra& barra) {
   simbolo_ = barra.icono;
-  bandeja_->setIcon(iconoDe(barra.icono));
+  bandeja_->setIcon(iconoBarraDe(barra.icono));
   menu_->clear();
   for (const auto& f : barra.menu) {
     switch (f.tipo) {

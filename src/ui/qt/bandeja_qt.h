@@ -18,7 +18,7 @@ using FabricaVentanas = std::function<QWidget*(TipoVentana)>;
 
 // The tray icon for a state of the menu-bar item, drawn from the SVG shipped for that symbol;
 // a null icon for a symbol without one.
-QIcon iconoDe(const std::string& simbolo);
+QIcon iconoBarraDe(const std::string& simbolo);
 
 // The application's interface with Qt Widgets: the tray icon with its menu, the two windows as
 // frames around what the factory makes, and the alert. Without a tray host it says so once on

@@ -16,14 +16,13 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/interfaz_usuario.h"
 #include "app/vistas/facilidades_vistas.h"
 #include "app/vistas/vista_ajustes.h"
 #include "platform/catalogo_apps.h"
 #include "platform/panel_abrir.h"
 
 namespace tramola::qt {
-
-enum class TipoVentana { ajustes, permiso };
 
 QWidget* crearVentana(TipoVentana tipo, const FacilidadesVistas& f);
 

@@ -85,11 +85,11 @@ TEST_F(InterfazQtTest, ElMenuEsElDeLaBarraYSusFilasLlevanASusAcciones) {
 
 TEST_F(InterfazQtTest, CadaEstadoTieneSuIcono) {
   for (const char* s : {"hand.draw", "hand.raised.slash", "arrow.down.circle"}) {
-    QIcon i = iconoDe(s);
+    QIcon i = iconoBarraDe(s);
     ASSERT_FALSE(i.isNull()) << s;
     EXPECT_FALSE(i.pixmap(22, 22).toImage().isNull()) << s;
   }
-  EXPECT_TRUE(iconoDe("no.existe").isNull());
+  EXPECT_TRUE(iconoBarraDe("no.existe").isNull());
 }
 
 TEST_F(InterfazQtTest, UnaVentanaSeHaceUnaVezYCerrarlaLaEsconde) {

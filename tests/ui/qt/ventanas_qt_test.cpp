@@ -119,7 +119,7 @@ class VentanasQt : public ::testing::Test {
 
 TEST_F(VentanasQt, CadaPestanaMuestraLosTextosDeSuDescripcionYSeFotografia) {
   b.ajustes.tapaCerradaDespierta.fijar(true);
-  std::unique_ptr<QWidget> w(qt::crearVentana(qt::TipoVentana::ajustes, f));
+  std::unique_ptr<QWidget> w(qt::crearVentana(TipoVentana::ajustes, f));
   w->show();
   procesar();
   EXPECT_EQ(w->windowTitle(), "Tramola");
@@ -138,7 +138,7 @@ TEST_F(VentanasQt, CadaPestanaMuestraLosTextosDeSuDescripcionYSeFotografia) {
 }
 
 TEST_F(VentanasQt, LosControlesEscribenYLoDeAfueraSeVeEnElActo) {
-  std::unique_ptr<QWidget> w(qt::crearVentana(qt::TipoVentana::ajustes, f));
+  std::unique_ptr<QWidget> w(qt::crearVentana(TipoVentana::ajustes, f));
   w->show();
   procesar();
   auto* brillo = conTexto<QCheckBox>(w.get(), "Arriba / abajo en el borde derecho: brillo");
@@ -173,7 +173,7 @@ TEST_F(VentanasQt, LosControlesEscribenYLoDeAfueraSeVeEnElActo) {
 }
 
 TEST_F(VentanasQt, LaHojaDelEditorGrabaYAvisa) {
-  std::unique_ptr<QWidget> w(qt::crearVentana(qt::TipoVentana::ajustes, f));
+  std::unique_ptr<QWidget> w(qt::crearVentana(TipoVentana::ajustes, f));
   w->show();
   w->findChild<QTabWidget*>()->setCurrentIndex(1);
   procesar();
@@ -206,7 +206,7 @@ TEST_F(VentanasQt, LaHojaDelEditorGrabaYAvisa) {
 }
 
 TEST_F(VentanasQt, LaVentanaDelPermisoEnSusDosEstados) {
-  std::unique_ptr<QWidget> w(qt::crearVentana(qt::TipoVentana::permiso, f));
+  std::unique_ptr<QWidget> w(qt::crearVentana(TipoVentana::permiso, f));
   w->show();
   procesar();
   EXPECT_EQ(w->windowTitle(), "Permiso de Accesibilidad");
