@@ -17,6 +17,7 @@
 #include "engine/ajustes_motor.h"
 #include "engine/despachador.h"
 #include "escenario/extension.h"
+#include "montar_escritorio.h"
 
 namespace tramola {
 
@@ -46,20 +47,7 @@ class BancoAX : public ::testing::Test {
   }
 
   // Sets the desktop up as a scenario's `escritorio` would.
-  void montar(const std::string& escritorio) {
-    auto j = escenario::json::parse(escritorio);
-    for (const auto& [clave, valor] : j.items()) {
-      bool leida = false;
-      for (const auto& x : escenario::extensiones()) {
-        auto it = x.secciones.find(clave);
-        if (it == x.secciones.end()) continue;
-        it->second(e, valor, "escritorio." + clave);
-        leida = true;
-        break;
-      }
-      ASSERT_TRUE(leida) << clave;
-    }
-  }
+  void montar(const std::string& escritorio) { montarEscritorio(e, escritorio); }
 
   void ajustar(const char* clave, Valor v) {
     e.preferencias.escribirDesdeFuera(clave, v);

@@ -12,6 +12,7 @@
 #include "engine/acciones_gestos.h"
 #include "engine/teclas.h"
 #include "escenario/extension.h"
+#include "montar_escritorio.h"
 
 namespace tramola::prueba {
 
@@ -32,18 +33,7 @@ class BancoTeclado : public ::testing::Test {
   }
 
   void arrancar(const std::string& escritorio = "{}") {
-    auto j = escenario::json::parse(escritorio);
-    for (const auto& [clave, valor] : j.items()) {
-      bool leida = false;
-      for (const auto& x : escenario::extensiones()) {
-        auto it = x.secciones.find(clave);
-        if (it == x.secciones.end()) continue;
-        it->second(e, valor, "escritorio." + clave);
-        leida = true;
-        break;
-      }
-      ASSERT_TRUE(leida) << clave;
-    }
+    montarEscritorio(e, escritorio);
     for (const auto& x : escenario::extensiones()) {
       if (x.completarEscritorio) x.completarEscritorio(e);
     }
