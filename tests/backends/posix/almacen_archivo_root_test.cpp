@@ -197,9 +197,10 @@ TEST_F(AlmacenComoRootTest, UnEnlaceQueElUsuarioCambiaMientrasSeVigilaNoLlevaARo
   almacen.escribir("gestoBrillo", false);
   ASSERT_TRUE(almacen.ultimoGuardadoCorrecto());
 
+  // Put in place at once, as `ln -sf` does.
   plantar([&] {
-    fs::remove(ruta);
-    fs::create_symlink(sistema + "/publico", ruta);
+    fs::create_symlink(sistema + "/publico", ruta + ".nuevo");
+    fs::rename(ruta + ".nuevo", ruta);
   });
   ASSERT_TRUE(bucle.ejecutarHasta([&] { return !registro.lineas.empty(); }, 5.0));
   EXPECT_NE(registro.lineas[0].find("ni apartar"), std::string::npos) << registro.lineas[0];
