@@ -95,10 +95,12 @@ struct Identidad {
   std::vector<gid_t> grupos;
 };
 
-// The user's group and groups from the user database; a uid it does not know gets the group of
-// what it owns, and no other.
+// The user's group and groups from the user database. A uid it does not know gets the group of
+// what it owns and no other, unless that is root's (a folder root made and gave away by its uid
+// alone): then the group that stands for no one.
 Identidad identidadDe(const Dueno& d) {
-  Identidad id{d.uid, d.gid, {}};
+  constexpr gid_t kGrupoDeNadie = 65534;
+  Identidad id{d.uid, d.gid == 0 ? kGrupoDeNadie : d.gid, {}};
   long tam = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buf(tam > 0 ? static_cast<std::size_t>(tam) : 16384);
   passwd pw{};

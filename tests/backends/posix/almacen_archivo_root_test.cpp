@@ -257,5 +257,17 @@ TEST_F(AlmacenComoRootTest, LosDerechosDelUsuarioSonSoloDeEsteHiloYVuelvenAlTerm
   comprobarIntactos();
 }
 
+TEST_F(AlmacenComoRootTest, UnUsuarioQueLaBaseNoConoceNoSeQuedaConElGrupoDeRoot) {
+  // A home root made and gave away by its uid alone keeps root's group.
+  ASSERT_EQ(::chown(home.c_str(), kUsuario, 0), 0);
+  {
+    DerechosDelDueno derechos(ruta);
+    EXPECT_EQ(derechos.error(), 0);
+    EXPECT_EQ(usuarioDeLosArchivos(), kUsuario);
+    EXPECT_FALSE(sePuedeLeer(sistema + "/deGrupo"));
+  }
+  comprobarIntactos();
+}
+
 }  // namespace
 }  // namespace tramola::posix
