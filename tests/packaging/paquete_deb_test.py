@@ -23,9 +23,6 @@ import unittest
 
 CPACK, CONFIG, VERSION = sys.argv[1:4]
 del sys.argv[1:4]
-ARQUITECTURA = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
-                              text=True).stdout.strip()
-PAQUETE = f"tramola_{VERSION}_{ARQUITECTURA}.deb"
 SOCKET = "tramola-zevadizi.socket"
 SERVICIO = "tramola-zevadizi.service"
 
@@ -67,12 +64,13 @@ def correr(args, **kw):
 
 
 def setUpModule():
-    global carpeta, deb, lintian
+    global ARQUITECTURA, carpeta, deb, lintian
+    ARQUITECTURA = correr(["dpkg", "--print-architecture"], check=True).stdout.strip()
     carpeta = tempfile.mkdtemp(prefix="paquete_deb-")
     hecho = correr([CPACK, "--config", CONFIG, "-B", os.path.join(carpeta, "cpack")])
     if hecho.returncode != 0:
         raise RuntimeError(f"cpack falló:\n{hecho.stdout}{hecho.stderr}")
-    deb = os.path.join(carpeta, "cpack", PAQUETE)
+    deb = os.path.join(carpeta, "cpack", f"tramola_{VERSION}_{ARQUITECTURA}.deb")
     # lintian is the slowest part: it runs while the other checks do.
     lintian = subprocess.Popen(["lintian", "--fail-on", "error", deb], stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, text=True)
