@@ -4,12 +4,13 @@
 PAQUETES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
             libicu-dev libevdev-dev libudev-dev libx11-dev libxtst-dev libxi-dev libsystemd-dev \
             libyaml-dev xvfb dbus python3-dbusmock \
-            qt6-base-dev qt6-svg-dev xauth fonts-dejavu-core
+            qt6-base-dev qt6-svg-dev xauth fonts-dejavu-core \
+            dpkg-dev file fakeroot lintian systemd
 PRESET   ?= release
 BUILD    := build/$(PRESET)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test build deps configure asan tsan bench clean
+.PHONY: run test build deps configure deb asan tsan bench clean
 
 run: build
 	$(BUILD)/src/main/tramola
@@ -22,6 +23,13 @@ build: configure
 
 configure: deps
 	@[ -f $(BUILD)/build.ninja ] || cmake --preset $(PRESET)
+
+# The Debian package of this build, tramola_<version>_<arch>.deb here: CPack installs the build
+# in a staging folder under $(BUILD)/paquete and packs it.
+deb: build
+	rm -f $(BUILD)/paquete/tramola_*.deb tramola_*.deb
+	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/paquete
+	cp $(BUILD)/paquete/tramola_*.deb .
 
 deps:
 	@faltan=""; for p in $(PAQUETES); do \
