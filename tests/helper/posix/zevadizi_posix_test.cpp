@@ -123,9 +123,11 @@ TEST(ZevadiziPosix, UnParDeOtroUsuarioOQueNoEjecutaLaAplicacionSeRechazaAntesDeR
   ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
   ASSERT_TRUE(WIFEXITED(estado));
   EXPECT_EQ(WEXITSTATUS(estado), 0) << "1: respondió; 2: no se pudo conectar; 3: setuid";
-  EXPECT_NE(a.leer(a.errores()).find("conexión rechazada: el usuario 65534 no está permitido"),
-            std::string::npos)
-      << a.leer(a.errores());
+  // The refusal is logged after the connection is closed: wait for the line.
+  EXPECT_TRUE(esperar([&] {
+    return a.leer(a.errores()).find("conexión rechazada: el usuario 65534 no está permitido") !=
+           std::string::npos;
+  })) << a.leer(a.errores());
   EXPECT_EQ(a.pmsets().size(), 1u);
 
   // Root itself is refused when it does not run the application's file.
