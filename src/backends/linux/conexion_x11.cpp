@@ -284,7 +284,9 @@ Suscripcion ConexionX11::servirEn(ColaPrincipal& cola, const Vigilar& vigilar) {
   e.vigia = vigilar(ConnectionNumber(e.dpy), [debil] {
     if (auto x = debil.lock()) x->atender();
   });
-  if (QLength(e.dpy) > 0 || e.perdida) e.pedirAtencion();
+  // Also at once: a toolkit started before the loop runs (Qt is) has put its error handlers in
+  // place of ours by the first pass.
+  e.pedirAtencion();
   return Suscripcion([debil] {
     if (auto x = debil.lock()) {
       x->vigia.quitar();

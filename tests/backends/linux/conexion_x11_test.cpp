@@ -19,6 +19,13 @@
 #include "backends/posix/bucle_posix.h"
 #include "backends/posix/utiles_posix.h"
 
+// On the way back from a lost connection libX11 unlocks the display once more than it locked
+// it (its I/O error path was written for a process that ends there). Nothing is left waiting on
+// that lock, but ThreadSanitizer stops the run; its other reports on libX11 still count.
+extern "C" const char* __tsan_default_suppressions() {
+  return "mutex:libX11.so.6\n";
+}
+
 namespace tramola::linux_ {
 namespace {
 
@@ -250,6 +257,32 @@ TEST_F(ConexionX11Test, UnPedidoQueFallaLoInformaSuTrampaYElProcesoSigue) {
   EXPECT_NE(registro.lineas[0].find("Tramola: el servidor X rechazó un pedido: BadWindow"),
             std::string::npos)
       << registro.lineas[0];
+}
+
+// Stands for a toolkit's handler (Qt puts its own in place when it starts).
+int erroresAjenos = 0;
+int manejadorAjeno(Display*, XErrorEvent*) {
+  ++erroresAjenos;
+  return 0;
+}
+
+TEST_F(ConexionX11Test, LosManejadoresDeOtroNoSeQuedanConLosErroresDeTramola) {
+  ASSERT_TRUE(abrirOtro());
+  const Window muerta = ventanaDestruida();
+  XSetErrorHandler(manejadorAjeno);
+  erroresAjenos = 0;
+  bool paso = false;
+  bucle.publicar([&] { paso = true; });
+  ASSERT_TRUE(bucle.ejecutarHasta([&] { return paso; }, kPlazo));
+
+  XMapWindow(dpy, muerta);
+  XSync(dpy, False);
+  EXPECT_EQ(registro.lineas.size(), 1u);
+  EXPECT_EQ(erroresAjenos, 0);
+  // The other's display keeps its handler.
+  XMapWindow(otro, muerta);
+  XSync(otro, False);
+  EXPECT_EQ(erroresAjenos, 1);
 }
 
 TEST_F(ConexionX11Test, LosErroresDeOtraPantallaEnOtroHiloNoLlegan) {
