@@ -44,7 +44,8 @@ void AccionesGestos::teclaMultimedia(std::uint32_t tipo) {
 void AccionesGestos::abrirMissionControl(bool appExpose) {
   if (!notificador_) notificador_ = dock_.buscarNotificador();
   if (!notificador_) return;  // looked up again next time
-  notificador_->enviar(appExpose ? "com.apple.expose.front.awake" : "com.apple.expose.awake", 0);
+  notificador_->enviar(
+      appExpose ? notificacion_dock::kVentanasApp : notificacion_dock::kVistaGeneral, 0);
 }
 
 void AccionesGestos::ejecutar(const AccionGesto& accion) {
