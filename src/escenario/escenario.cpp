@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "ajustes/esquema_ajustes.h"
+#include "backends/posix/motivo_sistema.h"
 #include "backends/sim/trayecto.h"
 #include "escenario/extension.h"
 #include "json/valor_json.h"
@@ -424,7 +425,7 @@ int ejecutarArchivo(const std::string& ruta, std::ostream& salida, std::ostream&
   auto noLeido = [&] {
     int e = errno;
     errores << opciones.programa << ": no se pudo leer " << ruta;
-    if (e != 0) errores << ": " << std::strerror(e);
+    if (e != 0) errores << ": " << posix::motivoDelSistema(e);
     errores << '\n';
     return kNoLeido;
   };
