@@ -16,6 +16,7 @@ for fuente in fuzz/*_fuzz.cpp; do
 done
 
 if [ ! -f "$build/build.ninja" ]; then
+  mkdir -p "$raiz/build"
   lanzador=""
   command -v ccache >/dev/null && lanzador="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
   cmake --preset fuzz $lanzador >"$raiz/build/fuzz-configuracion.log" 2>&1 || {

@@ -38,9 +38,7 @@ inline std::string motivoDelSistema(int error) {
     case ENOSPC:
       return "no queda espacio";
     case EINVAL:
-      return "no se puede leer así";
-    case ETXTBSY:
-      return "el archivo está ocupado";
+      return "el archivo no admite lectura";
     default:
       return std::string("error ") + std::to_string(error) + " (" + std::strerror(error) + ")";
   }
