@@ -7,6 +7,9 @@ template <class... F>
 struct Sobrecarga : F... {
   using F::operator()...;
 };
+// Clang before 17 deduces no template arguments for an aggregate without a guide.
+template <class... F>
+Sobrecarga(F...) -> Sobrecarga<F...>;
 
 }  // namespace
 

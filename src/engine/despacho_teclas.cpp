@@ -54,6 +54,7 @@ AccionTecla accionFlecha(std::int64_t codigo) {
       return AccionTecla::mitadDerecha;
     case kFlechaArriba:
       return AccionTecla::maximizarVentana;
+    case kFlechaAbajo:
     default:
       return AccionTecla::minimizarVentana;
   }
