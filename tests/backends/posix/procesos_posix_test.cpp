@@ -105,7 +105,8 @@ TEST(ProcesosPosixTest, ElHijoEmpiezaSinSenalesBloqueadasNiIgnoradas) {
   pthread_sigmask(SIG_BLOCK, &fin, &antes);
   auto pipeAntes = ::signal(SIGPIPE, SIG_IGN);
   ProcesosPosix p;
-  auto r = p.ejecutar("/bin/sh", {"-c", "grep -E '^Sig(Blk|Ign):' /proc/$$/status"}, 1024);
+  // grep reads its own status: a shell that forked it may be blocking signals around the fork.
+  auto r = p.ejecutar("/bin/sh", {"-c", "exec grep -E '^Sig(Blk|Ign):' /proc/self/status"}, 1024);
   ::signal(SIGPIPE, pipeAntes);
   pthread_sigmask(SIG_SETMASK, &antes, nullptr);
   ASSERT_TRUE(r);
