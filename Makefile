@@ -1,27 +1,39 @@
 # Quick start: `make run` plays the demo, `make test` builds and runs the test suite.
-# Both install any missing Debian package first (non-interactive apt-get).
+# Both install any missing Debian package first (non-interactive apt-get). Clang, its runtime
+# (libFuzzer, the sanitizers) and llvm-symbolizer are for the fuzz targets that `make test` builds.
 
 PAQUETES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
             libicu-dev libevdev-dev libudev-dev libx11-dev libxtst-dev libxi-dev libsystemd-dev \
             libyaml-dev xvfb dbus python3-dbusmock \
-            qt6-base-dev qt6-svg-dev xauth fonts-dejavu-core
+            qt6-base-dev qt6-svg-dev xauth fonts-dejavu-core \
+            dpkg-dev file fakeroot lintian systemd \
+            clang libclang-rt-14-dev llvm-14
 PRESET   ?= release
 BUILD    := build/$(PRESET)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test build deps configure asan tsan bench clean
+.PHONY: run test build deps configure deb asan tsan bench clean
 
 run: build
 	$(BUILD)/src/main/tramola
 
+# The suite, then the fuzz targets built with Clang and run on every input kept in fuzz/corpus/.
 test: build
 	ctest --preset $(PRESET) -j2
+	fuzz/repaso.sh
 
 build: configure
 	cmake --build --preset $(PRESET)
 
 configure: deps
 	@[ -f $(BUILD)/build.ninja ] || cmake --preset $(PRESET)
+
+# The Debian package of this build, tramola_<version>_<arch>.deb here: CPack installs the build
+# in a staging folder under $(BUILD)/paquete and packs it.
+deb: build
+	rm -f $(BUILD)/paquete/tramola_*.deb tramola_*.deb
+	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/paquete
+	cp $(BUILD)/paquete/tramola_*.deb .
 
 deps:
 	@faltan=""; for p in $(PAQUETES); do \

@@ -7,6 +7,10 @@ Each replay runs VECES times; the figures are the fastest run's, the peak the la
 The recording is three- and four-finger taps and swipes one after another, with the touchpad and
 the writers of tests/data/generar_grabaciones.py, cut after exactly FRAMES frames.
 
+Then the peak memory and the answer of `tramola grabacion` on files that are no recording: an
+endless one (/dev/zero), 300 MB of one line, and a YAML value that runs on for 300 MB of lines;
+beside an empty file, the program's own floor.
+
     python3 bench/reproducir_grabacion.py [TRAMOLA] [FRAMES] [VECES]
         default: build/release/src/main/tramola 100000 5
 """
@@ -49,6 +53,47 @@ def touchpad_largo(cuadros):
     return tp
 
 
+def medir(tramola, ruta):
+    """(exit status, first line of standard error, peak KiB) of one replay, as /usr/bin/time
+    measures it."""
+    with tempfile.NamedTemporaryFile() as pico, tempfile.TemporaryFile() as errores:
+        estado = subprocess.call(["/usr/bin/time", "-f", "%M", "-o", pico.name, tramola,
+                                  "grabacion", "--omision", ruta], stdout=subprocess.DEVNULL,
+                                 stderr=errores)
+        errores.seek(0)
+        primera = errores.readline().decode(errors="replace").rstrip()
+        kib = int(open(pico.name).read().split()[-1])
+    return estado, primera, kib
+
+
+def escribir_repetido(ruta, comienzo, pedazo, total):
+    """Writes `comienzo`, then `pedazo` over and over up to `total` bytes."""
+    with open(ruta, "wb") as f:
+        f.write(comienzo)
+        escritos = len(comienzo)
+        while escritos < total:
+            f.write(pedazo)
+            escritos += len(pedazo)
+
+
+def hostiles(tramola):
+    with tempfile.TemporaryDirectory() as tmp:
+        vacio = os.path.join(tmp, "vacio.evemu")
+        open(vacio, "wb").close()
+        linea = os.path.join(tmp, "una-linea.evemu")
+        escribir_repetido(linea, b"N: x\n", b"n" * (1 << 20), 300_000_000)
+        valor = os.path.join(tmp, "valor-largo.yml")
+        escribir_repetido(valor, b'devices:\n- evdev:\n    name: "', b"n" * 999 + b"\n",
+                          300_000_000)
+        for nombre, ruta in (("un archivo vacío", vacio),
+                             ("/dev/zero", "/dev/zero"),
+                             ("300 MB de una línea", linea),
+                             ("un valor de YAML de 300 MB", valor)):
+            estado, error, kib = medir(tramola, ruta)
+            error = error.replace(ruta, "ARCHIVO")
+            print(f"{nombre:27s} estado {estado}, pico {kib / 1024:5.1f} MB: {error}")
+
+
 def reproducir(tramola, ruta):
     """(wall s, CPU s, peak KiB, lines printed) of one replay with the default settings. The peak
     is what /usr/bin/time measures of tramola alone; the CPU time, to the microsecond, is of
@@ -81,6 +126,7 @@ def main(tramola, cuadros, veces):
             print(f"{formato:8s} {cuadros} cuadros, {os.path.getsize(ruta) / 1e6:5.1f} MB, "
                   f"{corridas[0][3]} toques: {cuadros / pared / 1e6:5.2f} M cuadros/s de pared, "
                   f"{cuadros / cpu / 1e6:5.2f} M cuadros/s de CPU, pico {pico / 1024:6.1f} MB")
+    hostiles(tramola)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 // JSON from outside (the settings file, scenario files, values typed by hand) is read by one strict
 // reader and written back by our own writer: whatever the bytes, reading never crashes, the tree
-// reader and the store reader agree, and whatever was read is written in either form as nlohmann
-// would write it and reads back the same.
+// reader, the reader by parts and the store reader agree, and whatever was read is written in
+// either form as nlohmann would write it and reads back the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
   auto arbol = tramola::documentoJson(texto);
   auto leido = tramola::valorDesdeDocumento(texto);
   exigir(arbol.is_discarded() == (leido.error == DocumentoValor::Error::sintaxis));
+  // Read by parts around the root's "pasos" list, the same tree.
+  tramola::DocumentoJsonPorPartes partes(texto, "pasos");
+  exigir(partes.raiz().is_discarded() == arbol.is_discarded());
+  if (!arbol.is_discarded()) {
+    auto armado = partes.raiz();
+    std::size_t entregados = 0;
+    partes.elementos([&](const nlohmann::json& e) {
+      armado["pasos"].push_back(e);
+      ++entregados;
+    });
+    exigir(entregados == partes.cuantos() && armado == arbol);
+  }
   (void)tramola::valorDesdeTextoLiteral(texto, 8);
   if (leido.error != DocumentoValor::Error::ninguno) return 0;
 

@@ -7,6 +7,9 @@ template <class... F>
 struct Sobrecarga : F... {
   using F::operator()...;
 };
+// Clang before 17 deduces no template arguments for an aggregate without a guide.
+template <class... F>
+Sobrecarga(F...) -> Sobrecarga<F...>;
 
 }  // namespace
 
@@ -44,7 +47,8 @@ void AccionesGestos::teclaMultimedia(std::uint32_t tipo) {
 void AccionesGestos::abrirMissionControl(bool appExpose) {
   if (!notificador_) notificador_ = dock_.buscarNotificador();
   if (!notificador_) return;  // looked up again next time
-  notificador_->enviar(appExpose ? "com.apple.expose.front.awake" : "com.apple.expose.awake", 0);
+  notificador_->enviar(
+      appExpose ? notificacion_dock::kVentanasApp : notificacion_dock::kVistaGeneral, 0);
 }
 
 void AccionesGestos::ejecutar(const AccionGesto& accion) {

@@ -8,13 +8,9 @@
 namespace tramola {
 namespace {
 
-constexpr std::int64_t kFlechaIzquierda = 123;
-constexpr std::int64_t kFlechaDerecha = 124;
-constexpr std::int64_t kFlechaAbajo = 125;
-constexpr std::int64_t kFlechaArriba = 126;
-// Sent by some keyboards for the fourth top-row key; it means the same as 177.
-constexpr std::int64_t kCodigoCuartaAlternativo = 131;
-constexpr std::int64_t kCodigoCuartaEspecial = 177;
+using namespace tecla;
+namespace tm = tecla_multimedia;
+
 constexpr int kSinFila = 0;
 
 struct FilaTeclaF {
@@ -24,18 +20,18 @@ struct FilaTeclaF {
 };
 
 constexpr std::array<FilaTeclaF, 12> kFilas = {{
-    {122, -1, tecla_multimedia::kBajarBrillo},
-    {120, -1, tecla_multimedia::kSubirBrillo},
-    {99, 160, -1},
-    {118, kCodigoCuartaEspecial, -1},
-    {96, 176, -1},
-    {97, 178, -1},
-    {98, -1, tecla_multimedia::kAnterior},
-    {100, -1, tecla_multimedia::kReproducirPausar},
-    {101, -1, tecla_multimedia::kSiguiente},
-    {109, -1, 7},  // mute
-    {103, -1, tecla_multimedia::kBajarVolumen},
-    {111, -1, tecla_multimedia::kSubirVolumen},
+    {kF1, -1, tm::kBajarBrillo},
+    {kF2, -1, tm::kSubirBrillo},
+    {kF3, kCodigoTerceraEspecial, -1},
+    {kF4, kCodigoCuartaEspecial, -1},
+    {kF5, kCodigoQuintaEspecial, -1},
+    {kF6, kCodigoSextaEspecial, -1},
+    {kF7, -1, tm::kAnterior},
+    {kF8, -1, tm::kReproducirPausar},
+    {kF9, -1, tm::kSiguiente},
+    {kF10, -1, tm::kSilencio},
+    {kF11, -1, tm::kBajarVolumen},
+    {kF12, -1, tm::kSubirVolumen},
 }};
 
 template <class Campo>
@@ -58,6 +54,7 @@ AccionTecla accionFlecha(std::int64_t codigo) {
       return AccionTecla::mitadDerecha;
     case kFlechaArriba:
       return AccionTecla::maximizarVentana;
+    case kFlechaAbajo:
     default:
       return AccionTecla::minimizarVentana;
   }
@@ -74,11 +71,11 @@ DecisionTecla tomada(const Evento& e, AccionTecla accion, std::string_view argum
 int indiceTeclaF(std::uint32_t tipo, const Evento& e) noexcept {
   if (marcado(e) || (e.banderas & kMascaraModificadores) != 0) return kSinFila;
   if (tipo == tipo_evento::kDefinidoPorSistema) {
-    auto data1 = static_cast<std::uint32_t>(e.data1);
-    bool presionada = ((data1 >> 8) & 0xFF) == 0x0A;
-    bool repeticion = (data1 & 1) != 0;
-    if (e.subtipo != kSubtipoTeclasAuxiliares || !presionada || repeticion) return kSinFila;
-    return filaDonde(&FilaTeclaF::tipoMultimedia, data1 >> 16);
+    bool presionada = estadoTeclaAuxiliar(e.data1) == kEstadoPresionada;
+    if (e.subtipo != kSubtipoTeclasAuxiliares || !presionada || repeticionTeclaAuxiliar(e.data1)) {
+      return kSinFila;
+    }
+    return filaDonde(&FilaTeclaF::tipoMultimedia, tipoTeclaAuxiliar(e.data1));
   }
   if (tipo != tipo_evento::kTeclaAbajo || e.autorepeticion) return kSinFila;
   std::int64_t c =
@@ -103,7 +100,7 @@ DecisionTecla decidirTecla(std::uint32_t tipo, const Evento& e, const AjustesMot
     if (reglas.reglaEsc(e) == Veredicto::tragar) return {true, AccionTecla::ninguna, {}};
     if (auto ruta = reglas.buscarAtajo(e)) return tomada(e, AccionTecla::abrirAtajo, *ruta);
     if (reglas.esTeclaCopiar(e)) return tomada(e, AccionTecla::copiarDescargaReciente);
-    if (a.command2Arroba() && !marcado(e) && codigo == tecla::kDos &&
+    if (a.command2Arroba() && !marcado(e) && codigo == kDos &&
         (e.banderas & kMascaraModificadoresFn) == kComando) {
       return tomada(e, AccionTecla::escribirArroba);
     }

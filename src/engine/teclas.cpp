@@ -1,21 +1,28 @@
 #include "engine/teclas.h"
 
 #include <array>
+#include <span>
 
 namespace tramola {
 namespace {
 
-constexpr std::int64_t kPrimera = 64;
-constexpr std::int64_t kUltima = 126;
+using namespace tecla;
+
+// The keys on which the platform sets the fn flag by itself, a flag per code from F17 to ↑.
+constexpr std::int64_t kPrimera = kF17;
+constexpr std::int64_t kUltima = kFlechaArriba;
+constexpr std::int64_t kTeclasF[] = {kF1,  kF2,  kF3,  kF4,  kF5,  kF6,  kF7,  kF8,  kF9,  kF10,
+                                     kF11, kF12, kF13, kF14, kF15, kF16, kF17, kF18, kF19, kF20};
+constexpr std::int64_t kNavegacion[] = {kAyuda, kInicio, kRePag, kSuprimir, kFin, kAvPag};
+constexpr std::int64_t kFlechas[] = {kFlechaIzquierda, kFlechaDerecha, kFlechaAbajo, kFlechaArriba};
 
 constexpr auto kTablaFuncion = [] {
-  std::array<bool, kUltima - kPrimera + 1> t{};
-  // F1…F20, Help, Home, Page Up, Forward Delete, End, Page Down and the four arrows.
-  for (int c : {122, 120, 99, 118, 96, 97,  98,  100, 101, 109, 103, 111, 105, 107, 113,
-                106, 64,  79, 80,  90, 114, 115, 116, 117, 119, 121, 123, 124, 125, 126}) {
-    t[c - kPrimera] = true;
+  std::array<bool, kUltima - kPrimera + 1> tabla{};
+  using Grupo = std::span<const std::int64_t>;
+  for (Grupo grupo : {Grupo(kTeclasF), Grupo(kNavegacion), Grupo(kFlechas)}) {
+    for (std::int64_t c : grupo) tabla[c - kPrimera] = true;
   }
-  return t;
+  return tabla;
 }();
 
 }  // namespace

@@ -16,8 +16,10 @@
 #include <tuple>
 
 #include "ajustes/esquema_ajustes.h"
+#include "backends/posix/motivo_sistema.h"
 #include "backends/sim/trayecto.h"
 #include "escenario/extension.h"
+#include "json/documento_json.h"
 #include "json/valor_json.h"
 
 namespace tramola::escenario {
@@ -76,7 +78,9 @@ struct Paso {
 
 class Lector {
  public:
-  explicit Lector(const json& raiz) : raiz_(raiz) {}
+  // The steps are read from `documento` one at a time: a long scenario is never a tree whole.
+  explicit Lector(const DocumentoJsonPorPartes& documento)
+      : documento_(documento), raiz_(documento_.raiz()) {}
 
   void leer(Corrida& c) {
     if (!raiz_.is_object()) rechazar("el escenario debe ser un objeto JSON");
@@ -121,11 +125,11 @@ class Lector {
 
   double leerPasos(const json& pasos) {
     if (!pasos.is_array()) rechazar("pasos: se esperaba una lista");
-    pasos_.reserve(pasos.size());
+    pasos_.reserve(documento_.cuantos());
     double anterior = 0;
-    for (std::size_t i = 0; i < pasos.size(); ++i) {
-      std::string donde = indice("pasos", i);
-      const auto& p = pasos[i];
+    std::size_t i = 0;
+    documento_.elementos([&](const json& p) {
+      std::string donde = indice("pasos", i++);
       if (!p.is_object() || !p.contains("t"))
         rechazar(donde + ": cada paso es un objeto con \"t\"");
       if (p.size() != 2)
@@ -138,7 +142,7 @@ class Lector {
         pasoLeido_ = donde + "." + k;
         leerPaso(t, k, v, pasoLeido_);
       }
-    }
+    });
     return anterior;
   }
 
@@ -216,6 +220,7 @@ class Lector {
                  sim::Trayecto(t, std::move(desde), std::move(hasta), duracion, hz), levantar})});
   }
 
+  const DocumentoJsonPorPartes& documento_;
   const json& raiz_;
   std::vector<Paso> pasos_;
   double entregas_ = 0;
@@ -358,8 +363,8 @@ int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& error
     }
   }
   if (texto.size() > kTamanoMaximo) return demasiadoGrande(errores, opciones);
-  auto raiz = documentoJson(texto);
-  if (raiz.is_discarded()) {
+  DocumentoJsonPorPartes documento(texto, "pasos");
+  if (documento.raiz().is_discarded()) {
     errores << opciones.programa << ": el escenario no es JSON válido\n";
     return kRechazado;
   }
@@ -368,7 +373,7 @@ int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& error
   bool app = false;
   std::vector<Paso> pasos;
   try {
-    Lector lector(raiz);
+    Lector lector(documento);
     lector.leer(c);
     pasos = std::move(lector.pasos());
     fin = lector.fin();
@@ -378,7 +383,7 @@ int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& error
     return kRechazado;
   }
   // The steps hold all that the run needs: the document can go.
-  raiz = nullptr;
+  documento.raiz() = nullptr;
 
   // Each line goes out as it happens, so a long run holds no transcript in memory.
   c.e.bitacora.enviarA([&](const sim::Efecto& ef) {
@@ -424,7 +429,7 @@ int ejecutarArchivo(const std::string& ruta, std::ostream& salida, std::ostream&
   auto noLeido = [&] {
     int e = errno;
     errores << opciones.programa << ": no se pudo leer " << ruta;
-    if (e != 0) errores << ": " << std::strerror(e);
+    if (e != 0) errores << ": " << posix::motivoDelSistema(e);
     errores << '\n';
     return kNoLeido;
   };

@@ -220,7 +220,8 @@ class Argumentos {
   Argumentos(const Diccionario& args, std::string donde,
              std::initializer_list<const char*> permitidas)
       : args_(args), donde_(std::move(donde)) {
-    for (const auto& [k, v] : args_) {
+    for (const auto& [clave, v] : args_) {
+      const std::string& k = clave;  // Clang 14 lets no lambda capture a structured binding
       if (std::find_if(permitidas.begin(), permitidas.end(),
                        [&](const char* p) { return k == p; }) == permitidas.end()) {
         rechazar(donde_ + ": clave desconocida \"" + k + "\"");

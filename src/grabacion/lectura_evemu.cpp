@@ -20,16 +20,17 @@ bool numero(std::string_view& s, T& v, int base = 10) {
   return true;
 }
 
-// "sec.usec": the microseconds have six digits.
-bool tiempo(std::string_view& s, input_event& e) {
+// "sec.usec": the microseconds have six digits. The seconds may be out of range, for the caller
+// to tell.
+bool tiempo(std::string_view& s, input_event& e, std::int64_t& sec) {
   s = sinEspacios(s);
   auto punto = s.find('.');
   if (punto == std::string_view::npos) return false;
   std::string_view seg = s.substr(0, punto);
-  std::uint64_t sec = 0;
   std::uint32_t usec = 0;
   auto [p1, e1] = std::from_chars(seg.data(), seg.data() + seg.size(), sec);
   if (e1 != std::errc{} || p1 != seg.data() + seg.size()) return false;
+  if (sec == 0 && seg.front() == '-') sec = -1;  // "-0.5" is before 0 too
   s.remove_prefix(punto + 1);
   const char* inicio = s.data();
   auto [p2, e2] = std::from_chars(s.data(), s.data() + s.size(), usec);
@@ -43,17 +44,17 @@ bool tiempo(std::string_view& s, input_event& e) {
 // An event line as evemu-record writes it, "E: sec.usec type code value" with single spaces: read
 // field after field with no trimming. Any other spelling is left to the general reading, which
 // accepts all this does, with the same values.
-bool eventoHabitual(std::string_view linea, input_event& e) {
+bool eventoHabitual(std::string_view linea, input_event& e, std::int64_t& sec) {
   const char* p = linea.data();
   const char* const fin = p + linea.size();
   if (linea.size() < 3 || p[0] != 'E' || p[1] != ':' || p[2] != ' ') return false;
   p += 3;
-  std::uint64_t sec = 0;
   std::uint32_t usec = 0;
   std::uint16_t tipo = 0, codigo = 0;
   std::int32_t valor = 0;
   auto r = std::from_chars(p, fin, sec);
   if (r.ec != std::errc{} || r.ptr == fin || *r.ptr != '.') return false;
+  if (sec == 0 && *p == '-') sec = -1;  // "-0.5" is before 0 too
   p = r.ptr + 1;
   r = std::from_chars(p, fin, usec);
   if (r.ec != std::errc{} || r.ptr - p != 6 || r.ptr == fin || *r.ptr != ' ') return false;
@@ -77,8 +78,7 @@ bool bit(const std::vector<std::uint8_t>& bytes, unsigned n) {
 
 }  // namespace
 
-bool leerEvemu(TextoGrabacion& texto, std::size_t saltos, DestinoGrabacion& destino,
-               std::string& error) {
+bool leerEvemu(TextoGrabacion& texto, DestinoGrabacion& destino, std::string& error) {
   evdev::DescripcionTouchpad touchpad;
   std::vector<std::uint8_t> teclas;
   std::vector<std::uint8_t> propiedades;
@@ -100,17 +100,18 @@ bool leerEvemu(TextoGrabacion& texto, std::size_t saltos, DestinoGrabacion& dest
     // An unusable device is still read to the end, so that a malformed line is what is told.
     if (!motivoNoUsable) destino.dispositivo(FormatoGrabacion::evemu, touchpad);
   };
-  std::size_t numeroLinea = saltos;
   auto mal = [&](const std::string& que) {
-    error = "línea " + std::to_string(numeroLinea) + ": " + que;
+    error = "línea " + std::to_string(texto.lineas()) + ": " + que;
     return false;
   };
+  Cronologia cronologia;
   std::string_view linea;
   while (texto.linea(linea)) {
-    ++numeroLinea;
     if (auto c = linea.find('#'); c != std::string_view::npos) linea = linea.substr(0, c);
     if (!linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
-    if (input_event e{}; !enCabecera && eventoHabitual(linea, e)) {
+    std::int64_t sec = 0;
+    if (input_event e{}; !enCabecera && eventoHabitual(linea, e, sec)) {
+      if (auto motivo = cronologia.siguiente(sec, e.input_event_usec)) return mal(*motivo);
       if (!motivoNoUsable) destino.evento(e);
       continue;
     }
@@ -123,10 +124,12 @@ bool leerEvemu(TextoGrabacion& texto, std::size_t saltos, DestinoGrabacion& dest
       input_event e{};
       std::uint16_t tipo, codigo;
       std::int32_t valor;
-      if (!tiempo(resto, e) || !numero(resto, tipo, 16) || !numero(resto, codigo, 16) ||
+      std::int64_t sec = 0;
+      if (!tiempo(resto, e, sec) || !numero(resto, tipo, 16) || !numero(resto, codigo, 16) ||
           !numero(resto, valor) || !sinEspacios(resto).empty()) {
         return mal("un evento es \"E: seg.usec tipo código valor\"");
       }
+      if (auto motivo = cronologia.siguiente(sec, e.input_event_usec)) return mal(*motivo);
       e.type = tipo;
       e.code = codigo;
       e.value = valor;
@@ -158,6 +161,10 @@ bool leerEvemu(TextoGrabacion& texto, std::size_t saltos, DestinoGrabacion& dest
       }
     }
     // I, L, S and other lines say nothing the assembler uses.
+  }
+  if (!texto.error().empty()) {
+    error = texto.error();
+    return false;
   }
   // A recording without events is the header alone.
   if (enCabecera) terminarCabecera();

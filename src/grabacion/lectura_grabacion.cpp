@@ -38,21 +38,26 @@ bool leerGrabacion(const FuenteTexto& fuente, DestinoGrabacion& destino, std::st
   // An evemu recording starts, past its comments, with "X: " lines; anything else is YAML. The
   // lines looked at stay in the buffer for the reader, but for the leading ones that both formats
   // see as a mere line break: those are taken and counted, so that a long run of them does not
-  // fill memory.
-  std::size_t saltos = 0;
+  // fill the buffer. Other blank or comment lines (a tab, a control character) are looked past
+  // while they fit in the buffer; past that the text is taken for YAML, which refuses them.
   for (std::size_t desde = 0, visto = 0;;) {
     auto pendiente = texto.pendiente();
     const auto fin = pendiente.find('\n', visto);
     if (fin == std::string_view::npos) {
       visto = pendiente.size();
+      if (desde == 0 && visto > kLargoMaximoLinea) {
+        texto.lineaLarga();
+        error = texto.error();
+        return false;
+      }
       if (texto.cargar()) continue;
+      if (texto.lleno()) return leerLibinput(texto, destino, error);
       pendiente = texto.pendiente();
     }
     if (desde >= pendiente.size()) break;
     const auto cruda = pendiente.substr(desde, fin - desde);
     if (desde == 0 && fin != std::string_view::npos && soloSalto(cruda)) {
-      texto.tomar(fin + 1);
-      ++saltos;
+      texto.tomarLinea(fin + 1);
       visto = 0;
       continue;
     }
@@ -60,9 +65,9 @@ bool leerGrabacion(const FuenteTexto& fuente, DestinoGrabacion& destino, std::st
     desde = visto = fin == std::string_view::npos ? pendiente.size() : fin + 1;
     if (linea.empty() || linea.front() == '#') continue;
     if (linea.size() >= 2 && linea[1] == ':' && linea[0] >= 'A' && linea[0] <= 'Z') {
-      return leerEvemu(texto, saltos, destino, error);
+      return leerEvemu(texto, destino, error);
     }
-    return leerLibinput(texto, saltos, destino, error);
+    return leerLibinput(texto, destino, error);
   }
   error = "la grabación está vacía";
   return false;

@@ -8,19 +8,122 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "grabacion/texto_grabacion.h"
 
 namespace tramola::grabacion {
 namespace {
 
+// The text between two parser events (a value, or the blank and comment lines before one) is
+// kept whole by the parser: past this it is refused, so that memory stays bounded.
+constexpr std::size_t kMaximoPorEvento = std::size_t{1} << 20;
+// Nesting deeper than this is refused where a node is skipped; elsewhere the reader follows the
+// recording's own shape, which is shallow.
+constexpr int kHonduraMaxima = 64;
+
+// What the YAML reader allows of a line of the text, without its '\n': UTF-8, printable
+// characters and tabs, a '\r' only at the end. The parser would refuse the rest, but only once
+// it decoded that far, which depends on how far ahead it read; and it counts a lone '\r' and
+// the Unicode line separators as line breaks, which would put the lines it reports off from
+// the file's.
+std::optional<std::string> caracterNoAdmitido(std::string_view l) {
+  auto noAdmitido = [](char32_t c) {
+    char b[16];
+    std::snprintf(b, sizeof b, "U+%04X", static_cast<unsigned>(c));
+    return "carácter no admitido (" + std::string(b) + ")";
+  };
+  for (std::size_t i = 0; i < l.size();) {
+    const auto b = static_cast<unsigned char>(l[i]);
+    if (b < 0x80) {
+      const bool bien = b == '\t' || (b >= 0x20 && b < 0x7F) || (b == '\r' && i + 1 == l.size());
+      if (!bien) return noAdmitido(b);
+      ++i;
+      continue;
+    }
+    const std::size_t largo = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    if (largo == 0 || b > 0xF4 || i + largo > l.size()) return "UTF-8 mal formado";
+    char32_t c = b & (0x7F >> largo);
+    for (std::size_t k = 1; k < largo; ++k) {
+      const auto s = static_cast<unsigned char>(l[i + k]);
+      if ((s & 0xC0) != 0x80) return "UTF-8 mal formado";
+      c = (c << 6) | (s & 0x3F);
+    }
+    constexpr char32_t kMinimo[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kMinimo[largo] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      return "UTF-8 mal formado";
+    }
+    // C1 controls (U+0085 breaks lines), the line and paragraph separators, U+FFFE and U+FFFF.
+    if (c < 0xA0 || c == 0x2028 || c == 0x2029 || c == 0xFFFE || c == 0xFFFF) {
+      return noAdmitido(c);
+    }
+    i += largo;
+  }
+  return std::nullopt;
+}
+
+// The parser's complaints, in the words of the rest of the program.
+std::string_view problemaYaml(const char* problema) {
+  static constexpr std::pair<std::string_view, std::string_view> kProblemas[] = {
+      {"block sequence entries are not allowed in this context",
+       "aquí no puede empezar un elemento de lista"},
+      {"could not find expected ':'", "falta ':'"},
+      {"could not find expected directive name", "falta el nombre de la directiva"},
+      {"did not find URI escaped octet", "falta un byte escapado en la URI"},
+      {"did not find expected '!'", "falta '!'"},
+      {"did not find expected ',' or ']'", "falta ',' o ']'"},
+      {"did not find expected ',' or '}'", "falta ',' o '}'"},
+      {"did not find expected '-' indicator", "falta el '-' de un elemento de lista"},
+      {"did not find expected <document start>", "falta el comienzo del documento"},
+      {"did not find expected alphabetic or numeric character",
+       "se esperaba una letra o un dígito"},
+      {"did not find expected comment or line break",
+       "se esperaba un comentario o el fin de la línea"},
+      {"did not find expected digit or '.' character", "se esperaba un dígito o '.'"},
+      {"did not find expected hexdecimal number", "se esperaba un número hexadecimal"},
+      {"did not find expected key", "falta una clave"},
+      {"did not find expected node content", "falta un valor"},
+      {"did not find expected tag URI", "falta la URI de la etiqueta"},
+      {"did not find expected version number", "falta el número de versión"},
+      {"did not find expected whitespace", "falta un espacio"},
+      {"did not find expected whitespace or line break", "falta un espacio o el fin de la línea"},
+      {"did not find the expected '>'", "falta '>'"},
+      {"found a tab character that violates indentation", "un tabulador rompe la sangría"},
+      {"found a tab character where an indentation space is expected",
+       "un tabulador donde va un espacio de sangría"},
+      {"found an indentation indicator equal to 0", "una sangría indicada de 0"},
+      {"found character that cannot start any token", "un carácter que no puede empezar nada"},
+      {"found duplicate %TAG directive", "una directiva %TAG repetida"},
+      {"found duplicate %YAML directive", "una directiva %YAML repetida"},
+      {"found extremely long version number", "un número de versión demasiado largo"},
+      {"found incompatible YAML document", "un documento de una versión de YAML que no se lee"},
+      {"found invalid Unicode character escape code", "un escape de carácter Unicode inválido"},
+      {"found undefined tag handle", "un prefijo de etiqueta sin definir"},
+      {"found unexpected ':'", "un ':' fuera de lugar"},
+      {"found unexpected document indicator", "un indicador de documento fuera de lugar"},
+      {"found unexpected end of stream", "el texto termina antes de tiempo"},
+      {"found unexpected non-alphabetical character", "un carácter que no es una letra"},
+      {"found unknown escape character", "un escape desconocido"},
+      {"mapping keys are not allowed in this context", "aquí no puede ir una clave"},
+      {"mapping values are not allowed in this context", "aquí no puede ir un valor de mapa"},
+  };
+  if (problema) {
+    for (const auto& [en, es] : kProblemas) {
+      if (en == problema) return es;
+    }
+  }
+  return "YAML mal formado";
+}
+
 class LectorYaml {
  public:
-  // The text is read as if it began with `saltos` more line breaks, so lines count from the
-  // file's first.
-  LectorYaml(TextoGrabacion& texto, std::size_t saltos) : texto_(texto), saltos_(saltos) {
+  // The text is read as if it began with as many line breaks as lines were taken already, so
+  // that lines count from the file's first.
+  explicit LectorYaml(TextoGrabacion& texto) : texto_(texto), saltos_(texto.lineas()) {
     yaml_parser_initialize(&parser_);
     yaml_parser_set_input(&parser_, &LectorYaml::leer, this);
   }
@@ -34,10 +137,11 @@ class LectorYaml {
   // Moves to the next parser event; false on a syntax error (error() says where).
   bool avanzar() {
     if (hay_) yaml_event_delete(&evento_);
+    leidosEnEvento_ = 0;
     hay_ = yaml_parser_parse(&parser_, &evento_) != 0;
-    if (!hay_) {
+    if (!hay_ && error_.empty()) {
       error_ = "línea " + std::to_string(parser_.problem_mark.line + 1) + ": " +
-               (parser_.problem ? parser_.problem : "YAML mal formado");
+               std::string(problemaYaml(parser_.problem));
     }
     return hay_;
   }
@@ -57,6 +161,10 @@ class LectorYaml {
     do {
       if (tipo() == YAML_SEQUENCE_START_EVENT || tipo() == YAML_MAPPING_START_EVENT) ++hondura;
       if (tipo() == YAML_SEQUENCE_END_EVENT || tipo() == YAML_MAPPING_END_EVENT) --hondura;
+      if (hondura > kHonduraMaxima) {
+        fallar("más de " + std::to_string(kHonduraMaxima) + " niveles anidados");
+        return false;
+      }
       if (hondura > 0 && !avanzar()) return false;
     } while (hondura > 0);
     return true;
@@ -103,7 +211,7 @@ class LectorYaml {
     auto s = escalar();
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc{} || p != s.data() + s.size()) {
-      fallar(std::string("\"").append(s).append("\" no es un número entero"));
+      fallar(citar(s) + " no es un número entero");
       return false;
     }
     return true;
@@ -125,25 +233,52 @@ class LectorYaml {
   }
 
  private:
+  // Hands the parser the text a line at a time, each checked first, so that what it reads ahead
+  // depends on the text alone, never on the pieces the source hands out.
   static int leer(void* datos, unsigned char* destino, std::size_t n, std::size_t* leidos) {
     auto& y = *static_cast<LectorYaml*>(datos);
+    *leidos = 0;
     if (y.saltos_ > 0) {
       *leidos = std::min(n, y.saltos_);
       std::memset(destino, '\n', *leidos);
       y.saltos_ -= *leidos;
       return 1;
     }
-    auto& texto = y.texto_;
-    if (texto.pendiente().empty()) texto.cargar();
-    auto pendiente = texto.pendiente();
-    *leidos = std::min(n, pendiente.size());
-    std::memcpy(destino, pendiente.data(), *leidos);
-    texto.tomar(*leidos);
+    if (y.resto_.empty() && !y.salto_) {
+      std::string_view l;
+      if (!y.texto_.linea(l)) {
+        // The end of the text, or a line too long.
+        y.error_ = y.texto_.error();
+        return y.error_.empty() ? 1 : 0;
+      }
+      if (auto motivo = caracterNoAdmitido(l)) {
+        y.error_ = "línea " + std::to_string(y.texto_.lineas()) + ": " + *motivo;
+        return 0;
+      }
+      y.resto_ = l;
+      y.salto_ = true;
+    }
+    if (y.leidosEnEvento_ > kMaximoPorEvento) {
+      y.error_ = "línea " + std::to_string(y.texto_.lineas()) + ": un dato pasa de " +
+                 std::to_string(kMaximoPorEvento >> 20) + " MiB";
+      return 0;
+    }
+    *leidos = std::min(n, y.resto_.size());
+    std::memcpy(destino, y.resto_.data(), *leidos);
+    y.resto_.remove_prefix(*leidos);
+    if (*leidos < n && y.resto_.empty()) {
+      destino[(*leidos)++] = '\n';
+      y.salto_ = false;
+    }
+    y.leidosEnEvento_ += *leidos;
     return 1;
   }
 
   TextoGrabacion& texto_;
   std::size_t saltos_;
+  std::string_view resto_;  // of the line being handed over
+  bool salto_ = false;      // its '\n' is still to be handed over
+  std::size_t leidosEnEvento_ = 0;
   yaml_parser_t parser_;
   yaml_event_t evento_{};
   bool hay_ = false;
@@ -170,7 +305,7 @@ bool leerEvdev(LectorYaml& y, Dispositivo& dev) {
         unsigned codigo = 0;
         auto [p, ec] = std::from_chars(eje.data(), eje.data() + eje.size(), codigo);
         if (ec != std::errc{} || p != eje.data() + eje.size()) {
-          y.fallar(std::string("\"").append(eje).append("\" no es un código de eje"));
+          y.fallar(citar(eje) + " no es un código de eje");
           return false;
         }
         if (!y.enteros(nums, 5)) return false;
@@ -210,6 +345,7 @@ bool leerEvdev(LectorYaml& y, Dispositivo& dev) {
 
 bool leerEventos(LectorYaml& y, DestinoGrabacion& destino) {
   std::vector<std::int64_t> nums;
+  Cronologia cronologia;
   return y.lista([&] {
     return y.mapa([&](std::string_view clave) {
       if (clave != "evdev") return y.saltar();  // libinput's own events, not replayed
@@ -217,6 +353,15 @@ bool leerEventos(LectorYaml& y, DestinoGrabacion& destino) {
         if (!y.enteros(nums, 5)) return false;
         if (nums.size() != 5) {
           y.fallar("un evento es [seg, usec, tipo, código, valor]");
+          return false;
+        }
+        if (auto motivo = cronologia.siguiente(nums[0], nums[1])) {
+          y.fallar(*motivo);
+          return false;
+        }
+        if (nums[2] < 0 || nums[2] > 0xFFFF || nums[3] < 0 || nums[3] > 0xFFFF ||
+            nums[4] < INT32_MIN || nums[4] > INT32_MAX) {
+          y.fallar("el tipo, el código o el valor de un evento está fuera de rango");
           return false;
         }
         input_event e{};
@@ -234,9 +379,8 @@ bool leerEventos(LectorYaml& y, DestinoGrabacion& destino) {
 
 }  // namespace
 
-bool leerLibinput(TextoGrabacion& texto, std::size_t saltos, DestinoGrabacion& destino,
-                  std::string& error) {
-  LectorYaml y(texto, saltos);
+bool leerLibinput(TextoGrabacion& texto, DestinoGrabacion& destino, std::string& error) {
+  LectorYaml y(texto);
   bool elegido = false;
   bool hayDispositivos = false;
   std::string primerMotivo;

@@ -47,9 +47,21 @@ bool esUtf8(std::string_view s) {
 
 }  // namespace
 
+std::optional<ResultadoProceso> Pmset::correr(const std::vector<std::string>& args,
+                                              std::optional<std::size_t> limiteSalida) {
+  auto r = procesos_.ejecutar(ruta_, args, limiteSalida);
+  if (r && r->vencido && avisos_) {
+    std::string orden = ruta_;
+    for (const auto& a : args) orden += " " + a;
+    avisos_->escribir("tramola-zevadizi: " + orden + " no terminó en " +
+                      std::to_string(kPlazoPmset) + " s: se lo cortó; el ayudante sigue");
+  }
+  return r;
+}
+
 bool Pmset::correrPmset(const std::vector<std::string>& args) {
-  auto r = procesos_.ejecutar(ruta_, args, std::nullopt);
-  return r && r->estado == 0;
+  auto r = correr(args, std::nullopt);
+  return r && !r->vencido && r->estado == 0;
 }
 
 void Pmset::desactivarReposo(bool desactivado) {
@@ -62,8 +74,8 @@ void Pmset::dormirAhora() {
 
 std::optional<std::int64_t> Pmset::minutosSistema(bool enchufada) {
   // An error status with a matching section is read like any other output.
-  auto r = procesos_.ejecutar(ruta_, {"-g", "custom"}, kSalidaMaxima);
-  if (!r) return std::nullopt;
+  auto r = correr({"-g", "custom"}, kSalidaMaxima);
+  if (!r || r->vencido) return std::nullopt;
   return minutosEnSalidaPmset(r->salida, enchufada);
 }
 

@@ -8,17 +8,23 @@
 
 #include "helper/lecturas_sistema.h"
 #include "platform/procesos.h"
+#include "platform/registro_sistema.h"
 
 namespace tramola {
 
 inline constexpr std::string_view kRutaPmset = "/usr/bin/pmset";
 
+// How long the helper lets one run of the tool take before it kills it: the helper serves its
+// client on the same thread, so a tool that hangs must not hang it too.
+inline constexpr int kPlazoPmset = 5;  // seconds
+
 // The power commands through the pmset tool, started directly (never through a shell) and waited
-// for.
+// for. A run that `procesos` had to kill for taking too long gets one line on `avisos`.
 class Pmset final : public MandosEnergia {
  public:
-  explicit Pmset(Procesos& procesos, std::string ruta = std::string(kRutaPmset))
-      : procesos_(procesos), ruta_(std::move(ruta)) {}
+  explicit Pmset(Procesos& procesos, std::string ruta = std::string(kRutaPmset),
+                 RegistroSistema* avisos = nullptr)
+      : procesos_(procesos), ruta_(std::move(ruta)), avisos_(avisos) {}
 
   // Runs the tool with exactly `args`; true when it exited with status 0.
   bool correrPmset(const std::vector<std::string>& args);
@@ -31,8 +37,12 @@ class Pmset final : public MandosEnergia {
   const std::string& ruta() const { return ruta_; }
 
  private:
+  std::optional<ResultadoProceso> correr(const std::vector<std::string>& args,
+                                         std::optional<std::size_t> limiteSalida);
+
   Procesos& procesos_;
   std::string ruta_;
+  RegistroSistema* avisos_;
 };
 
 // The minutes in the output of "pmset -g custom" for one power source: the larger of its "sleep"

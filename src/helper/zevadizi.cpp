@@ -57,6 +57,11 @@ void Zevadizi::arrancar() {
   });
 }
 
+void Zevadizi::detener(std::string_view como) {
+  aplicar(AccionTapa::normal, "zevadizi se detiene");
+  anotar("zevadizi detenido (" + std::string(como) + ")");
+}
+
 void Zevadizi::revisar() {
   auto entrada = leerEntrada();
   aplicar(DecisionTapa::decidir(entrada), motivoDeEntrada(entrada));

@@ -50,6 +50,9 @@ class Zevadizi final : public ZevadiziTapa {
   // Start-up: restores normal sleep (undoing what a killed run may have left) and starts the
   // timer of ticks.
   void arrancar();
+  // The process is being stopped (`como`: the signal's name): normal sleep comes back, unless it
+  // already is what was applied, and the end is logged. The caller then ends the process.
+  void detener(std::string_view como);
   // One tick: snapshot, decision, and the action carried out if it changed.
   void revisar();
   void aplicar(AccionTapa accion, std::string_view motivo);

@@ -7,9 +7,12 @@
 namespace tramola {
 namespace {
 
-// Builds a nlohmann tree from the events, as nlohmann's own parse does.
+// Builds a nlohmann tree from the events, as nlohmann's own parse does. With `lista`, the array
+// under that member of the root object is left empty, its elements counted but not built.
 class ArbolJson final : public EventosJson {
  public:
+  explicit ArbolJson(const std::string* lista = nullptr) : lista_(lista) {}
+
   bool null() override { return poner(nullptr); }
   bool boolean(bool b) override { return poner(b); }
   bool number_integer(number_integer_t n) override { return poner(n); }
@@ -17,32 +20,61 @@ class ArbolJson final : public EventosJson {
   bool number_float(number_float_t d, const string_t&) override { return poner(d); }
   bool string(string_t& s) override { return poner(std::move(s)); }
   bool start_object(std::size_t) override {
+    if (saltar(+1)) return true;
     pila_.push_back(colocar(nlohmann::json::object()));
     return true;
   }
   bool key(string_t& k) override {
+    if (saltados_ > 0) return true;
+    if (pila_.size() == 1 && lista_) {
+      enLista_ = k == *lista_;
+      if (enLista_) {
+        ++ocurrencias;
+        cuantos = 0;
+      }
+    }
     miembro_ = &(*pila_.back())[k];  // a repeated key lands on the same member: the last one wins
     return true;
   }
   bool end_object() override {
+    if (saltar(-1)) return true;
     pila_.pop_back();
     return true;
   }
   bool start_array(std::size_t) override {
+    if (saltar(+1)) return true;
+    if (enLista_ && pila_.size() == 1) {
+      colocar(nlohmann::json::array());
+      enLista_ = false;
+      saltados_ = 1;
+      return true;
+    }
     pila_.push_back(colocar(nlohmann::json::array()));
     return true;
   }
   bool end_array() override {
+    if (saltar(-1)) return true;
     pila_.pop_back();
     return true;
   }
 
   nlohmann::json raiz;
+  std::size_t ocurrencias = 0;  // of `lista` in the root object
+  std::size_t cuantos = 0;      // elements of its last occurrence, when that is a list
 
  private:
   template <class T>
   bool poner(T&& v) {
+    if (saltar(0)) return true;
     colocar(nlohmann::json(std::forward<T>(v)));
+    return true;
+  }
+  // Inside the left-out list: counts its elements and follows the nesting, by `paso` as a
+  // container opens or closes. False elsewhere.
+  bool saltar(int paso) {
+    if (saltados_ == 0) return false;
+    if (saltados_ == 1 && paso >= 0) ++cuantos;
+    saltados_ += paso;
     return true;
   }
   // Pointers into the tree stay valid while they are on the stack: a container only grows while
@@ -61,8 +93,106 @@ class ArbolJson final : public EventosJson {
     return miembro_;
   }
 
+  const std::string* lista_;
+  bool enLista_ = false;  // the root member being read is `lista`
+  int saltados_ = 0;      // containers open in the left-out list, itself included
   std::vector<nlohmann::json*> pila_;
   nlohmann::json* miembro_ = nullptr;
+};
+
+// Builds each element of the array under the root member `lista` (its `ocurrencia`-th occurrence,
+// from 1) as a tree of its own and hands it on when complete; builds nothing else.
+class ElementosJson final : public EventosJson {
+ public:
+  using Entrega = std::function<void(const nlohmann::json&)>;
+  ElementosJson(const std::string& lista, std::size_t ocurrencia, const Entrega& entregar)
+      : lista_(lista), ocurrencia_(ocurrencia), entregar_(entregar) {}
+
+  bool null() override {
+    return escalar([&] { arbol_.null(); });
+  }
+  bool boolean(bool b) override {
+    return escalar([&] { arbol_.boolean(b); });
+  }
+  bool number_integer(number_integer_t n) override {
+    return escalar([&] { arbol_.number_integer(n); });
+  }
+  bool number_unsigned(number_unsigned_t n) override {
+    return escalar([&] { arbol_.number_unsigned(n); });
+  }
+  bool number_float(number_float_t d, const string_t& s) override {
+    return escalar([&] { arbol_.number_float(d, s); });
+  }
+  bool string(string_t& s) override {
+    return escalar([&] { arbol_.string(s); });
+  }
+  bool key(string_t& k) override {
+    if (dentro_) return arbol_.key(k);
+    if (hondura_ == 1) enLista_ = k == lista_ && ++vistas_ == ocurrencia_;
+    return true;
+  }
+  bool start_object(std::size_t n) override {
+    if (!dentro_) return abrir();
+    ++honduraElemento_;
+    return arbol_.start_object(n);
+  }
+  bool end_object() override {
+    return cerrar([&] { arbol_.end_object(); });
+  }
+  bool start_array(std::size_t n) override {
+    if (!dentro_ && enLista_ && hondura_ == 1) {
+      dentro_ = true;
+      enLista_ = false;
+      return true;
+    }
+    if (!dentro_) return abrir();
+    ++honduraElemento_;
+    return arbol_.start_array(n);
+  }
+  bool end_array() override {
+    if (dentro_ && honduraElemento_ == 0) {
+      dentro_ = false;
+      return true;
+    }
+    return cerrar([&] { arbol_.end_array(); });
+  }
+
+ private:
+  bool abrir() {
+    ++hondura_;
+    return true;
+  }
+  template <class F>
+  bool escalar(F&& poner) {
+    if (!dentro_) return true;
+    poner();
+    if (honduraElemento_ == 0) entregar();
+    return true;
+  }
+  template <class F>
+  bool cerrar(F&& cerrarEnElemento) {
+    if (!dentro_) {
+      --hondura_;
+      return true;
+    }
+    cerrarEnElemento();
+    if (--honduraElemento_ == 0) entregar();
+    return true;
+  }
+  void entregar() {
+    entregar_(arbol_.raiz);
+    arbol_.raiz = nullptr;
+  }
+
+  const std::string& lista_;
+  std::size_t ocurrencia_;
+  const Entrega& entregar_;
+  ArbolJson arbol_;          // of the element being read
+  int hondura_ = 0;          // containers open around, outside the list
+  bool enLista_ = false;     // the root member being read is the list's occurrence
+  std::size_t vistas_ = 0;   // occurrences of `lista` seen
+  bool dentro_ = false;      // in the list
+  int honduraElemento_ = 0;  // containers open in the element being read
 };
 
 // Builds a store value from the events. Past the depth bound it builds nothing more but reads on,
@@ -203,6 +333,25 @@ nlohmann::json documentoJson(std::string_view texto) {
     return nlohmann::json(nlohmann::json::value_t::discarded);
   }
   return std::move(arbol.raiz);
+}
+
+DocumentoJsonPorPartes::DocumentoJsonPorPartes(std::string_view texto, std::string lista)
+    : texto_(texto), lista_(std::move(lista)) {
+  ArbolJson arbol(&lista_);
+  if (!analizarDocumentoJson(texto, arbol).completo) {
+    raiz_ = nlohmann::json(nlohmann::json::value_t::discarded);
+    return;
+  }
+  raiz_ = std::move(arbol.raiz);
+  ocurrencias_ = arbol.ocurrencias;
+  cuantos_ = arbol.cuantos;
+}
+
+void DocumentoJsonPorPartes::elementos(
+    const std::function<void(const nlohmann::json&)>& elemento) const {
+  if (ocurrencias_ == 0 || raiz_.is_discarded()) return;
+  ElementosJson elementos(lista_, ocurrencias_, elemento);
+  analizarDocumentoJson(texto_, elementos);
 }
 
 std::string DocumentoValor::motivo() const {

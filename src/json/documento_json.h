@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -40,6 +41,30 @@ AnalisisJson analizarDocumentoJson(std::string_view texto, EventosJson& eventos)
 
 // The same reading as a nlohmann tree; discarded when `texto` is not one whole JSON document.
 nlohmann::json documentoJson(std::string_view texto);
+
+// A document read as documentoJson reads it, but for the list under the root object's member
+// `lista`: that member stays an empty array in raiz(), and its elements are read from the text
+// again, one at a time, by elementos(). A long list is never a tree whole. `texto` must outlive
+// this.
+class DocumentoJsonPorPartes {
+ public:
+  DocumentoJsonPorPartes(std::string_view texto, std::string lista);
+  // Discarded when `texto` is not one whole JSON document.
+  nlohmann::json& raiz() { return raiz_; }
+  const nlohmann::json& raiz() const { return raiz_; }
+  // How many elements the list has; 0 when the member is not a list.
+  std::size_t cuantos() const { return cuantos_; }
+  // Calls `elemento` with each element of the list, in order (of the member's last occurrence,
+  // the one that counts). An exception from `elemento` ends the reading.
+  void elementos(const std::function<void(const nlohmann::json&)>& elemento) const;
+
+ private:
+  std::string_view texto_;
+  std::string lista_;
+  std::size_t ocurrencias_ = 0;
+  std::size_t cuantos_ = 0;
+  nlohmann::json raiz_;
+};
 
 // A whole document read straight into a store value, without a nlohmann tree in between. null
 // means "no value" as in valorDesdeJson: a null member is left out (and removes an earlier one of

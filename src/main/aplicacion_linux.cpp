@@ -98,6 +98,8 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
   Plataforma plataforma = plataformaEscritorio(p, toolkit);
   p.posix.preferencias.vigilar(bucle);
   p.conectarAlBucle();
+  // Without the display there is nothing left to serve: stop in order, as on the session's end.
+  Suscripcion sinPantalla = p.conexion->alPerderse(terminar);
   int estado = 0;
   {
     Aplicacion app(plataforma);

@@ -1,12 +1,16 @@
 #include "main/comando_grabacion.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <functional>
 #include <optional>
 
 #include "ajustes/esquema_ajustes.h"
 #include "backends/posix/almacen_archivo.h"
 #include "backends/posix/archivos_posix.h"
+#include "backends/posix/motivo_sistema.h"
 #include "backends/posix/notificaciones_posix.h"
 #include "grabacion/lectura_grabacion.h"
 #include "grabacion/reproduccion.h"
@@ -53,25 +57,33 @@ class RegistroFlujo final : public RegistroSistema {
 // endless.
 class ArchivoGrabacion {
  public:
-  explicit ArchivoGrabacion(const std::string& ruta) : archivo_(ruta, std::ios::binary) {}
-  bool abierto() const { return archivo_.is_open(); }
+  explicit ArchivoGrabacion(const std::string& ruta)
+      : fd_(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC)), error_(fd_ < 0 ? errno : 0) {}
+  ~ArchivoGrabacion() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ArchivoGrabacion(const ArchivoGrabacion&) = delete;
+  ArchivoGrabacion& operator=(const ArchivoGrabacion&) = delete;
+  bool abierto() const { return fd_ >= 0; }
   std::size_t leer(char* destino, std::size_t n) {
-    if (excedido() || !archivo_) return 0;
-    const auto leidos = static_cast<std::size_t>(archivo_.read(destino, n).gcount());
-    leidos_ += leidos;
-    return leidos;
-  }
-  // Reads on to the end or past the limit, past what the reader took.
-  void agotar() {
-    char pedazo[1 << 16];
-    while (leer(pedazo, sizeof pedazo) > 0) {
+    if (excedido() || error_ != 0) return 0;
+    ssize_t leidos;
+    while ((leidos = ::read(fd_, destino, n)) < 0 && errno == EINTR) {
     }
+    if (leidos < 0) {
+      error_ = errno;
+      return 0;
+    }
+    leidos_ += static_cast<std::size_t>(leidos);
+    return static_cast<std::size_t>(leidos);
   }
-  bool fallo() const { return archivo_.bad(); }
+  // Why the file could not be opened or read; 0 when it could.
+  int error() const { return error_; }
   bool excedido() const { return leidos_ > grabacion::kTamanoMaximoGrabacion; }
 
  private:
-  std::ifstream archivo_;
+  int fd_;
+  int error_;
   std::size_t leidos_ = 0;
 };
 
@@ -156,7 +168,8 @@ int ejecutarComandoGrabacion(const std::vector<std::string>& args, std::ostream&
 
   ArchivoGrabacion archivo(*ruta);
   if (!archivo.abierto()) {
-    err << "tramola grabacion: no se pudo abrir " << *ruta << "\n";
+    err << "tramola grabacion: no se pudo abrir " << *ruta << ": "
+        << posix::motivoDelSistema(archivo.error()) << "\n";
     return 1;
   }
 
@@ -185,10 +198,11 @@ int ejecutarComandoGrabacion(const std::vector<std::string>& args, std::ostream&
   std::string error;
   const bool leida = grabacion::leerGrabacion(
       [&](char* destino, std::size_t n) { return archivo.leer(destino, n); }, reproduccion, error);
-  // What is past a refused line still counts toward the size limit, as does a read error.
-  archivo.agotar();
-  if (archivo.fallo()) {
-    err << "tramola grabacion: no se pudo leer " << *ruta << "\n";
+  // A refused line ends the reading there, whatever follows: a file that holds one may be
+  // endless.
+  if (archivo.error() != 0) {
+    err << "tramola grabacion: no se pudo leer " << *ruta << ": "
+        << posix::motivoDelSistema(archivo.error()) << "\n";
     return 1;
   }
   if (archivo.excedido()) {

@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <optional>
@@ -112,18 +113,56 @@ std::optional<int> leer(const std::vector<std::string>& args, Opciones& o, std::
   return std::nullopt;
 }
 
+// The signals that stop the helper. Read from a descriptor on the loop rather than caught, so that
+// the helper restores normal sleep and logs its end before it goes.
+struct SenalesFin {
+  SenalesFin() {
+    sigemptyset(&conjunto);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&conjunto, s);
+    // From here on one that arrives waits for the loop, even during start-up.
+    pthread_sigmask(SIG_BLOCK, &conjunto, nullptr);
+    fd = ::signalfd(-1, &conjunto, SFD_CLOEXEC | SFD_NONBLOCK);
+  }
+  ~SenalesFin() {
+    if (fd >= 0) ::close(fd);
+  }
+  // The first signal waiting, by name; empty when none is.
+  std::string leer() const {
+    std::string nombre;
+    signalfd_siginfo info{};
+    while (::read(fd, &info, sizeof info) == sizeof info) {
+      if (nombre.empty()) {
+        nombre = info.ssi_signo == SIGTERM  ? "SIGTERM"
+                 : info.ssi_signo == SIGINT ? "SIGINT"
+                                            : "SIGHUP";
+      }
+    }
+    return nombre;
+  }
+
+  sigset_t conjunto;
+  int fd = -1;
+};
+
 }  // namespace
 
 int ejecutarZevadizi(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Opciones o;
   if (auto estado = leer(args, o, out, err)) return *estado;
 
+  SenalesFin senales;
+  if (senales.fd < 0) {
+    err << "tramola-zevadizi: no se pueden atender las señales de fin\n";
+    return 1;
+  }
   std::string error;
-  int escucha = posix::socketHeredado(error);
+  // Held until the process ends: the mark that this helper serves the socket.
+  posix::CerrojoSocket cerrojo;
+  int escucha = posix::socketHeredado(cerrojo, error);
   if (escucha < 0 && error.empty()) {
     // Only root and the allowed users can reach the socket; the peer check decides the rest.
     mode_t modo = o.politica.grupo ? 0660 : (o.politica.uids.empty() ? 0600 : 0666);
-    escucha = posix::escucharEn(o.socket, modo, o.politica.grupo, error);
+    escucha = posix::escucharEn(o.socket, modo, o.politica.grupo, cerrojo, error);
   }
   if (escucha < 0) {
     err << "tramola-zevadizi: " << error << '\n';
@@ -134,10 +173,10 @@ int ejecutarZevadizi(const std::vector<std::string>& args, std::ostream& out, st
 
   posix::RelojPosix reloj;
   posix::BuclePosix bucle;
-  posix::ProcesosPosix procesos;
+  posix::ProcesosPosix procesos(kPlazoPmset);
   posix::RegistroStderr avisos;
   posix::LecturasLinux lecturasLinux(o.raices);
-  Pmset pmset(procesos, o.pmset);
+  Pmset pmset(procesos, o.pmset, &avisos);
   LecturasSistema* lecturas = &lecturasLinux;
   MandosEnergia* mandos = &pmset;
   // pmset where the system has it; otherwise logind, when it is on the system bus. Chosen once.
@@ -163,6 +202,12 @@ int ejecutarZevadizi(const std::vector<std::string>& args, std::ostream& out, st
   posix::DiarioArchivo diario(o.registro);
   Zevadizi zevadizi(FacilidadesZevadizi{reloj, bucle, *lecturas, *mandos, diario});
   posix::ServidorZevadizi servidor(bucle, zevadizi, o.politica, escucha, avisos);
+  Suscripcion fin = bucle.vigilar(senales.fd, [&] {
+    auto como = senales.leer();
+    if (como.empty()) return;
+    zevadizi.detener(como);
+    bucle.detener();
+  });
   zevadizi.arrancar();
   zevadizi.anotar("zevadizi listo");
   bucle.ejecutar();

@@ -4,6 +4,13 @@
 
 namespace tramola {
 
+// The two requests the notifier takes: the overview of all windows, and the overview of the front
+// application's windows.
+namespace notificacion_dock {
+inline constexpr std::string_view kVistaGeneral = "com.apple.expose.awake";
+inline constexpr std::string_view kVentanasApp = "com.apple.expose.front.awake";
+}  // namespace notificacion_dock
+
 // The Dock's private notification function, once found.
 class NotificadorDock {
  public:

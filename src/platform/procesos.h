@@ -9,8 +9,9 @@ namespace tramola {
 
 // What a waited-for child process gave back.
 struct ResultadoProceso {
-  int estado = -1;     // exit status; -1 when it ended by a signal
-  std::string salida;  // standard output, when it was asked for (at most the limit asked)
+  int estado = -1;       // exit status; -1 when it ended by a signal
+  std::string salida;    // standard output, when it was asked for (at most the limit asked)
+  bool vencido = false;  // it outran the runner's time limit and was killed
 };
 
 // Child processes. The executable is always started directly with its argument vector (never

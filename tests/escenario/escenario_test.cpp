@@ -151,12 +151,12 @@ TEST(Escenario, LosExtremosDeCadaRangoSeAceptan) {
 }
 
 TEST(Escenario, LoQueNoSePuedeLeerComoArchivoSaleConUnoNombrandoLaRuta) {
-  const std::string casos[] = {"/no/existe.json", fs::temp_directory_path().string()};
-  for (const auto& ruta : casos) {
+  const std::pair<std::string, std::string> casos[] = {
+      {"/no/existe.json", "no existe"}, {fs::temp_directory_path().string(), "es una carpeta"}};
+  for (const auto& [ruta, motivo] : casos) {
     std::ostringstream salida, errores;
     EXPECT_EQ(ejecutarArchivo(ruta, salida, errores), kNoLeido) << ruta;
-    EXPECT_TRUE(errores.str().starts_with("tramola-sim: no se pudo leer " + ruta + ": "))
-        << errores.str();
+    EXPECT_EQ(errores.str(), "tramola-sim: no se pudo leer " + ruta + ": " + motivo + "\n");
     EXPECT_EQ(salida.str(), "");
   }
 }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "evdev/eventos_evdev.h"
 #include "grabacion/lectura_grabacion.h"
 #include "grabacion/reproduccion.h"
+#include "grabacion/texto_grabacion.h"
 #include "main/comando_grabacion.h"
 #include "platform/almacen_memoria.h"
 
@@ -210,15 +213,35 @@ TEST_F(ComandoGrabacionTest, ErroresDeUsoYDeArchivo) {
                                  toques + "E: 9.5 0000 0000 0\n");
   const std::string lineaRota =
       "línea " + std::to_string(std::count(toques.begin(), toques.end(), '\n') + 1) + ": ";
-  for (const auto& c : std::vector<Caso>{
-           {{}, 2, "falta la grabación"},
-           {{"--ajuste", "gestoBrillo=quizas", "x"}, 2, "\"gestoBrillo\" toma true o false"},
-           {{"--ajuste", "noExiste=1", "x"}, 2, "no hay un ajuste \"noExiste\""},
-           {{"--rapido", "x"}, 2, "opción desconocida --rapido"},
-           {{tmp.ruta() + "/no-esta.evemu"}, 1, "no se pudo abrir"},
-           {{tmp.ruta() + "/rota.evemu"}, 2, "línea 3: un evento es"},
-           {{tmp.ruta() + "/rota-al-final.evemu"}, 2, lineaRota + "un evento es"},
-       }) {
+  // A line too long is refused at once, whatever follows it.
+  posix::prueba::escribirArchivo(tmp.ruta() + "/larga.evemu",
+                                 "N: x\n" + std::string(100000, 'n') + "\n" + toques);
+  const std::string sinLeer = tmp.ruta() + "/sin-leer.evemu";
+  posix::prueba::escribirArchivo(sinLeer, toques);
+  ::chmod(sinLeer.c_str(), 0);
+  std::vector<Caso> casos{
+      {{}, 2, "falta la grabación"},
+      {{"--ajuste", "gestoBrillo=quizas", "x"}, 2, "\"gestoBrillo\" toma true o false"},
+      {{"--ajuste", "noExiste=1", "x"}, 2, "no hay un ajuste \"noExiste\""},
+      {{"--rapido", "x"}, 2, "opción desconocida --rapido"},
+      {{tmp.ruta() + "/no-esta.evemu"},
+       1,
+       "no se pudo abrir " + tmp.ruta() + "/no-esta.evemu: no existe\n"},
+      {{tmp.ruta() + "/rota.evemu/x"},
+       1,
+       "no se pudo abrir " + tmp.ruta() +
+           "/rota.evemu/x: una parte de la ruta no es una "
+           "carpeta\n"},
+      {{tmp.ruta()}, 1, "no se pudo leer " + tmp.ruta() + ": es una carpeta\n"},
+      {{tmp.ruta() + "/rota.evemu"}, 2, "línea 3: un evento es"},
+      {{tmp.ruta() + "/rota-al-final.evemu"}, 2, lineaRota + "un evento es"},
+      {{tmp.ruta() + "/larga.evemu"}, 2, "larga.evemu: línea 2: la línea pasa de 64 KiB\n"},
+  };
+  // Root reads it all the same.
+  if (::geteuid() != 0) {
+    casos.push_back({{sinLeer}, 1, "no se pudo abrir " + sinLeer + ": no hay permiso\n"});
+  }
+  for (const auto& c : casos) {
     auto s = grabacion(c.args);
     EXPECT_EQ(s.estado, c.estado) << c.err;
     EXPECT_NE(s.err.find(c.err), std::string::npos) << s.err;
@@ -363,9 +386,9 @@ TEST(LecturaGrabacionTest, EnPedazosDeCualquierTamanoSeLeeLoMismo) {
     textos.push_back(leer(datos(nombre)));
   }
   for (const auto& c : kRotas) textos.emplace_back(c.texto);
-  // Lines longer than the reading buffer, before the format is known and in the header.
-  const std::string largo(200000, 'n');
-  textos.push_back("# " + largo + "\n" + textos[0]);
+  // Lines as long as they may be, before the format is known and in the header.
+  const std::string largo(kLargoMaximoLinea - 4, 'n');
+  textos.push_back("# " + largo + "ab\n" + textos[0]);
   textos.push_back("N: " + largo + "\r\n" + textos[0].substr(textos[0].find("I:")));
   for (const auto& texto : textos) {
     std::string error;
@@ -397,6 +420,197 @@ TEST(LecturaGrabacionTest, EnPedazosDeCualquierTamanoSeLeeLoMismo) {
   ASSERT_TRUE(g) << error;
   EXPECT_EQ(g->touchpad.nombre, largo);
   EXPECT_FALSE(g->eventos.empty());
+}
+
+const std::vector<std::size_t> kPedazos{1, 2, 7, 8, 4096, 70000};
+
+// `error` is `esperado`, or where that starts with "…", a line's message that ends so.
+bool coincide(const std::string& error, const std::string& esperado) {
+  if (!esperado.starts_with("…")) return error == esperado;
+  return error.starts_with("línea ") && error.ends_with(esperado.substr(std::strlen("…")));
+}
+
+// A small touchpad's recording in each format, with one event at each of `tiempos` (seconds and
+// microseconds as written).
+using Tiempos = std::vector<std::pair<std::string, std::string>>;
+constexpr std::size_t kLineasCabeceraEvemu = 4;
+std::string evemuCon(const Tiempos& tiempos) {
+  std::string s = "N: Touchpad\nA: 2f 0 4 0 0 0\nA: 35 0 100\nA: 36 0 100\n";
+  for (const auto& [sec, usec] : tiempos) s += "E: " + sec + "." + usec + " 0003 0035 1\n";
+  return s;
+}
+constexpr std::size_t kLineasCabeceraYaml = 8;
+std::string yamlCon(const Tiempos& tiempos) {
+  std::string s =
+      "devices:\n- evdev:\n    absinfo:\n      47: [0, 4]\n      53: [0, 100]\n"
+      "      54: [0, 100]\n  events:\n  - evdev:\n";
+  for (const auto& [sec, usec] : tiempos) s += "    - [" + sec + ", " + usec + ", 3, 53, 1]\n";
+  return s;
+}
+
+TEST(LecturaGrabacionTest, ElTiempoNoVuelveAtrasNiSaleDeRangoEnNingunFormato) {
+  struct Caso {
+    const char* caso;
+    Tiempos tiempos;
+    std::size_t malo;  // the event refused
+    std::string motivo;
+    // Some cases only one format can write: evemu's microseconds have six digits, and YAML's
+    // seconds are an integer, -0 being 0.
+    bool evemu = true;
+    bool yaml = true;
+  };
+  const std::string antes = "el tiempo 98.840000 es anterior al del evento previo, 99.000000";
+  for (const auto& c : std::vector<Caso>{
+           {"hacia atrás", {{"99", "000000"}, {"98", "840000"}}, 1, antes},
+           {"hacia atrás tras otros",
+            {{"1", "0"}, {"99", "0"}, {"99", "0"}, {"98", "840000"}},
+            3,
+            antes,
+            false},
+           {"negativo", {{"-1", "000000"}}, 0, "el tiempo es negativo"},
+           {"negativo de menos de un segundo",
+            {{"0", "000000"}, {"-0", "500000"}},
+            1,
+            "el tiempo es negativo",
+            true,
+            false},
+           {"el mayor de 64 bits",
+            {{"9223372036854775807", "000000"}},
+            0,
+            "el tiempo 9223372036854775807 s pasa de 4294967295 s"},
+           {"uno más que los de 32 bits",
+            {{"4294967296", "000000"}},
+            0,
+            "el tiempo 4294967296 s pasa de 4294967295 s"},
+           {"microsegundos de más",
+            {{"1", "1000000"}},
+            0,
+            "los microsegundos (1000000) van de 0 a 999999",
+            false},
+           {"microsegundos negativos",
+            {{"1", "-1"}},
+            0,
+            "los microsegundos (-1) van de 0 a 999999",
+            false},
+       }) {
+    for (bool evemu : {true, false}) {
+      if (evemu ? !c.evemu : !c.yaml) continue;
+      const auto texto = evemu ? evemuCon(c.tiempos) : yamlCon(c.tiempos);
+      const auto linea = (evemu ? kLineasCabeceraEvemu : kLineasCabeceraYaml) + c.malo + 1;
+      const auto esperado = "línea " + std::to_string(linea) + ": " + c.motivo;
+      for (std::size_t pedazo : kPedazos) {
+        std::string error;
+        EXPECT_FALSE(Pedazos(texto, pedazo).leer(error));
+        EXPECT_EQ(error, esperado)
+            << c.caso << (evemu ? ", evemu" : ", YAML") << ", en pedazos de " << pedazo;
+      }
+    }
+  }
+  // The same time twice, and the last second 32 bits hold, are fine.
+  for (const auto& texto : {evemuCon({{"4294967295", "999999"}, {"4294967295", "999999"}}),
+                            yamlCon({{"4294967295", "999999"}, {"4294967295", "999999"}})}) {
+    std::string error;
+    auto g = leerGrabacion(texto, error);
+    ASSERT_TRUE(g) << error;
+    EXPECT_EQ(g->eventos.size(), 2u);
+  }
+}
+
+TEST(LecturaGrabacionTest, ElMotivoYLaLineaNoDependenDeLosPedazos) {
+  struct Caso {
+    const char* caso;
+    std::string texto;
+    std::string error;  // whole, or the end of it where it starts with "…"
+  };
+  auto veces = [](std::size_t n, const std::string& s) {
+    std::string r;
+    for (std::size_t i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  const std::string yaml = yamlCon({});
+  const std::string sobra(kLargoMaximoLinea - 1, 'x');  // with two more, a line too long
+  const std::string largo(60000, '7');
+  for (const auto& c : std::vector<Caso>{
+           {"línea larga al comienzo", "# " + sobra + "\nN: x\n",
+            "línea 1: la línea pasa de 64 KiB"},
+           {"una línea de ceros", std::string(200000, '\0'), "línea 1: la línea pasa de 64 KiB"},
+           {"línea larga en evemu", evemuCon({}) + "N:" + sobra + "\nE: 0.000000 0 0 0\n",
+            "línea 5: la línea pasa de 64 KiB"},
+           {"línea larga en YAML", yaml + "#" + sobra + "x\n", "línea 9: la línea pasa de 64 KiB"},
+           {"un carácter de control en la línea 2001",
+            "devices:\n" + veces(1999, "  # c\n") + "  - \x01\n",
+            "línea 2001: carácter no admitido (U+0001)"},
+           {"un NUL tras los comentarios del comienzo",
+            veces(2000, "# c\n") + std::string("devices: \0\n", 11),
+            "línea 2001: carácter no admitido (U+0000)"},
+           {"un retorno de carro suelto", "devices:\n  # a\rb\n",
+            "línea 2: carácter no admitido (U+000D)"},
+           {"un salto de línea de Unicode", "devices:\n  # a\xC2\x85\n",
+            "línea 2: carácter no admitido (U+0085)"},
+           {"UTF-8 cortado", "devices:\n  # a\xC3\n", "línea 2: UTF-8 mal formado"},
+           {"UTF-8 demasiado largo", "devices:\n  # \xC0\x80\n", "línea 2: UTF-8 mal formado"},
+           {"una lista sin cerrar", "devices: [\n", "línea 2: falta un valor"},
+           {"un tabulador", "devices:\n\t- a\n", "línea 2: un carácter que no puede empezar nada"},
+           {"un número largo", yaml + "    - [0, 0, 3, 53, 1" + largo + "]\n",
+            "línea 9: \"1" + largo.substr(0, 31) + "…\" no es un número entero"},
+           {"un eje largo",
+            "devices:\n- evdev:\n    absinfo:\n      " + largo.substr(0, 1000) + ": [0, 4]\n",
+            "línea 4: \"" + largo.substr(0, 32) + "…\" no es un código de eje"},
+           {"un texto de más de un MiB",
+            "devices:\n- evdev:\n    name: \"" + veces(1100, sobra.substr(0, 1000) + "\n") + "\"\n",
+            "…: un dato pasa de 1 MiB"},
+           {"anidado hondo",
+            "devices:\n- evdev:\n    otra: " + veces(70, "[") + veces(70, "]") + "\n",
+            "línea 3: más de 64 niveles anidados"},
+           // Numbers past the line where a NUL waits: read whole, the parser used to decode
+           // as far as the NUL before it saw them.
+           {"demasiados números antes de un NUL",
+            "devices:\n- evdev:\n    properties: [" + veces(40, "1, ") + "1]\n" +
+                std::string("\0\n", 2),
+            "línea 3: demasiados números"},
+       }) {
+    for (std::size_t pedazo : kPedazos) {
+      std::string error;
+      EXPECT_FALSE(Pedazos(c.texto, pedazo).leer(error));
+      EXPECT_TRUE(coincide(error, c.error))
+          << c.caso << ", en pedazos de " << pedazo << ": " << error;
+    }
+  }
+}
+
+TEST(LecturaGrabacionTest, UnTextoSinFinSeRechazaSinLeerloNiGuardarlo) {
+  struct Caso {
+    const char* caso;
+    std::string comienzo;
+    std::string repetido;  // forever after
+    std::string error;
+  };
+  for (const auto& c : std::vector<Caso>{
+           {"ceros", "", std::string(1, '\0'), "línea 1: la línea pasa de 64 KiB"},
+           {"una línea de evemu", "N: Touchpad\nN: ", "n", "línea 2: la línea pasa de 64 KiB"},
+           {"un texto de YAML", "devices:\n- evdev:\n    name: \"", "un nombre muy largo\n",
+            "…: un dato pasa de 1 MiB"},
+       }) {
+    // Hands out the text; after 64 MiB it stops, so a reader that would hold it all fails.
+    std::size_t dados = 0;
+    const FuenteTexto fuente = [&](char* destino, std::size_t n) {
+      if (dados >= (std::size_t{64} << 20)) return std::size_t{0};
+      for (std::size_t i = 0; i < n; ++i, ++dados) {
+        destino[i] = dados < c.comienzo.size()
+                         ? c.comienzo[dados]
+                         : c.repetido[(dados - c.comienzo.size()) % c.repetido.size()];
+      }
+      return n;
+    };
+    struct : DestinoGrabacion {
+      void dispositivo(FormatoGrabacion, const evdev::DescripcionTouchpad&) override {}
+      void evento(const input_event&) override {}
+    } nada;
+    std::string error;
+    EXPECT_FALSE(leerGrabacion(fuente, nada, error)) << c.caso;
+    EXPECT_TRUE(coincide(error, c.error)) << c.caso << ": " << error;
+    EXPECT_LT(dados, std::size_t{2} << 20) << c.caso;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "backends/sim/escritorio.h"
+#include "helper/avisos_rechazo.h"
 #include "helper/pmset.h"
 
 namespace tramola {
@@ -267,6 +268,64 @@ TEST(SalidaPmset, SeccionesLineasYNumeros) {
   for (const auto& c : casos) {
     EXPECT_EQ(minutosEnSalidaPmset(c.salida, c.enchufada), c.minutos) << c.salida;
   }
+}
+
+class AvisosMemoria final : public RegistroSistema {
+ public:
+  void escribir(std::string_view linea) override { lineas.emplace_back(linea); }
+  std::vector<std::string> lineas;
+};
+
+TEST(AvisosRechazo, UnaLineaPorUsuarioYMinutoConLaCuentaDeLoCallado) {
+  sim::Escritorio e;
+  AvisosMemoria avisos;
+  AvisosRechazo rechazos(e.cola, avisos);
+  using Lineas = std::vector<std::string>;
+  const std::string nadie =
+      "tramola-zevadizi: conexión rechazada: el usuario 65534 no está permitido";
+  const std::string otro =
+      "tramola-zevadizi: conexión rechazada: el cliente no ejecuta /bin/tramola";
+
+  // A flood from one user, and another user refused once in the middle of it.
+  for (int i = 0; i < 20000; ++i) {
+    rechazos.rechazado(65534, "el usuario 65534 no está permitido");
+    if (i == 10) rechazos.rechazado(1000, "el cliente no ejecuta /bin/tramola");
+  }
+  EXPECT_EQ(avisos.lineas, (Lineas{nadie, otro}));
+  e.avanzar(59.99);
+  EXPECT_EQ(avisos.lineas.size(), 2u);
+  // The minute ends: the count of what was left out, for the user who went on.
+  e.avanzar(0.01);
+  const std::string cuenta =
+      "tramola-zevadizi: otras %s conexiones del usuario 65534 rechazadas "
+      "en el último minuto (no se anotan una por una)";
+  auto conCuenta = [&](const std::string& n) {
+    return std::string(cuenta).replace(cuenta.find("%s"), 2, n);
+  };
+  EXPECT_EQ(avisos.lineas, (Lineas{nadie, otro, conCuenta("19999")}));
+
+  // Still at it: one line a minute.
+  for (int i = 0; i < 5; ++i) rechazos.rechazado(65534, "el usuario 65534 no está permitido");
+  EXPECT_EQ(avisos.lineas.size(), 3u);
+  e.avanzar(60);
+  EXPECT_EQ(avisos.lineas.back(), conCuenta("5"));
+  // A quiet minute ends the spell, without a line; the next refusal is told in full.
+  e.avanzar(60);
+  EXPECT_EQ(avisos.lineas.size(), 4u);
+  rechazos.rechazado(65534, "el usuario 65534 no está permitido");
+  rechazos.rechazado(1000, "el cliente no ejecuta /bin/tramola");
+  EXPECT_EQ(avisos.lineas, (Lineas{nadie, otro, conCuenta("19999"), conCuenta("5"), nadie, otro}));
+
+  // A peer the kernel said nothing about counts as one more user.
+  for (int i = 0; i < 3; ++i) {
+    rechazos.rechazado(std::nullopt, "no se pudieron leer las credenciales del cliente");
+  }
+  e.avanzar(60);
+  EXPECT_EQ(Lineas(avisos.lineas.begin() + 6, avisos.lineas.end()),
+            (Lineas{"tramola-zevadizi: conexión rechazada: no se pudieron leer las credenciales "
+                    "del cliente",
+                    "tramola-zevadizi: otras 2 conexiones de un usuario desconocido rechazadas en "
+                    "el último minuto (no se anotan una por una)"}));
 }
 
 TEST(MarcaIso8601, SegundosEnterosEnUtc) {

@@ -117,5 +117,53 @@ TEST(DocumentoJson, UnObjetoSeEntregaComoElDiccionarioMismo) {
   EXPECT_EQ(otro.valor, Valor(Arreglo{1}));
 }
 
+TEST(DocumentoJson, PorPartesLaListaSeLeeElementoPorElementoYElRestoEsElMismoArbol) {
+  struct Caso {
+    std::string nombre;
+    std::string texto;
+    std::size_t cuantos;
+  };
+  const Caso casos[] = {
+      {"elementos de toda clase",
+       R"({"pasos": [1, [2, [3]], {"a": {"b": []}}, null, "x", {}], "fin": 3})", 6},
+      {"lista vacía", R"({"x": 1, "pasos": []})", 0},
+      {"sin lista", R"({"x": {"pasos": [1]}})", 0},
+      {"no es una lista", R"({"pasos": 5})", 0},
+      {"repetida, vale la última", R"({"pasos": [1], "x": [0], "pasos": [2, 3]})", 2},
+      {"la última no es una lista", R"({"pasos": [1, 2], "pasos": {"a": [1]}})", 0},
+      {"el mismo nombre más adentro",
+       R"({"a": {"pasos": [1]}, "pasos": [{"pasos": [7]}, [{"pasos": 8}]], "b": [[9]]})", 2},
+      {"la raíz no es un objeto", R"([{"pasos": [1]}])", 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    DocumentoJsonPorPartes documento(c.texto, "pasos");
+    ASSERT_FALSE(documento.raiz().is_discarded());
+    EXPECT_EQ(documento.cuantos(), c.cuantos);
+    // The tree with the elements put back is the whole document's.
+    auto armado = documento.raiz();
+    std::size_t entregados = 0;
+    documento.elementos([&](const nlohmann::json& e) {
+      armado["pasos"].push_back(e);
+      ++entregados;
+    });
+    EXPECT_EQ(entregados, c.cuantos);
+    EXPECT_EQ(armado, documentoJson(c.texto));
+  }
+  // Not JSON: discarded, and no elements.
+  DocumentoJsonPorPartes roto(R"({"pasos": [1, 2)", "pasos");
+  EXPECT_TRUE(roto.raiz().is_discarded());
+  roto.elementos([](const nlohmann::json&) { ADD_FAILURE(); });
+  // An exception from the reader of an element ends the reading there.
+  DocumentoJsonPorPartes documento(R"({"pasos": [1, 2, 3]})", "pasos");
+  std::vector<nlohmann::json> vistos;
+  EXPECT_THROW(documento.elementos([&](const nlohmann::json& e) {
+    vistos.push_back(e);
+    if (e == 2) throw std::runtime_error("basta");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(vistos, (std::vector<nlohmann::json>{1, 2}));
+}
+
 }  // namespace
 }  // namespace tramola

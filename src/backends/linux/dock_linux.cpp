@@ -9,8 +9,6 @@
 namespace tramola::linux_ {
 namespace {
 
-constexpr std::string_view kAppExpose = "com.apple.expose.front.awake";
-
 // `programa` as a path to start: as given when it has a slash, else the first match in $PATH.
 std::optional<std::string> buscarPrograma(const std::string& programa) {
   if (programa.find('/') != std::string::npos) return programa;
@@ -99,7 +97,7 @@ NotificadorDock* DockLinux::buscarNotificador() {
 }
 
 void DockLinux::enviar(std::string_view notificacion, int) {
-  const bool appExpose = notificacion == kAppExpose;
+  const bool appExpose = notificacion == notificacion_dock::kVentanasApp;
   if (auto palabras = ordenPara(appExpose)) {
     lanzar(*palabras);
     return;

@@ -8,18 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "backends/linux/conexion_x11.h"
 #include "platform/eventos.h"
 #include "platform/registro_sistema.h"
 #include "platform/reloj.h"
 
-// Xlib's display, without Xlib's macros (None, Bool, Status …) in every file that includes this.
-typedef struct _XDisplay Display;
-
 namespace tramola::linux_ {
-
-// The X keysym a desktop binds to each media key type (XF86AudioPlay for play / pause …); 0 for
-// a type without one.
-unsigned long keysymMultimedia(std::uint32_t tipo);
 
 // The XInput 2 ids of the XTEST slave devices, through which every XTest event enters the server.
 std::vector<int> dispositivosXTest(Display* dpy);
@@ -55,18 +49,15 @@ class DiarioPropio {
   std::deque<Nota> notas_;
 };
 
-// Posting synthetic events on an X11 display with XTest: mouse buttons at the pointer and media
-// keys as the keysyms desktops bind. Event taps are not offered yet: creating one is refused, as
-// a platform without the permission does, and the engine keeps retrying quietly. Keyboard events
-// with platform key codes are not posted yet either. Main thread only.
+// Posting synthetic events with XTest on the process' X connection: mouse buttons at the pointer
+// and media keys as the keysyms desktops bind. Event taps are not offered yet: creating one is
+// refused, as a platform without the permission does, and the engine keeps retrying quietly.
+// Keyboard events with platform key codes are not posted yet either. Main thread only.
 class EventosX11 final : public Eventos {
  public:
-  // On `pantalla` (none: $DISPLAY). None when the display cannot be opened or has no XTest, with
-  // the reason in `error`.
-  static std::unique_ptr<EventosX11> abrir(const std::optional<std::string>& pantalla,
-                                           const Reloj& reloj, RegistroSistema& registro,
-                                           std::string& error);
-  ~EventosX11() override;
+  // None when the server has no XTest, with the reason in `error`.
+  static std::unique_ptr<EventosX11> abrir(ConexionX11& conexion, const Reloj& reloj,
+                                           RegistroSistema& registro, std::string& error);
   EventosX11(const EventosX11&) = delete;
   EventosX11& operator=(const EventosX11&) = delete;
 
@@ -75,7 +66,6 @@ class EventosX11 final : public Eventos {
   void publicar(const Evento& evento, UbicacionTap ubicacion) override;
   std::optional<Punto> posicionPuntero() override;
 
-  Display* pantalla() const { return dpy_; }
   DiarioPropio& diario() { return diario_; }
 
  private:

@@ -1,7 +1,5 @@
 #include "backends/linux/plataforma_linux.h"
 
-#include <X11/Xlib.h>
-
 namespace tramola::linux_ {
 
 EstadoTouchpads revisarTouchpads(FuenteTouchpads& fuente, const AbridorTouchpad& abrir) {
@@ -25,15 +23,16 @@ EstadoTouchpads revisarTouchpads(FuenteTouchpads& fuente, const AbridorTouchpad&
 
 std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std::string>& pantalla,
                                                         std::string& motivo) {
-  std::unique_ptr<PlataformaLinux> p(new PlataformaLinux(nullptr));
-  p->eventos = EventosX11::abrir(pantalla, p->posix.reloj, p->posix.registro, motivo);
+  std::unique_ptr<PlataformaLinux> p(new PlataformaLinux());
+  p->conexion = ConexionX11::abrir(pantalla, p->posix.registro, motivo);
+  if (!p->conexion) return nullptr;
+  p->eventos = EventosX11::abrir(*p->conexion, p->posix.reloj, p->posix.registro, motivo);
   if (!p->eventos) return nullptr;
   return p;
 }
 
-PlataformaLinux::PlataformaLinux(std::unique_ptr<EventosX11> e)
+PlataformaLinux::PlataformaLinux()
     : multitouch(posix.registro, std::make_unique<TouchpadsUdev>()),
-      eventos(std::move(e)),
       dock(posix.preferencias, posix.procesos, posix.registro) {}
 
 Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
@@ -44,14 +43,14 @@ Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
 }
 
 void PlataformaLinux::conectarAlBucle() {
-  // Nothing is asked of the server but errors may come; a closed display ends the process through
-  // Xlib's fatal-error handler, as with any X client.
-  Display* dpy = eventos->pantalla();
-  pantalla_ = posix.bucle.vigilar(ConnectionNumber(dpy), [dpy] {
-    while (XPending(dpy)) {
-      XEvent e;
-      XNextEvent(dpy, &e);
-    }
+  pantalla_ = conexion->servirEn(posix.bucle, [this](int fd, std::function<void()> alPoderLeer) {
+    return posix.bucle.vigilar(fd, std::move(alPoderLeer));
+  });
+  // Every desktop facility stands on the display: without it there is nothing left to do but
+  // stop in order, as on the session's end.
+  perdida_ = conexion->alPerderse([this] {
+    posix.registro.escribir("Tramola: sin la pantalla X11 no puede seguir; se detiene");
+    posix.bucle.detener();
   });
   std::string error;
   auto bus = BusDbus::abrir(BusDbus::Cual::sistema, error);

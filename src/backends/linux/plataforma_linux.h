@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/linux/conexion_x11.h"
 #include "backends/linux/despertar_logind.h"
 #include "backends/linux/dock_linux.h"
 #include "backends/linux/eventos_x11.h"
@@ -25,9 +26,9 @@ EstadoTouchpads revisarTouchpads(FuenteTouchpads& fuente, const AbridorTouchpad&
 
 // A Linux desktop session on X11: the POSIX machine's facilities (run loop, settings file,
 // processes …) with the desktop's in place of the absent ones: touchpads from evdev, events posted
-// through XTest, the window overview of the running desktop, and wake-ups from logind. The
-// toolkit's facilities (the choosers, the key monitor) come from the application, which makes
-// them once the toolkit exists and passes them to plataforma().
+// through XTest on the process' one X connection, the window overview of the running desktop, and
+// wake-ups from logind. The toolkit's facilities (the choosers, the key monitor) come from the
+// application, which makes them once the toolkit exists and passes them to plataforma().
 class PlataformaLinux {
  public:
   // On the display `pantalla` (none: $DISPLAY). None when no X display can be opened, with the
@@ -39,19 +40,20 @@ class PlataformaLinux {
 
   // The desktop's bundle, with `reemplazos` in place of its own facilities.
   Plataforma plataforma(const Reemplazos& reemplazos = {});
-  // Serves the display's connection and logind's wake-ups on the run loop from now on (one log
-  // line when the system bus cannot be reached).
+  // Serves the X connection and logind's wake-ups on the run loop from now on (one log line when
+  // the system bus cannot be reached). Losing the X server stops the run loop.
   void conectarAlBucle();
 
   posix::PlataformaPosix posix;
   MultitouchLinux multitouch;
+  std::unique_ptr<ConexionX11> conexion;
   std::unique_ptr<EventosX11> eventos;
   DockLinux dock;
 
  private:
-  explicit PlataformaLinux(std::unique_ptr<EventosX11> e);
+  PlataformaLinux();
   std::unique_ptr<DespertarLogind> despertar_;
-  Suscripcion pantalla_;
+  Suscripcion pantalla_, perdida_;
 };
 
 }  // namespace tramola::linux_

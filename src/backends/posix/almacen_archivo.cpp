@@ -105,20 +105,29 @@ Diccionario escribible(const Diccionario& valores) {
   return r;
 }
 
-// Exclusive flock on the lock file beside the settings, held for one read-change-write.
+// Exclusive flock on the lock file beside the settings, held for one read-change-write. A link in
+// its place is refused, not followed: opening it would create or lock whatever it leads to.
 class Cerrojo {
  public:
   explicit Cerrojo(const std::string& ruta) {
-    fd_ = ::open(ruta.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-      error_ = errno;
+    CarpetaAbierta carpeta(carpetaDe(ruta));
+    if (carpeta.error()) {
+      motivo_ = "no se pudo abrir la carpeta " + carpetaDe(ruta) + " (" +
+                textoError(carpeta.error()) + ")";
       return;
     }
-    // Locking works for root either way; the owner matters to the user's own saves after it.
-    darAlDuenoDeLaCarpeta(fd_, carpetaDe(ruta));
+    fd_ = ::openat(carpeta.fd(), nombreDe(ruta).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                   0600);
+    if (fd_ < 0) {
+      motivo_ = errno == ELOOP ? "el archivo de cerrojo " + ruta +
+                                     " es un enlace simbólico (borralo y volvé a intentar)"
+                               : "no se pudo abrir el archivo de cerrojo " + ruta + " (" +
+                                     textoError(errno) + ")";
+      return;
+    }
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno == EINTR) continue;
-      error_ = errno;
+      motivo_ = "no se pudo tomar el cerrojo " + ruta + " (" + textoError(errno) + ")";
       return;
     }
   }
@@ -127,11 +136,12 @@ class Cerrojo {
   }
   Cerrojo(const Cerrojo&) = delete;
   Cerrojo& operator=(const Cerrojo&) = delete;
-  int error() const { return error_; }
+  // Empty once the lock is held; otherwise why it is not, to be shown in a log line.
+  const std::string& motivo() const { return motivo_; }
 
  private:
   int fd_ = -1;
-  int error_ = 0;
+  std::string motivo_;
 };
 
 std::string selloUtc() {
@@ -143,25 +153,47 @@ std::string selloUtc() {
   return buf;
 }
 
+// Where a file was set aside, or why it was not.
+struct Apartado {
+  std::string ruta;
+  std::string porQueNo;
+};
+
 // Moves `ruta` to a name of its own that did not exist before: "<ruta>.ilegible-<UTC time>",
-// with "-2", "-3"… when that is taken. The new path, or the errno of the failure.
-std::pair<std::string, int> apartar(const std::string& ruta) {
-  auto base = ruta + ".ilegible-" + selloUtc();
-  for (int n = 1; n <= 1000; ++n) {
-    auto destino = n == 1 ? base : base + "-" + std::to_string(n);
-    if (::renameat2(AT_FDCWD, ruta.c_str(), AT_FDCWD, destino.c_str(), RENAME_NOREPLACE) == 0) {
-      return {destino, 0};
-    }
-    if (errno == EEXIST) continue;
-    if (errno != EINVAL && errno != ENOSYS) return {{}, errno};
-    // A file system without RENAME_NOREPLACE: link() refuses to replace as well.
-    if (::link(ruta.c_str(), destino.c_str()) == 0) {
-      ::unlink(ruta.c_str());
-      return {destino, 0};
-    }
-    if (errno != EEXIST) return {{}, errno};
+// with "-2", "-3"… when that is taken. Only a file this process could have written there: one of
+// its own user's. Anything else a link may lead to (a system file, someone else's file in a folder
+// they share) is left where it is.
+Apartado apartar(const std::string& ruta) {
+  CarpetaAbierta carpeta(carpetaDe(ruta));
+  if (carpeta.error()) return {{}, textoError(carpeta.error())};
+  const auto nombre = nombreDe(ruta);
+  struct stat st {};
+  if (::fstatat(carpeta.fd(), nombre.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return {{}, textoError(errno)};
   }
-  return {{}, EEXIST};
+  if (!S_ISREG(st.st_mode)) return {{}, "no es un archivo normal"};
+  if (st.st_uid != usuarioDeLosArchivos()) {
+    return {{}, "es de otro usuario (uid " + std::to_string(st.st_uid) + ")"};
+  }
+  const auto base = nombre + ".ilegible-" + selloUtc();
+  int error = EEXIST;
+  for (int n = 1; n <= 1000 && error == EEXIST; ++n) {
+    auto destino = n == 1 ? base : base + "-" + std::to_string(n);
+    auto apartado = carpetaDe(ruta) + "/" + destino;
+    if (::renameat2(carpeta.fd(), nombre.c_str(), carpeta.fd(), destino.c_str(),
+                    RENAME_NOREPLACE) == 0) {
+      return {apartado, {}};
+    }
+    error = errno;
+    if (error != EINVAL && error != ENOSYS) continue;
+    // A file system without RENAME_NOREPLACE: link() refuses to replace as well.
+    if (::linkat(carpeta.fd(), nombre.c_str(), carpeta.fd(), destino.c_str(), 0) == 0) {
+      ::unlinkat(carpeta.fd(), nombre.c_str(), 0);
+      return {apartado, {}};
+    }
+    error = errno;
+  }
+  return {{}, textoError(error)};
 }
 
 }  // namespace
@@ -181,11 +213,13 @@ AlmacenArchivo::AlmacenArchivo(std::string ruta, CentroNotificaciones& notificac
       rutaCerrojo_(ruta_ + ".lock"),
       notificaciones_(notificaciones),
       registro_(registro) {
+  DerechosDelDueno derechos(ruta_);
+  if (sinDerechos(derechos)) return;
   auto l = leerDisco();
   if (l.estado == EstadoLectura::ilegible) {
     Cerrojo c(rutaCerrojo_);
-    if (c.error()) {
-      registrarIlegible(l.motivo, {}, c.error());
+    if (!c.motivo().empty()) {
+      registrarIlegible(l.motivo, {}, c.motivo());
       return;
     }
     l = leerOApartar();
@@ -290,25 +324,29 @@ LecturaAjustes AlmacenArchivo::leerOApartar(std::optional<std::size_t> conocida)
   auto l = leerDisco(conocida);
   if (l.estado != EstadoLectura::ilegible) return l;
   auto destino = seguirEnlaces(ruta_);
-  auto [aparte, error] =
-      destino.error ? std::pair{std::string(), destino.error} : apartar(destino.ruta);
-  registrarIlegible(l.motivo, aparte, error);
-  l.apartado = error == 0;
+  auto aparte = destino.error ? Apartado{{}, textoError(destino.error)} : apartar(destino.ruta);
+  registrarIlegible(l.motivo, aparte.ruta, aparte.porQueNo);
+  l.apartado = aparte.porQueNo.empty();
   return l;
 }
 
-// The one line about an unreadable file: moved aside to `aparte`, or not moved for `error`.
+// The one line about an unreadable file: moved aside to `aparte`, or not moved for `porQueNo`.
 void AlmacenArchivo::registrarIlegible(const std::string& motivo, const std::string& aparte,
-                                       int error) {
+                                       const std::string& porQueNo) {
   auto inicio = "Tramola: el archivo de ajustes " + ruta_ + " no se pudo leer (" + motivo + ")";
-  registro_.escribir(
-      error ? inicio + " ni apartar (" + textoError(error) + "); se usan los valores por omisión"
-            : inicio + "; quedó aparte como " + aparte + " y se usan los valores por omisión");
+  registro_.escribir(porQueNo.empty()
+                         ? inicio + "; quedó aparte como " + aparte +
+                               " y se usan los valores por omisión"
+                         : inicio + " ni apartar (" + porQueNo +
+                               "); se usan los valores por omisión y no se guarda encima de él");
 }
 
 bool AlmacenArchivo::guardar(std::string_view clave, const std::optional<Valor>& valor) {
-  std::string motivo;
-  if (valor && anidaMasDe(*valor, kProfundidadMaximaValorAjuste)) {
+  DerechosDelDueno derechos(ruta_);
+  std::string motivo = derechos.motivo();
+  if (!motivo.empty()) {
+    pendientes_.insert_or_assign(std::string(clave), valor);
+  } else if (valor && anidaMasDe(*valor, kProfundidadMaximaValorAjuste)) {
     // It can never be saved: kept by the running program only, and not retried, since it would
     // block every later save. An earlier change of the key that did not reach the disk yet
     // is superseded by it.
@@ -316,13 +354,15 @@ bool AlmacenArchivo::guardar(std::string_view clave, const std::optional<Valor>&
     motivo = "anidamiento de más de " + std::to_string(kProfundidadMaximaJson) + " niveles";
   } else {
     pendientes_.insert_or_assign(std::string(clave), valor);
-    if (int e = crearCarpetas(carpeta_, 0700)) motivo = textoError(e);
+    if (int e = crearCarpetas(carpeta_, 0700)) {
+      motivo = "no se pudo crear la carpeta " + carpeta_ + " (" + textoError(e) + ")";
+    }
   }
   if (motivo.empty() && vigilancia_ < 0 && inotify_ >= 0) vigilarCarpeta();
   if (motivo.empty()) {
     Cerrojo cerrojo(rutaCerrojo_);
-    if (cerrojo.error()) {
-      motivo = textoError(cerrojo.error());
+    if (!cerrojo.motivo().empty()) {
+      motivo = cerrojo.motivo();
     } else {
       // Unchanged since this process last read or wrote it: what it holds is the user layer
       // itself, which then takes the change in place, with no second copy of a large file.
@@ -343,11 +383,11 @@ bool AlmacenArchivo::guardar(std::string_view clave, const std::optional<Valor>&
             leido = escribible(capas_.usuario);
             base = &leido;
           } else {
-            motivo = "el archivo actual no se pudo leer ni apartar";
+            motivo = "el archivo actual no se pudo leer ni apartar: arreglalo o quitalo a mano";
           }
           break;
         case EstadoLectura::error:
-          motivo = l.motivo;
+          motivo = "no se pudo leer " + ruta_ + " (" + l.motivo + ")";
           break;
       }
       if (base) {
@@ -400,12 +440,18 @@ std::string AlmacenArchivo::reemplazar(std::string_view texto) {
 }
 
 void AlmacenArchivo::recargar() {
+  DerechosDelDueno derechos(ruta_);
+  if (sinDerechos(derechos)) return;
   auto l = leerDisco(huella_);
   if (l.sinCambios) return;  // our own save, most often
   huella_.reset();
   if (l.estado == EstadoLectura::ilegible) {
     Cerrojo cerrojo(rutaCerrojo_);
-    if (cerrojo.error()) return;  // cannot move it aside safely; keep what we have
+    if (!cerrojo.motivo().empty()) {
+      // It cannot be moved aside safely: keep what we have.
+      registrarIlegible(l.motivo, {}, cerrojo.motivo());
+      return;
+    }
     l = leerOApartar();
     if (l.estado == EstadoLectura::ilegible) {
       // Put back what this process knew, so other writers continue from it and not from nothing.
@@ -436,6 +482,13 @@ void AlmacenArchivo::recargar() {
   if (nuevos == capas_.usuario) return;
   capas_.usuario = std::move(nuevos);
   notificaciones_.publicar(Notificacion::ajustesCambiados);
+}
+
+bool AlmacenArchivo::sinDerechos(const DerechosDelDueno& derechos) {
+  if (!derechos.error()) return false;
+  registro_.escribir("Tramola: no se pudo leer el archivo de ajustes " + ruta_ + ": " +
+                     derechos.motivo());
+  return true;
 }
 
 // The file is replaced by rename, so its folder is watched and events filtered by name.
@@ -473,9 +526,11 @@ void AlmacenArchivo::vigilar(BuclePosix& bucle) {
                        textoError(errno));
     return;
   }
+  suscripcion_ = bucle.vigilar(inotify_, [this] { alCambiarCarpeta(); });
+  DerechosDelDueno derechos(ruta_);
+  if (sinDerechos(derechos)) return;
   crearCarpetas(carpeta_, 0700);
   vigilarCarpeta();
-  suscripcion_ = bucle.vigilar(inotify_, [this] { alCambiarCarpeta(); });
   // A change made between the first read and the watch would otherwise go unnoticed.
   recargar();
 }
@@ -510,6 +565,9 @@ void AlmacenArchivo::alCambiarCarpeta() {
       }
     }
   }
+  if (!carpetaPerdida && !cambio) return;
+  DerechosDelDueno derechos(ruta_);
+  if (sinDerechos(derechos)) return;
   if (carpetaPerdida) {
     ::inotify_rm_watch(inotify_, vigilancia_);
     vigilancia_ = -1;

@@ -15,6 +15,7 @@
 namespace tramola::posix {
 
 class BuclePosix;
+class DerechosDelDueno;
 struct LecturaAjustes;
 
 inline constexpr std::string_view kNombreArchivoAjustes = "com.quorvane.Tramola.json";
@@ -30,7 +31,8 @@ std::string rutaArchivoAjustes();
 // the file; the registration layer lives in memory only. Every change takes an exclusive lock
 // beside the file, re-reads it, applies just that change and replaces the file atomically, so
 // edits of other processes are kept. A symbolic link at the file's place is kept: the file it leads
-// to is the one read and replaced. Keys and texts that are not valid UTF-8 are refused. Main
+// to is the one read and replaced. Keys and texts that are not valid UTF-8 are refused. Run as root
+// on a user's settings, every file operation has that user's rights (DerechosDelDueno). Main
 // thread only.
 class AlmacenArchivo final : public AlmacenPreferencias {
  public:
@@ -61,7 +63,10 @@ class AlmacenArchivo final : public AlmacenPreferencias {
   // file still has them, it is not read into values again.
   LecturaAjustes leerDisco(std::optional<std::size_t> conocida = std::nullopt) const;
   LecturaAjustes leerOApartar(std::optional<std::size_t> conocida = std::nullopt);
-  void registrarIlegible(const std::string& motivo, const std::string& aparte, int error);
+  void registrarIlegible(const std::string& motivo, const std::string& aparte,
+                         const std::string& porQueNo);
+  // Logs why the files cannot be reached with the owner's rights, when they cannot.
+  bool sinDerechos(const DerechosDelDueno& derechos);
   void cambiar(std::string_view clave, const std::optional<Valor>& valor);
   bool guardar(std::string_view clave, const std::optional<Valor>& valor);
   std::string reemplazar(std::string_view texto);

@@ -1,12 +1,17 @@
 #include "backends/posix/procesos_posix.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 
 extern char** environ;
 
@@ -21,6 +26,10 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
+  void poner(int fd) {
+    cerrar();
+    fd_ = fd;
+  }
   void cerrar() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -30,9 +39,11 @@ class Descriptor {
   int fd_;
 };
 
-// Starts `ruta` with `args`; its standard output goes to `salida` (-1: the null device). Returns
-// the child's pid, or -1.
-pid_t iniciar(const std::string& ruta, const std::vector<std::string>& args, int salida) {
+// Starts `ruta` with `args`; its standard output goes to `salida` (-1: the null device). With
+// `grupoPropio` it leads a process group of its own, so that what it starts can be killed with it.
+// Returns the child's pid, or -1.
+pid_t iniciar(const std::string& ruta, const std::vector<std::string>& args, int salida,
+              bool grupoPropio) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   argv.push_back(const_cast<char*>(ruta.c_str()));
@@ -48,10 +59,35 @@ pid_t iniciar(const std::string& ruta, const std::vector<std::string>& args, int
     posix_spawn_file_actions_addopen(&acciones, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   }
   posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // A caller that blocks its stop signals to read them from a descriptor, or ignores SIGPIPE,
+  // would otherwise pass that on: a child that cannot be stopped with SIGTERM.
+  posix_spawnattr_t atributos;
+  posix_spawnattr_init(&atributos);
+  sigset_t ninguna, todas;
+  sigemptyset(&ninguna);
+  sigfillset(&todas);
+  posix_spawnattr_setsigmask(&atributos, &ninguna);
+  posix_spawnattr_setsigdefault(&atributos, &todas);
+  short banderas = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (grupoPropio) {
+    posix_spawnattr_setpgroup(&atributos, 0);
+    banderas |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&atributos, banderas);
   pid_t pid = -1;
-  int e = posix_spawn(&pid, ruta.c_str(), &acciones, nullptr, argv.data(), environ);
+  int e = posix_spawn(&pid, ruta.c_str(), &acciones, &atributos, argv.data(), environ);
+  posix_spawnattr_destroy(&atributos);
   posix_spawn_file_actions_destroy(&acciones);
   return e == 0 ? pid : -1;
+}
+
+void agregarSalida(ResultadoProceso& r, const char* buf, std::size_t n, std::size_t limite) {
+  // Read to the end whatever the limit, so the child never blocks on a full pipe.
+  r.salida.append(buf, std::min(n, limite - std::min(limite, r.salida.size())));
+}
+
+int estadoDe(int estado) {
+  return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
 }
 
 int esperar(pid_t pid) {
@@ -59,7 +95,62 @@ int esperar(pid_t pid) {
   while (::waitpid(pid, &estado, 0) < 0) {
     if (errno != EINTR) return -1;
   }
-  return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+  return estadoDe(estado);
+}
+
+// Waits for `pid` for at most `plazo` seconds, reading its output from `lectura` (-1: none) up to
+// `limite`. A child that is not done by then, or that left behind something still holding its
+// output, is killed with its whole process group.
+void esperarConPlazo(pid_t pid, int lectura, std::size_t limite, double plazo,
+                     ResultadoProceso& r) {
+  using Reloj = std::chrono::steady_clock;
+  auto fin = Reloj::now() + std::chrono::duration_cast<Reloj::duration>(
+                                std::chrono::duration<double>(std::max(0.0, plazo)));
+  // Readable once the child has ended. Kernels before 5.3 have none: the child is then looked at
+  // every 10 ms.
+#ifdef SYS_pidfd_open
+  Descriptor alTerminar(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+#else
+  Descriptor alTerminar;
+#endif
+  bool termino = false;
+  int estado = 0;
+  char buf[4096];
+  for (;;) {
+    if (!termino) {
+      pid_t w = ::waitpid(pid, &estado, WNOHANG);
+      if (w < 0 && errno != EINTR) estado = -1;  // reaped elsewhere: its status is lost
+      termino = w == pid || (w < 0 && errno != EINTR);
+    }
+    if (termino && lectura < 0) break;
+    auto resta = std::chrono::duration<double, std::milli>(fin - Reloj::now()).count();
+    if (resta <= 0) break;
+    pollfd fds[2];
+    nfds_t n = 0;
+    if (lectura >= 0) fds[n++] = {lectura, POLLIN, 0};
+    if (!termino && alTerminar.get() >= 0) fds[n++] = {alTerminar.get(), POLLIN, 0};
+    int ms = static_cast<int>(std::min(std::ceil(resta), 60'000.0));
+    if (!termino && alTerminar.get() < 0) ms = std::min(ms, 10);
+    if (::poll(fds, n, ms) <= 0 || lectura < 0 || fds[0].revents == 0) continue;
+    ssize_t leido = ::read(lectura, buf, sizeof buf);
+    if (leido > 0) {
+      agregarSalida(r, buf, static_cast<std::size_t>(leido), limite);
+    } else if (leido == 0 || (errno != EINTR && errno != EAGAIN)) {
+      lectura = -1;  // the end of its output; the caller closes the descriptor
+    }
+  }
+  if (!termino || lectura >= 0) {
+    // The group outlives its leader while anything in it runs, so its number is not reused.
+    ::kill(-pid, SIGKILL);
+    r.vencido = true;
+  }
+  if (!termino) {
+    while (::waitpid(pid, &estado, 0) < 0 && errno == EINTR) {
+    }
+    r.estado = -1;
+    return;
+  }
+  r.estado = estadoDe(estado);
 }
 
 }  // namespace
@@ -79,7 +170,7 @@ void ProcesosPosix::cosechar() {
 
 bool ProcesosPosix::lanzar(const std::string& ruta, const std::vector<std::string>& args) {
   cosechar();
-  pid_t pid = iniciar(ruta, args, -1);
+  pid_t pid = iniciar(ruta, args, -1, false);
   if (pid < 0) return false;
   std::lock_guard<std::mutex> l(m_);
   sueltos_.push_back(pid);
@@ -91,28 +182,27 @@ std::optional<ResultadoProceso> ProcesosPosix::ejecutar(const std::string& ruta,
                                                         std::optional<std::size_t> limiteSalida) {
   cosechar();
   ResultadoProceso r;
-  if (!limiteSalida) {
-    pid_t pid = iniciar(ruta, args, -1);
-    if (pid < 0) return std::nullopt;
-    r.estado = esperar(pid);
-    return r;
+  Descriptor lectura;
+  Descriptor escritura;
+  if (limiteSalida) {
+    int extremos[2];
+    if (::pipe2(extremos, O_CLOEXEC) != 0) return std::nullopt;
+    lectura.poner(extremos[0]);
+    escritura.poner(extremos[1]);
   }
-  int extremos[2];
-  if (::pipe2(extremos, O_CLOEXEC) != 0) return std::nullopt;
-  Descriptor lectura(extremos[0]);
-  Descriptor escritura(extremos[1]);
-  pid_t pid = iniciar(ruta, args, escritura.get());
+  pid_t pid = iniciar(ruta, args, escritura.get(), plazo_.has_value());
   if (pid < 0) return std::nullopt;
   escritura.cerrar();  // the child holds the only writer now: end of file when it is done
+  if (plazo_) {
+    esperarConPlazo(pid, lectura.get(), limiteSalida.value_or(0), *plazo_, r);
+    return r;
+  }
   char buf[4096];
-  for (;;) {
+  while (lectura.get() >= 0) {
     ssize_t n = ::read(lectura.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    // Read to the end whatever the limit, so the child never blocks on a full pipe.
-    std::size_t cabe = std::min<std::size_t>(
-        static_cast<std::size_t>(n), *limiteSalida - std::min(*limiteSalida, r.salida.size()));
-    r.salida.append(buf, cabe);
+    agregarSalida(r, buf, static_cast<std::size_t>(n), *limiteSalida);
   }
   r.estado = esperar(pid);
   return r;

@@ -98,11 +98,11 @@ std::optional<std::string> rechazoDeEjecutable(int fd, pid_t pidCredencial,
 
 }  // namespace
 
-std::optional<std::string> rechazoDePar(int fd, const PoliticaPares& politica) {
+std::optional<RechazoPar> rechazoDePar(int fd, const PoliticaPares& politica) {
   ucred cred{};
   socklen_t largo = sizeof cred;
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &largo) != 0 || largo != sizeof cred) {
-    return "no se pudieron leer las credenciales del cliente";
+    return RechazoPar{std::nullopt, "no se pudieron leer las credenciales del cliente"};
   }
   bool permitido = cred.uid == 0 || std::find(politica.uids.begin(), politica.uids.end(),
                                               cred.uid) != politica.uids.end();
@@ -111,9 +111,12 @@ std::optional<std::string> rechazoDePar(int fd, const PoliticaPares& politica) {
     permitido = cred.gid == *politica.grupo ||
                 std::find(grupos.begin(), grupos.end(), *politica.grupo) != grupos.end();
   }
-  if (!permitido) return "el usuario " + std::to_string(cred.uid) + " no está permitido";
-  if (politica.aplicacion) return rechazoDeEjecutable(fd, cred.pid, *politica.aplicacion);
-  return std::nullopt;
+  if (!permitido)
+    return RechazoPar{cred.uid, "el usuario " + std::to_string(cred.uid) + " no está permitido"};
+  if (!politica.aplicacion) return std::nullopt;
+  auto motivo = rechazoDeEjecutable(fd, cred.pid, *politica.aplicacion);
+  if (!motivo) return std::nullopt;
+  return RechazoPar{cred.uid, std::move(*motivo)};
 }
 
 }  // namespace tramola::posix

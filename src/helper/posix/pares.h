@@ -16,10 +16,16 @@ struct PoliticaPares {
   std::optional<std::string> aplicacion;
 };
 
+// A refused peer: who it is, as far as the kernel said, and why it is refused.
+struct RechazoPar {
+  std::optional<uid_t> uid;
+  std::string motivo;
+};
+
 // Why the peer of the connected socket `fd` is refused, or none when it may talk. Decided from
 // what the kernel recorded when the peer connected, before a byte is read. The executable is
 // checked through a descriptor of the peer process itself, so a recycled process id cannot pass
 // for it.
-std::optional<std::string> rechazoDePar(int fd, const PoliticaPares& politica);
+std::optional<RechazoPar> rechazoDePar(int fd, const PoliticaPares& politica);
 
 }  // namespace tramola::posix

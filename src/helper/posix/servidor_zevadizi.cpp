@@ -1,20 +1,27 @@
 #include "helper/posix/servidor_zevadizi.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace tramola::posix {
 namespace {
 
 constexpr int kPrimerHeredado = 3;  // SD_LISTEN_FDS_START
+// A helper that systemd starts because of a probe (below) may find the prober still holding the
+// lock for a moment.
+constexpr double kEsperaCerrojoHeredado = 1;
 
 int opcion(int fd, int nombre) {
   int v = -1;
@@ -27,9 +34,85 @@ std::string sistema(const std::string& que) {
   return que + ": " + std::strerror(errno);
 }
 
+std::string carpetaDe(const std::string& ruta) {
+  auto padre = std::filesystem::path(ruta).parent_path();
+  return padre.empty() ? std::string(".") : padre.string();
+}
+
+// Whoever can write the folder could swap the socket, or its lock, for something else.
+bool carpetaPropia(const std::string& carpeta, std::string& error) {
+  struct stat st {};
+  if (::lstat(carpeta.c_str(), &st) != 0) {
+    error = sistema(carpeta);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0) {
+    error = carpeta + " debe ser una carpeta de este usuario que nadie más pueda escribir";
+    return false;
+  }
+  return true;
+}
+
+// Whether something listens on the socket at `dir`, found by connecting and hanging up at once.
+// None, with `error`, when it cannot be told.
+std::optional<bool> alguienEscucha(const sockaddr_un& dir, std::string& error) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    error = sistema("socket");
+    return std::nullopt;
+  }
+  int r = ::connect(fd, reinterpret_cast<const sockaddr*>(&dir), sizeof dir);
+  int e = errno;
+  ::close(fd);
+  // EAGAIN: listening, with its queue full.
+  if (r == 0 || e == EAGAIN) return true;
+  if (e == ECONNREFUSED || e == ENOENT) return false;
+  errno = e;
+  error = sistema(std::string("no se pudo probar ") + dir.sun_path);
+  return std::nullopt;
+}
+
 }  // namespace
 
-int socketHeredado(std::string& error) {
+CerrojoSocket::~CerrojoSocket() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool CerrojoSocket::tomar(const std::string& rutaSocket, double espera, std::string& error) {
+  std::string ruta = rutaSocket + ".lock";
+  // Never through a link, and never blocked by a FIFO planted in its place.
+  int fd =
+      ::open(ruta.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+  if (fd < 0) {
+    error = sistema("no se pudo abrir " + ruta);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = ruta + " no es un archivo común";
+    return false;
+  }
+  constexpr auto kPaso = std::chrono::milliseconds(20);
+  for (double esperado = 0;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || esperado >= espera) {
+      error = errno == EWOULDBLOCK ? "otro tramola-zevadizi ya atiende " + rutaSocket +
+                                         " (tiene tomado " + ruta + ")"
+                                   : sistema("no se pudo tomar " + ruta);
+      ::close(fd);
+      return false;
+    }
+    std::this_thread::sleep_for(kPaso);
+    esperado += std::chrono::duration<double>(kPaso).count();
+  }
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+  return true;
+}
+
+int socketHeredado(CerrojoSocket& cerrojo, std::string& error) {
   const char* pid = std::getenv("LISTEN_PID");
   const char* cuantos = std::getenv("LISTEN_FDS");
   if (!pid || !cuantos) return -1;
@@ -48,36 +131,52 @@ int socketHeredado(std::string& error) {
   }
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  // The path systemd bound it to; none for a socket without one.
+  sockaddr_un dir{};
+  socklen_t largo = sizeof dir;
+  constexpr auto kInicioRuta = offsetof(sockaddr_un, sun_path);
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&dir), &largo) == 0 && largo > kInicioRuta &&
+      dir.sun_path[0] != '\0') {
+    std::string ruta(dir.sun_path, ::strnlen(dir.sun_path, largo - kInicioRuta));
+    // No helper started by hand binds in a folder that others can write: nothing to guard there.
+    std::string ajena;
+    if (carpetaPropia(carpetaDe(ruta), ajena) &&
+        !cerrojo.tomar(ruta, kEsperaCerrojoHeredado, error)) {
+      return -1;
+    }
+  }
   return fd;
 }
 
 int escucharEn(const std::string& ruta, mode_t modo, std::optional<gid_t> grupo,
-               std::string& error) {
+               CerrojoSocket& cerrojo, std::string& error) {
   sockaddr_un dir{};
   dir.sun_family = AF_UNIX;
   if (ruta.empty() || ruta.size() >= sizeof dir.sun_path) {
     error = "la ruta del socket es demasiado larga o está vacía: " + ruta;
     return -1;
   }
-  auto padre = std::filesystem::path(ruta).parent_path();
-  std::string carpeta = padre.empty() ? std::string(".") : padre.string();
+  std::memcpy(dir.sun_path, ruta.c_str(), ruta.size() + 1);
+  std::string carpeta = carpetaDe(ruta);
   if (::mkdir(carpeta.c_str(), 0755) != 0 && errno != EEXIST) {
     error = sistema("no se pudo crear " + carpeta);
     return -1;
   }
+  if (!carpetaPropia(carpeta, error) || !cerrojo.tomar(ruta, 0, error)) return -1;
   struct stat st {};
-  if (::lstat(carpeta.c_str(), &st) != 0) {
-    error = sistema(carpeta);
-    return -1;
-  }
-  // Whoever can write the folder could swap the socket for something else.
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0) {
-    error = carpeta + " debe ser una carpeta de este usuario que nadie más pueda escribir";
-    return -1;
-  }
   if (::lstat(ruta.c_str(), &st) == 0) {
     if (!S_ISSOCK(st.st_mode)) {
       error = ruta + " ya existe y no es un socket";
+      return -1;
+    }
+    // Nobody holds the lock, yet somebody may still listen: systemd's own socket (its helper is
+    // not running, or this connection starts it, to find nothing asked), or a helper that takes
+    // no lock. Either way the socket is theirs.
+    auto escucha = alguienEscucha(dir, error);
+    if (!escucha) return -1;
+    if (*escucha) {
+      error = "ya hay quien escucha en " + ruta +
+              " (¿el socket de systemd? systemctl stop tramola-zevadizi.socket lo libera)";
       return -1;
     }
     ::unlink(ruta.c_str());
@@ -87,7 +186,6 @@ int escucharEn(const std::string& ruta, mode_t modo, std::optional<gid_t> grupo,
     error = sistema("socket");
     return -1;
   }
-  std::memcpy(dir.sun_path, ruta.c_str(), ruta.size() + 1);
   // Nobody may connect before the mode and group below are set.
   mode_t antes = ::umask(0177);
   int r = ::bind(fd, reinterpret_cast<const sockaddr*>(&dir), sizeof dir);
@@ -188,9 +286,28 @@ ServidorZevadizi::ServidorZevadizi(BuclePosix& bucle, Zevadizi& zevadizi, Politi
       zevadizi_(zevadizi),
       politica_(std::move(politica)),
       escucha_(escucha),
-      avisos_(avisos) {
+      avisos_(avisos),
+      rechazos_(bucle, avisos) {
   ::fcntl(escucha_, F_SETFL, ::fcntl(escucha_, F_GETFL) | O_NONBLOCK);
+  vigilarEscucha();
+}
+
+void ServidorZevadizi::vigilarEscucha() {
   vigia_ = bucle_.vigilar(escucha_, [this] { aceptar(); });
+}
+
+void ServidorZevadizi::pausar(int error) {
+  // The connection that could not be taken keeps the socket readable: watched on, it would wake
+  // the loop again at once, for ever.
+  vigia_.quitar();
+  if (!agotado_) {
+    agotado_ = true;
+    avisos_.escribir(std::string("tramola-zevadizi: no se pueden aceptar conexiones (") +
+                     std::strerror(error) + "); se vuelve a probar cada segundo");
+  }
+  bucle_.publicarTras(kPausaAceptar, [debil = std::weak_ptr<ServidorZevadizi*>(yo_)] {
+    if (auto yo = debil.lock()) (*yo)->vigilarEscucha();
+  });
 }
 
 ServidorZevadizi::~ServidorZevadizi() {
@@ -208,11 +325,21 @@ void ServidorZevadizi::aceptar() {
     int fd = ::accept4(escucha_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
-      return;  // EAGAIN: all taken; anything else: tried again on the next wake-up
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // All taken, with a descriptor to spare (the kernel takes one before it looks): over.
+        if (agotado_) {
+          agotado_ = false;
+          avisos_.escribir("tramola-zevadizi: de nuevo se aceptan conexiones");
+        }
+        return;
+      }
+      // Out of descriptors or memory, mostly: the connection waits, and is tried after a pause.
+      pausar(errno);
+      return;
     }
     if (auto rechazo = rechazoDePar(fd, politica_)) {
       ::close(fd);
-      avisos_.escribir("tramola-zevadizi: conexión rechazada: " + *rechazo);
+      rechazos_.rechazado(rechazo->uid, rechazo->motivo);
       continue;
     }
     auto c = std::make_shared<Conexion>(*this, fd);

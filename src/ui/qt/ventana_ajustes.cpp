@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "platform/teclado.h"
 #include "ui/qt/render_nodo.h"
 
 namespace tramola::qt {
@@ -265,10 +266,10 @@ std::optional<TeclaPulsada> teclaDeQt(int teclaQt, Qt::KeyboardModifiers mods,
   if (!par) return std::nullopt;
   TeclaPulsada t;
   t.codigo = par->codigo;
-  if (mods & Qt::ShiftModifier) t.banderas |= 0x20000;
-  if (mods & Qt::ControlModifier) t.banderas |= 0x40000;
-  if (mods & Qt::AltModifier) t.banderas |= 0x80000;
-  if (mods & Qt::MetaModifier) t.banderas |= 0x100000;
+  if (mods & Qt::ShiftModifier) t.banderas |= kMayusculas;
+  if (mods & Qt::ControlModifier) t.banderas |= kControl;
+  if (mods & Qt::AltModifier) t.banderas |= kOpcion;
+  if (mods & Qt::MetaModifier) t.banderas |= kComando;
   // The characters without modifiers: what the key prints alone.
   if (teclaQt >= Qt::Key_A && teclaQt <= Qt::Key_Z) {
     t.caracteres = std::string(1, static_cast<char>('a' + (teclaQt - Qt::Key_A)));

@@ -11,15 +11,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "backends/linux/servicios_prueba.h"
+#include "backends/linux/conexion_prueba.h"
 #include "backends/posix/reloj_posix.h"
-#include "backends/posix/utiles_posix.h"
 #include "engine/acciones_gestos.h"
 
 namespace tramola::linux_ {
 namespace {
-
-using posix::prueba::RegistroMemoria;
 
 class RelojManual final : public Reloj {
  public:
@@ -40,15 +37,6 @@ TEST(DiarioPropioTest, ReconoceSoloLoQuePublicoYPorPocoTiempo) {
   EXPECT_FALSE(d.reconocer(KeyPress, 172, true));
   reloj.t += DiarioPropio::kVidaNota + 0.1;
   EXPECT_FALSE(d.reconocer(KeyRelease, 172, true));
-}
-
-TEST(TeclasMultimediaTest, LosTiposDeLosGestosTienenTecla) {
-  for (std::uint32_t tipo : {0u, 1u, 2u, 3u, 16u, 17u, 18u}) {
-    EXPECT_NE(keysymMultimedia(tipo), 0u) << tipo;
-  }
-  EXPECT_EQ(keysymMultimedia(16), static_cast<unsigned long>(XF86XK_AudioPlay));
-  EXPECT_EQ(keysymMultimedia(2), static_cast<unsigned long>(XF86XK_MonBrightnessUp));
-  EXPECT_EQ(keysymMultimedia(99), 0u);
 }
 
 class SinDock final : public Dock {
@@ -127,22 +115,19 @@ class VentanaPrueba {
   std::vector<Crudo> crudos;
 };
 
-class EventosX11Test : public ::testing::Test {
+class EventosX11Test : public prueba::ConexionPrueba {
  protected:
   void SetUp() override {
-    if (!prueba::existe(prueba::ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
-    servidor.emplace();
-    ASSERT_FALSE(servidor->nombre().empty()) << "Xvfb no arrancó";
+    ConexionPrueba::SetUp();
+    if (!preparada()) return;
     ventana.emplace(servidor->nombre());
     ASSERT_TRUE(ventana->dpy);
     std::string error;
-    eventos = EventosX11::abrir(servidor->nombre(), reloj, registro, error);
+    eventos = EventosX11::abrir(*conexion, reloj, registro, error);
     ASSERT_TRUE(eventos) << error;
   }
 
   posix::RelojPosix reloj;
-  RegistroMemoria registro;
-  std::optional<prueba::ServidorX> servidor;
   std::optional<VentanaPrueba> ventana;
   std::unique_ptr<EventosX11> eventos;
 };
@@ -195,14 +180,6 @@ TEST_F(EventosX11Test, SusEventosSeReconocenComoPropiosYLosDeOtroPrograma) {
     propios.push_back(eventos->diario().reconocer(KeyPress, c.detalle, true));
   }
   EXPECT_EQ(propios, (std::vector<bool>{true, false}));
-}
-
-TEST(EventosX11SinServidorTest, UnaPantallaQueNoExisteSeExplica) {
-  posix::RelojPosix reloj;
-  RegistroMemoria registro;
-  std::string error;
-  EXPECT_FALSE(EventosX11::abrir(std::string(":4093"), reloj, registro, error));
-  EXPECT_NE(error.find(":4093"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+// After the standard headers: Xlib's macros clash with some of their names.
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <optional>
@@ -57,9 +59,14 @@ class Hijo {
   }
   ~Hijo() {
     if (salida_ >= 0) ::close(salida_);
+    terminar();
+  }
+  // Ends the child now (SIGTERM) and waits for it.
+  void terminar() {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
     }
   }
   Hijo(const Hijo&) = delete;
@@ -97,11 +104,34 @@ class ServidorX {
   }
   // Empty when it did not start.
   const std::string& nombre() const { return nombre_; }
+  // Ends the server now, as when a session ends.
+  void detener() { hijo_.terminar(); }
 
  private:
   Hijo hijo_;
   std::string nombre_;
 };
+
+// Puts `keysym` on a key of the server's keymap that had nothing, as another client; the key's
+// X keycode, 0 when there is no such key.
+inline int ponerEnTeclaLibre(const std::string& pantalla, KeySym keysym) {
+  Display* d = XOpenDisplay(pantalla.c_str());
+  if (!d) return 0;
+  int primero = 0, ultimo = 0;
+  XDisplayKeycodes(d, &primero, &ultimo);
+  int libre = 0;
+  for (int k = ultimo; k >= primero && libre == 0; --k) {
+    int n = 0;
+    KeySym* s = XGetKeyboardMapping(d, static_cast<KeyCode>(k), 1, &n);
+    bool vacia = true;
+    for (int i = 0; i < n; ++i) vacia = vacia && s[i] == NoSymbol;
+    XFree(s);
+    if (vacia) libre = k;
+  }
+  if (libre != 0) XChangeKeyboardMapping(d, libre, 1, &keysym, 1);
+  XCloseDisplay(d);
+  return libre;
+}
 
 // A message bus of its own, with the session bus' rules (anyone may own any name).
 class BusPrivado {

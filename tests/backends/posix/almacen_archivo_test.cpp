@@ -411,7 +411,9 @@ TEST_F(AlmacenArchivoTest, SinCarpetaPosibleLaEscrituraFallaConUnaLinea) {
   EXPECT_FALSE(almacen->ultimoGuardadoCorrecto());
   EXPECT_EQ(avisos, 1);
   EXPECT_EQ(registro.lineas, std::vector<std::string>{
-                                 "Tramola: no se pudo guardar el ajuste \"x\": Not a directory"});
+                                 "Tramola: no se pudo guardar el ajuste \"x\": no se pudo crear "
+                                 "la carpeta " +
+                                 carpeta + " (Not a directory)"});
 }
 
 // Runs `escribir` in a child process that writes in a tight loop, alternating between two
@@ -609,12 +611,13 @@ TEST_F(AlmacenArchivoTest, UnEnlaceAUnaCarpetaDondeNoSePuedeEscribirSeExplica) {
   EXPECT_FALSE(fs::exists(ausente));
 }
 
-TEST_F(AlmacenArchivoTest, ComoRootLoReemplazadoConservaDuenoYModoYLoNuevoEsDelDuenoDeLaCarpeta) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can hand files to another user";
+TEST_F(AlmacenArchivoTest, ComoRootSeGuardaConLosDerechosDelDuenoDeLaCarpetaYElModoQueda) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can act for another user";
   struct Dueno {
     uid_t uid;
     gid_t gid;
     mode_t modo;
+    bool operator==(const Dueno&) const = default;
   };
   auto duenoDe = [](const std::string& ruta) {
     struct stat st {};
@@ -628,22 +631,24 @@ TEST_F(AlmacenArchivoTest, ComoRootLoReemplazadoConservaDuenoYModoYLoNuevoEsDelD
   ASSERT_TRUE(almacen->ultimoGuardadoCorrecto());
   for (const auto& [creado, modo] :
        {std::pair{carpeta, 0700u}, std::pair{ruta, 0600u}, std::pair{ruta + ".lock", 0600u}}) {
-    auto d = duenoDe(creado);
-    EXPECT_EQ(d.uid, 4242u) << creado;
-    EXPECT_EQ(d.gid, 4343u) << creado;
-    EXPECT_EQ(d.modo, modo) << creado;
+    EXPECT_EQ(duenoDe(creado), (Dueno{4242, 4343, modo})) << creado;
   }
 
-  // A file its owner made readable to a group of theirs stays just so.
-  ASSERT_EQ(::chown(ruta.c_str(), 5151, 5252), 0);
+  // A file the user made readable to their group stays just so.
   ASSERT_EQ(::chmod(ruta.c_str(), 0640), 0);
   almacen->escribir("b", 2);
   ASSERT_TRUE(almacen->ultimoGuardadoCorrecto());
-  auto d = duenoDe(ruta);
-  EXPECT_EQ(d.uid, 5151u);
-  EXPECT_EQ(d.gid, 5252u);
-  EXPECT_EQ(d.modo, 0640u);
-  EXPECT_EQ(abrir()->guardados(), (Diccionario{{"a", 1}, {"b", 2}}));
+  EXPECT_EQ(duenoDe(ruta), (Dueno{4242, 4343, 0640}));
+
+  // Someone else's file in the user's folder: replaced as the user's own editor would, it becomes
+  // the user's. Root gives nothing away.
+  ASSERT_EQ(::chown(ruta.c_str(), 5151, 5252), 0);
+  ASSERT_EQ(::chmod(ruta.c_str(), 0644), 0);
+  almacen->escribir("c", 3);
+  ASSERT_TRUE(almacen->ultimoGuardadoCorrecto());
+  EXPECT_EQ(duenoDe(ruta), (Dueno{4242, 4343, 0644}));
+  EXPECT_EQ(abrir()->guardados(), (Diccionario{{"a", 1}, {"b", 2}, {"c", 3}}));
+  EXPECT_TRUE(registro.lineas.empty()) << registro.lineas[0];
 }
 
 class AlmacenVigiladoTest : public AlmacenArchivoTest {

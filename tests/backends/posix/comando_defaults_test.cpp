@@ -229,7 +229,9 @@ TEST_F(ComandoDefaultsTest, LasLineasDelAlmacenSalenPorElErrorYUnFalloDeGuardado
   posix::prueba::escribirArchivo(std::filesystem::path(ruta).parent_path(), "no es carpeta");
   auto w = correr({"write", "gestoBrillo", "false"});
   EXPECT_EQ(w.estado, 1);
-  EXPECT_EQ(w.err, "Tramola: no se pudo guardar el ajuste \"gestoBrillo\": Not a directory\n");
+  EXPECT_EQ(w.err,
+            "Tramola: no se pudo guardar el ajuste \"gestoBrillo\": no se pudo crear la carpeta " +
+                std::filesystem::path(ruta).parent_path().string() + " (Not a directory)\n");
 }
 
 TEST_F(ComandoDefaultsTest, UnaClaveQueTramolaNoConoceSeRechazaNombrandoLasConocidas) {

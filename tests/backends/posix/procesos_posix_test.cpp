@@ -1,9 +1,12 @@
 #include "backends/posix/procesos_posix.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "backends/posix/utiles_posix.h"
 
@@ -51,6 +54,73 @@ TEST(ProcesosPosixTest, LoLanzadoSinEsperarNoQuedaComoZombi) {
   }
   EXPECT_TRUE(std::filesystem::exists(marca));
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);  // no child left at all
+}
+
+TEST(ProcesosPosixTest, ConPlazoLoQueSePasaSeMataConTodoLoQueLanzo) {
+  struct Caso {
+    const char* nombre;
+    const char* guion;  // $1: where it leaves the process id of what it started
+    double plazo;
+    bool vencido;
+    int estado;
+    std::string salida;
+  };
+  const Caso casos[] = {
+      {"no termina", "sleep 600 & echo $! > \"$1\"; wait", 1, true, -1, ""},
+      // It ends, but what it started still holds its output.
+      {"termina y deja quien escribe", "sleep 600 & echo $! > \"$1\"; exit 3", 1, true, 3, ""},
+      {"termina a tiempo", "echo listo; exit 4", 60, false, 4, "listo\n"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    prueba::CarpetaTemporal tmp;
+    const std::string pid = tmp.ruta() + "/pid";
+    ProcesosPosix p(c.plazo);
+    auto r = p.ejecutar("/bin/sh", {"-c", c.guion, "sh", pid}, 100);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->vencido, c.vencido);
+    EXPECT_EQ(r->estado, c.estado);
+    EXPECT_EQ(r->salida, c.salida);
+    auto lanzado = prueba::leerArchivo(pid);
+    ASSERT_TRUE(lanzado || !c.vencido) << "no llegó a lanzar nada";
+    if (!lanzado) continue;
+    // Killed with it: soon gone, or a zombie of whoever inherited it.
+    const std::string stat = "/proc/" + std::to_string(std::stoi(*lanzado)) + "/stat";
+    bool muerto = false;
+    for (int i = 0; i < 500 && !muerto; ++i) {
+      auto s = prueba::leerArchivo(stat);
+      muerto = !s || s->find(") Z ") != std::string::npos;
+      if (!muerto) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(muerto);
+  }
+}
+
+TEST(ProcesosPosixTest, ElHijoEmpiezaSinSenalesBloqueadasNiIgnoradas) {
+  // As the helper and the application run: their stop signals blocked, SIGPIPE ignored.
+  sigset_t fin, antes;
+  sigemptyset(&fin);
+  sigaddset(&fin, SIGTERM);
+  sigaddset(&fin, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &fin, &antes);
+  auto pipeAntes = ::signal(SIGPIPE, SIG_IGN);
+  ProcesosPosix p;
+  auto r = p.ejecutar("/bin/sh", {"-c", "grep -E '^Sig(Blk|Ign):' /proc/$$/status"}, 1024);
+  ::signal(SIGPIPE, pipeAntes);
+  pthread_sigmask(SIG_SETMASK, &antes, nullptr);
+  ASSERT_TRUE(r);
+  // "SigBlk:\t<hex>\nSigIgn:\t<hex>\n". The C library keeps two real-time signals of its own
+  // ignored; the others must all be clear.
+  auto mascara = [&](const std::string& nombre) {
+    auto donde = r->salida.find(nombre + ":\t");
+    EXPECT_NE(donde, std::string::npos) << r->salida;
+    return donde == std::string::npos
+               ? ~0ull
+               : std::stoull(r->salida.substr(donde + nombre.size() + 2, 16), nullptr, 16);
+  };
+  constexpr unsigned long long kEstandar = (1ull << 31) - 1;  // signals 1 to 31
+  EXPECT_EQ(mascara("SigBlk"), 0u);
+  EXPECT_EQ(mascara("SigIgn") & kEstandar, 0u);
 }
 
 }  // namespace

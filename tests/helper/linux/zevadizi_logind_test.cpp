@@ -329,6 +329,22 @@ TEST_F(ZevadiziLogind, SostieneElBloqueoMientrasHaceFaltaYSuspendeUnaSolaVez) {
   ::close(fd);
 }
 
+TEST_F(ZevadiziLogind, DetenidoConSigtermSueltaElBloqueoYLoAnota) {
+  sistema.tapaCerrada(true);
+  arrancar();
+  int fd = conectar(ayudante.socket());
+  ASSERT_TRUE(configurar(fd, "1 15 60 20"));
+  ASSERT_TRUE(sistema.bloqueado());
+  int estado = ayudante.detener(SIGTERM);
+  EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
+  EXPECT_TRUE(esperar([&] { return !sistema.bloqueado(); }));
+  auto lineas = ayudante.registroSinMarcas();
+  ASSERT_GE(lineas.size(), 2u);
+  EXPECT_EQ(Lineas(lineas.end() - 2, lineas.end()),
+            (Lineas{"normal (zevadizi se detiene)", "zevadizi detenido (SIGTERM)"}));
+  ::close(fd);
+}
+
 TEST_F(ZevadiziLogind, SobreviveAQueElBusSeVayaYVuelvaYRetomaElBloqueo) {
   sistema.tapaCerrada(true);
   arrancar();

@@ -98,26 +98,41 @@ class Ayudante {
 
   // Waits for its start-up: the two log lines, or only the pmset call when no log can be written.
   void arrancar(bool conRegistro = true) {
-    std::vector<char*> argv;
-    for (auto& a : argumentos_) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t acciones;
-    posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, errores().c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
-    ASSERT_EQ(posix_spawn(&pid_, argv[0], &acciones, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&acciones);
-    ASSERT_TRUE(esperar([&] {
-      return conRegistro ? registroSinMarcas().size() >= 2 : !pmsets().empty();
-    })) << leer(errores());
+    ASSERT_NO_FATAL_FAILURE(lanzar(argumentos_));
+    esperarArranque(conRegistro);
   }
-  // SIGTERM by default; SIGKILL leaves no chance to clean up.
-  void detener(int senal = SIGTERM) {
-    if (pid_ <= 0) return;
-    ::kill(pid_, senal);
-    ::waitpid(pid_, nullptr, 0);
+  // As systemd starts it: `escucha` handed over as descriptor 3, LISTEN_PID naming the helper's
+  // own process; --socket, when given, is then not used.
+  void arrancarActivado(int escucha) {
+    std::vector<std::string> args = {"/bin/sh", "-c",
+                                     "LISTEN_PID=$$ LISTEN_FDS=1 exec \"$0\" \"$@\""};
+    args.insert(args.end(), argumentos_.begin(), argumentos_.end());
+    ASSERT_NO_FATAL_FAILURE(lanzar(args, escucha));
+    esperarArranque(true);
+  }
+  // Runs it expecting it to refuse to start: its exit status, or -1 when it was still running
+  // after `segundos` (and was then killed).
+  int correrHastaQueSalga(double segundos = 10) {
+    lanzar(argumentos_);
+    int estado = 0;
+    bool salio = esperar([&] { return ::waitpid(pid_, &estado, WNOHANG) == pid_; }, segundos);
+    if (!salio) {
+      detener(SIGKILL);
+      return -1;
+    }
     pid_ = -1;
+    return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
   }
+  // SIGTERM by default; SIGKILL leaves no chance to clean up. The status waitpid gave.
+  int detener(int senal = SIGTERM) {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, senal);
+    int estado = -1;
+    ::waitpid(pid_, &estado, 0);
+    pid_ = -1;
+    return estado;
+  }
+  pid_t pid() const { return pid_; }
 
   std::string socket() const { return tmp.ruta() + "/run/zevadizi.sock"; }
   std::string registro() const { return tmp.ruta() + "/zevadizi.log"; }
@@ -137,6 +152,25 @@ class Ayudante {
   prueba::CarpetaTemporal tmp;
 
  private:
+  // Starts `args` with standard error to errores(), and `heredado` (when given) as descriptor 3.
+  void lanzar(std::vector<std::string> args, int heredado = -1) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, errores().c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (heredado >= 0) posix_spawn_file_actions_adddup2(&acciones, heredado, 3);
+    ASSERT_EQ(posix_spawn(&pid_, argv[0], &acciones, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&acciones);
+  }
+  void esperarArranque(bool conRegistro) {
+    ASSERT_TRUE(esperar([&] {
+      return conRegistro ? registroSinMarcas().size() >= 2 : !pmsets().empty();
+    })) << leer(errores());
+  }
+
   std::vector<std::string> argumentos_;
   pid_t pid_ = -1;
 };

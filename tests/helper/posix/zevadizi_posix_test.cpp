@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -122,9 +123,11 @@ TEST(ZevadiziPosix, UnParDeOtroUsuarioOQueNoEjecutaLaAplicacionSeRechazaAntesDeR
   ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
   ASSERT_TRUE(WIFEXITED(estado));
   EXPECT_EQ(WEXITSTATUS(estado), 0) << "1: respondió; 2: no se pudo conectar; 3: setuid";
-  EXPECT_NE(a.leer(a.errores()).find("conexión rechazada: el usuario 65534 no está permitido"),
-            std::string::npos)
-      << a.leer(a.errores());
+  // The refusal is logged after the connection is closed: wait for the line.
+  EXPECT_TRUE(esperar([&] {
+    return a.leer(a.errores()).find("conexión rechazada: el usuario 65534 no está permitido") !=
+           std::string::npos;
+  })) << a.leer(a.errores());
   EXPECT_EQ(a.pmsets().size(), 1u);
 
   // Root itself is refused when it does not run the application's file.
@@ -247,31 +250,12 @@ TEST(ZevadiziPosix, AtiendeElSocketQueLePasaSystemd) {
   std::string ruta = a.tmp.ruta() + "/activado.sock";
   int escucha = escucharEn(ruta);
   ASSERT_GE(escucha, 0);
-  // As systemd hands it over: descriptor 3, with LISTEN_PID naming the helper's own process.
-  std::vector<std::string> args = {"/bin/sh",
-                                   "-c",
-                                   "LISTEN_PID=$$ LISTEN_FDS=1 exec \"$0\" \"$@\"",
-                                   TRAMOLA_ZEVADIZI_BIN,
-                                   "--registro",
-                                   a.registro(),
-                                   "--pmset",
-                                   a.pmset()};
-  std::vector<char*> argv;
-  for (auto& x : args) argv.push_back(x.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t acciones;
-  posix_spawn_file_actions_init(&acciones);
-  posix_spawn_file_actions_adddup2(&acciones, escucha, 3);
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], &acciones, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&acciones);
+  a.arrancarActivado(escucha);
   ::close(escucha);
-  EXPECT_TRUE(esperar([&] { return a.registroSinMarcas().size() >= 2; }));
   int fd = conectar(ruta);
   EXPECT_TRUE(leerLineaEstado(pedir(fd, "estado\n")));
   ::close(fd);
-  ::kill(pid, SIGTERM);
-  ::waitpid(pid, nullptr, 0);
+  EXPECT_FALSE(fs::exists(a.socket()));  // --socket is not bound when systemd hands one over
 }
 
 TEST(ZevadiziPosix, ElCanalFallaLoQueEsperabaRespuestaSiLaConexionSeCorta) {
@@ -296,6 +280,177 @@ TEST(ZevadiziPosix, ElCanalFallaLoQueEsperabaRespuestaSiLaConexionSeCorta) {
   ASSERT_TRUE(bucle.ejecutarHasta([&] { return cierres == 1; }, 5));
   EXPECT_EQ(errores, Lineas(2, "el ayudante cerró la conexión"));
   ::close(escucha);
+}
+
+// Whether process `pid` runs (a zombie, already ended, does not).
+bool vivo(pid_t pid) {
+  auto stat = prueba::leerArchivo("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return false;
+  auto fin = stat->rfind(')');
+  return fin != std::string::npos && fin + 2 < stat->size() && (*stat)[fin + 2] != 'Z';
+}
+
+// The power commands the stand-in received that change the system's sleep.
+Lineas cambiosDeReposo(const Ayudante& a) {
+  Lineas r;
+  for (const auto& l : a.pmsets()) {
+    if (l.starts_with("-a disablesleep ")) r.push_back(l);
+  }
+  return r;
+}
+
+TEST(ZevadiziPosix, UnaSenalDeFinDevuelveElReposoNormalYLoAnotaAntesDeSalir) {
+  struct Caso {
+    int senal;
+    std::string nombre;
+    bool despierta;  // whether its client had it keep the machine awake
+  };
+  const Caso casos[] = {{SIGTERM, "SIGTERM", true},
+                        {SIGINT, "SIGINT", true},
+                        {SIGHUP, "SIGHUP", true},
+                        {SIGTERM, "SIGTERM", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre + (c.despierta ? ", despierta" : ", normal"));
+    Ayudante a;
+    a.arrancar();
+    int fd = conectar(a.socket());
+    ASSERT_TRUE(leerLineaEstado(
+        pedir(fd, c.despierta ? "configurar 1 15 60 20\n" : "configurar 0 15 60 20\n")));
+    int estado = a.detener(c.senal);
+    ::close(fd);
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
+    Lineas esperados = {"-a disablesleep 0"};
+    Lineas fin = {"zevadizi detenido (" + c.nombre + ")"};
+    if (c.despierta) {
+      esperados = {"-a disablesleep 0", "-a disablesleep 1", "-a disablesleep 0"};
+      fin.insert(fin.begin(), "normal (zevadizi se detiene)");
+    }
+    EXPECT_EQ(cambiosDeReposo(a), esperados);
+    auto lineas = a.registroSinMarcas();
+    ASSERT_GE(lineas.size(), fin.size());
+    EXPECT_EQ(Lineas(lineas.end() - static_cast<long>(fin.size()), lineas.end()), fin);
+  }
+}
+
+TEST(ZevadiziPosix, UnSegundoAyudanteNoTocaUnSocketAtendido) {
+  enum class Quien { ayudanteAMano, ayudanteDeSystemd, socketDeSystemd };
+  struct Caso {
+    const char* nombre;
+    Quien quien;
+    const char* mensaje;
+  };
+  const Caso casos[] = {
+      {"otro ayudante arrancado a mano", Quien::ayudanteAMano, "otro tramola-zevadizi ya atiende"},
+      {"otro ayudante arrancado por systemd", Quien::ayudanteDeSystemd,
+       "otro tramola-zevadizi ya atiende"},
+      // systemd listens, its helper not started yet.
+      {"el socket de systemd solo", Quien::socketDeSystemd, "ya hay quien escucha en"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Ayudante primero;
+    const std::string ruta = primero.socket();
+    int escucha = -1;
+    if (c.quien == Quien::ayudanteAMano) {
+      primero.arrancar();
+    } else {
+      fs::create_directories(primero.tmp.ruta() + "/run");
+      fs::permissions(primero.tmp.ruta() + "/run", fs::perms(0755));
+      escucha = escucharEn(ruta);
+      ASSERT_GE(escucha, 0);
+      if (c.quien == Quien::ayudanteDeSystemd) primero.arrancarActivado(escucha);
+    }
+    int cliente = conectar(ruta);
+    ASSERT_GE(cliente, 0);
+    const bool hayAyudante = c.quien != Quien::socketDeSystemd;
+    if (hayAyudante) {
+      ASSERT_TRUE(leerLineaEstado(pedir(cliente, "configurar 1 15 60 20\n")));
+    }
+    struct stat antes {};
+    ASSERT_EQ(::stat(ruta.c_str(), &antes), 0);
+
+    Ayudante segundo({"--socket", ruta});
+    EXPECT_EQ(segundo.correrHastaQueSalga(), 1);
+    auto errores = segundo.leer(segundo.errores());
+    EXPECT_TRUE(errores.starts_with("tramola-zevadizi: ")) << errores;
+    EXPECT_NE(errores.find(c.mensaje), std::string::npos) << errores;
+    EXPECT_TRUE(segundo.pmsets().empty());
+    EXPECT_TRUE(segundo.registroSinMarcas().empty());
+    // The socket is the same one, and whoever served it still does.
+    struct stat despues {};
+    ASSERT_EQ(::stat(ruta.c_str(), &despues), 0);
+    EXPECT_EQ(despues.st_ino, antes.st_ino);
+    if (hayAyudante) {
+      auto e = leerLineaEstado(pedir(cliente, "estado\n"));
+      ASSERT_TRUE(e);
+      EXPECT_TRUE(e->activo);  // its client was not replaced
+      EXPECT_EQ(cambiosDeReposo(primero), (Lineas{"-a disablesleep 0", "-a disablesleep 1"}));
+    }
+    ::close(cliente);
+    if (escucha >= 0) ::close(escucha);
+  }
+}
+
+TEST(ZevadiziPosix, LoQueDejaUnAyudanteMatadoNoImpideArrancarOtro) {
+  Ayudante primero;
+  primero.arrancar();
+  primero.detener(SIGKILL);
+  ASSERT_TRUE(fs::exists(primero.socket()));
+  ASSERT_TRUE(fs::exists(primero.socket() + ".lock"));
+  Ayudante segundo({"--socket", primero.socket()});
+  segundo.arrancar();
+  int fd = conectar(primero.socket());
+  EXPECT_TRUE(leerLineaEstado(pedir(fd, "estado\n")));
+  ::close(fd);
+}
+
+TEST(ZevadiziPosix, UnComandoDeEnergiaQueNoTerminaSeCortaYElAyudanteSigue) {
+  Ayudante a;
+  const std::string colgado = a.tmp.ruta() + "/colgado.pid";
+  // Like the usual stand-in, but "disablesleep 1" never returns, in a process of its own too.
+  prueba::escribirArchivo(a.pmset(), "#!/bin/sh\necho \"$*\" >> '" + a.llamadas() +
+                                         "'\nif [ \"$*\" = '-a disablesleep 1' ]; then\n"
+                                         "  sleep 600 & echo $! > '" +
+                                         colgado + "'; wait\nfi\n");
+  a.arrancar();
+  int fd = conectar(a.socket());
+  timeval plazo{30, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &plazo, sizeof plazo);
+  auto e = leerLineaEstado(pedir(fd, "configurar 1 15 60 20\n"));
+  ASSERT_TRUE(e) << a.leer(a.errores());
+  EXPECT_EQ(e->accion, AccionTapa::despierta);
+  EXPECT_NE(a.leer(a.errores()).find(a.pmset() + " -a disablesleep 1 no terminó en 5 s"),
+            std::string::npos)
+      << a.leer(a.errores());
+  // What the command started went with it.
+  auto pid = enteroDecimal(partir(a.leer(colgado)).at(0));
+  ASSERT_TRUE(pid);
+  EXPECT_TRUE(esperar([&] { return !vivo(static_cast<pid_t>(*pid)); }));
+  // The helper goes on: it answers, and lets the machine sleep when its client goes.
+  EXPECT_TRUE(leerLineaEstado(pedir(fd, "estado\n")));
+  ::close(fd);
+  EXPECT_TRUE(
+      esperar([&] { return a.registroSinMarcas().back() == "normal (Tramola se desconectó)"; }));
+  EXPECT_EQ(a.pmsets().back(), "-a disablesleep 0");
+}
+
+TEST(ZevadiziPosix, MilConexionesRechazadasDeUnUsuarioDejanUnaSolaLinea) {
+  // Whoever runs the test is let in as a user, and refused as not being the application.
+  Ayudante a({"--permitir-uid", std::to_string(::getuid()), "--aplicacion", "/bin/true"});
+  a.arrancar();
+  for (int i = 0; i < 1000; ++i) {
+    int fd = conectar(a.socket());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(pedir(fd, "estado\n").ends_with("<cerrada>"));
+    ::close(fd);
+  }
+  auto lineas = partir(a.leer(a.errores()));
+  EXPECT_EQ(std::count_if(lineas.begin(), lineas.end(),
+                          [](const auto& l) { return l.find("rechazad") != std::string::npos; }),
+            1)
+      << a.leer(a.errores());
+  EXPECT_NE(a.leer(a.errores()).find("conexión rechazada: el cliente no ejecuta /bin/true"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+# The Debian package: `make deb` runs CPack's DEB generator on the release build, which installs
+# the project's install rules (packaging/CMakeLists.txt) under /usr in a staging folder and packs
+# them with the maintainer scripts of packaging/debian/.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tramola)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Equipo de Tramola <tramola@quorvane.com>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+
+# Installed under DESTDIR with the real prefix, so that what is written at install time (the
+# helper's service) names /usr and not the staging folder.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The libraries come from dpkg-shlibdeps. Besides them: Qt's SVG plugins, which draw the tray
+# icons and are loaded at run time, not linked; and systemd-sysusers, which makes the group, from
+# whichever package provides it.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6svg6, systemd | systemd-standalone-sysusers | systemd-sysusers")
+
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/packaging/debian/postinst
+    ${PROJECT_SOURCE_DIR}/packaging/debian/prerm
+    ${PROJECT_SOURCE_DIR}/packaging/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "trackpad gestures, keyboard shortcuts and a closed-lid helper")
+set(CPACK_PACKAGE_DESCRIPTION [[
+Tramola makes a laptop nicer to use on a Linux desktop: gestures read from
+the touchpad's raw finger contacts (a three-finger tap is a middle click,
+four fingers up or down change the volume and sideways the song, three
+fingers at the right edge change the brightness), keyboard shortcuts, Caps
+Lock without delay, and a helper that keeps the machine awake with the lid
+closed for a chosen time. It lives in the system tray; its windows speak
+Spanish.
+
+The lid helper runs as root and is started by systemd on its socket; only
+members of the group tramola may talk to it. Reading the touchpads takes
+membership of the group input.]])
+
+include(CPack)
