@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -49,51 +50,13 @@ EscritorioLinux buscarEscritorio(bool exigirTouchpad) {
   return e;
 }
 
-namespace {
-
-// Qt's events (the display's, the menu's, its timers) are served from the run loop at this pace:
-// fast enough that the menu and the windows answer at once.
-constexpr double kIntervaloQt = 0.02;
-
-// What the windows read and act on: the wired subsystems, the shell's permission and update
-// state, Qt's key monitor and choosers, the Caps Lock controller and the build's version.
-FacilidadesVistas facilidadesVentanas(Aplicacion& app, PanelAbrir& panel) {
-  FacilidadesVistas base = facilidadesDe(app);
-  FacilidadesVistas f{.ajustes = base.ajustes,
-                      .atajos = base.atajos,
-                      .tapa = base.tapa,
-                      .espacio = base.espacio,
-                      .archivos = base.archivos,
-                      .panel = panel,
-                      .catalogo = base.catalogo,
-                      .zevadizi = base.zevadizi};
-  f.cantidadTrackpads = base.cantidadTrackpads;
-  EstadoPermiso& permiso = app.permiso();
-  f.permiso.concedido = [&permiso] { return permiso.concedido(); };
-  f.permiso.suscribir = [&permiso](std::function<void()> alCambiar) {
-    return permiso.suscribir(std::move(alCambiar));
-  };
-  f.permiso.pedirPermiso = [&permiso] { permiso.pedirPermiso(); };
-  Actualizaciones& act = app.actualizaciones();
-  f.actualizaciones.hayControlador = [&act] { return act.hayControlador(); };
-  f.actualizaciones.buscaAutomaticamente = [&act] { return act.buscaAutomaticamente(); };
-  f.actualizaciones.fijarBuscaAutomaticamente = [&act](bool si) {
-    act.fijarBuscaAutomaticamente(si);
-  };
-  f.actualizaciones.buscarActualizaciones = [&act] { act.buscarActualizaciones(); };
-  f.actualizaciones.suscribir = [&act](std::function<void()> alCambiar) {
-    return act.suscribir(std::move(alCambiar));
-  };
-  f.monitorTeclas = qt::monitorTeclasQt();
-  f.ajustarBloqMayus = [&app] { app.bloqMayus.ajustar(false); };
-  f.version = app.plataforma().instancia.versionCorta().value_or("");
-  return f;
+Plataforma plataformaEscritorio(linux_::PlataformaLinux& p, qt::FacilidadesQt& toolkit) {
+  return p.plataforma(toolkit.reemplazos());
 }
 
-}  // namespace
-
 int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
-  // Ctrl-C and the session's end stop the loop, so the engine is stopped in order.
+  // Ctrl-C and the session's end are read on the run loop, so the engine is stopped in order.
+  // Blocked before Qt starts its threads, which inherit the mask.
   sigset_t senales;
   sigemptyset(&senales);
   sigaddset(&senales, SIGINT);
@@ -104,39 +67,52 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
     p.posix.registro.escribir("Tramola: no se pueden atender las señales de fin");
     return 1;
   }
-  auto& bucle = p.posix.bucle;
-  Suscripcion fin = bucle.vigilar(fd, [&] {
-    signalfd_siginfo info;
-    while (::read(fd, &info, sizeof info) == sizeof info) {
-    }
-    bucle.detener();
-  });
-
-  Plataforma plataforma = p.plataforma();
-  p.posix.preferencias.vigilar(bucle);
-  p.conectarAlBucle();
   int argc = 1;
   char nombre[] = "tramola";
   char* argv[] = {nombre, nullptr};
   QApplication qapp(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName("Tramola");
+
+  // One loop, Qt's: it sleeps until an event of its own or until the run loop's descriptor reads
+  // ready, and then runs that pass of the run loop. Idle, nothing wakes it but the timers the
+  // application really has. Nested loops (a modal alert, a chooser) serve the run loop too.
+  auto& bucle = p.posix.bucle;
+  QSocketNotifier listo(bucle.descriptor(), QSocketNotifier::Read);
+  QObject::connect(&listo, &QSocketNotifier::activated, [&bucle] { bucle.atender(); });
+  // Every Qt loop running leaves at once, the loop of a modal window too; `fin` keeps the main
+  // loop from starting when the request came during the start-up.
+  bool fin = false;
+  auto terminar = [&fin] {
+    fin = true;
+    QCoreApplication::exit(0);
+  };
+  Suscripcion senal = bucle.vigilar(fd, [fd, &terminar] {
+    signalfd_siginfo info;
+    while (::read(fd, &info, sizeof info) == sizeof info) {
+    }
+    terminar();
+  });
+
+  qt::FacilidadesQt toolkit(p.posix.catalogoApps);
+  Plataforma plataforma = plataformaEscritorio(p, toolkit);
+  p.posix.preferencias.vigilar(bucle);
+  p.conectarAlBucle();
+  // Without the display there is nothing left to serve: stop in order, as on the session's end.
+  Suscripcion sinPantalla = p.conexion->alPerderse(terminar);
   int estado = 0;
   {
     Aplicacion app(plataforma);
-    qt::PanelAbrirQt panelQt(plataforma.catalogoApps);
     // Made when the shell first shows a window, once the shell's state exists.
     std::optional<FacilidadesVistas> facilidades;
     qt::InterfazQt ui(
         [&](TipoVentana tipo) {
-          if (!facilidades) facilidades.emplace(facilidadesVentanas(app, panelQt));
+          if (!facilidades) facilidades.emplace(facilidadesDe(app));
           return qt::crearVentana(tipo, *facilidades);
         },
         std::cerr);
-    ui.alTerminar([&] { bucle.detener(); });
+    ui.alTerminar(terminar);
     ui.alElegir([&](AccionMenu a) { app.tramolaApp()->elegir(a); });
-    Suscripcion eventosQt =
-        bucle.temporizadorRepetido(kIntervaloQt, [] { QCoreApplication::processEvents(); });
     if (app.arrancarApp(ui)) {
       std::string motivo;
       std::unique_ptr<ServidorAjustes> servidor;
@@ -150,13 +126,13 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
       }
       if (abrirAjustes) app.delegado()->mostrarVentanaAjustes();
       plataforma.registro.escribir("Tramola: corriendo en este escritorio (Ctrl-C para salir)");
-      bucle.ejecutar();
+      if (!fin) QApplication::exec();
       app.delegado()->alTerminar();
     } else if (ui.terminada()) {
       estado = 1;
     }
   }
-  fin.quitar();
+  senal.quitar();
   ::close(fd);
   plataforma.registro.escribir("Tramola: terminó");
   return estado;

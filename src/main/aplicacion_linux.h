@@ -5,6 +5,10 @@
 
 #include "backends/linux/plataforma_linux.h"
 
+namespace tramola::qt {
+class FacilidadesQt;
+}
+
 namespace tramola {
 
 // This machine's desktop, when Tramola can run on it.
@@ -16,10 +20,16 @@ struct EscritorioLinux {
 // An X11 display and, when `exigirTouchpad`, at least one touchpad that can be read.
 EscritorioLinux buscarEscritorio(bool exigirTouchpad);
 
-// Runs Tramola on `p` until the user quits, or SIGINT or SIGTERM: the whole application with its
-// tray icon and windows (Qt), the engine on the posix run loop, the settings file followed,
-// wake-ups from logind, and `tramola ajustes` answered. With `abrirAjustes` the settings window
-// opens once started. The exit status: 1 when another copy was running.
+// The one platform bundle of the desktop application, which every subsystem gets: the Linux
+// desktop's facilities with Qt's (the choosers, the key monitor) in place of the absent ones.
+// Requires the QApplication; `toolkit` outlives the bundle.
+Plataforma plataformaEscritorio(linux_::PlataformaLinux& p, qt::FacilidadesQt& toolkit);
+
+// Runs Tramola on `p` until the user quits, or SIGINT or SIGTERM, also while a modal window is
+// up: the whole application with its tray icon and windows (Qt), the engine on the posix run
+// loop served by Qt's, the settings file followed, wake-ups from logind, and `tramola ajustes`
+// answered. With `abrirAjustes` the settings window opens once started. The exit status: 1 when
+// another copy was running.
 int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes = false);
 
 }  // namespace tramola

@@ -4,14 +4,15 @@
 #include "platform/actualizador.h"
 #include "platform/almacen_preferencias.h"
 #include "platform/archivos.h"
-#include "platform/catalogo_apps.h"
 #include "platform/canal_zevadizi.h"
+#include "platform/catalogo_apps.h"
 #include "platform/cola_principal.h"
 #include "platform/dock.h"
 #include "platform/espacio_trabajo.h"
 #include "platform/eventos.h"
 #include "platform/instancia_app.h"
 #include "platform/lista_ventanas.h"
+#include "platform/monitor_teclas.h"
 #include "platform/multitouch.h"
 #include "platform/notificaciones.h"
 #include "platform/panel_abrir.h"
@@ -28,8 +29,9 @@
 namespace tramola {
 
 // Every facility of one backend, as one bundle of references. A backend's assembly function
-// fills it (the simulated desktop's, the POSIX one's); only the executables' composition root
-// chooses which, and hands it to the subsystems. Each subsystem takes from it only what it uses.
+// fills it (the simulated desktop's, the POSIX one's, the Linux desktop's); only the executables'
+// composition root chooses which, assembles it once, and hands the same bundle to every
+// subsystem. Each subsystem takes from it only what it uses.
 struct Plataforma {
   Reloj& reloj;
   ColaPrincipal& cola;
@@ -40,7 +42,10 @@ struct Plataforma {
   RegistroSistema& registro;
   Dock& dock;
   ServiciosSistema& servicios;
+  // The choosers of the settings window and the key monitor of its shortcut editor: the
+  // toolkit's, where the application has one.
   PanelAbrir& panel;
+  MonitorTeclas& monitorTeclas;
   SistemaArchivos& archivos;
   Procesos& procesos;
   EspacioTrabajo& espacio;
@@ -62,5 +67,43 @@ struct Plataforma {
   PermisoAccesibilidad& permisoAccesibilidad;
   Actualizador& actualizador;
 };
+
+// Facilities that take the place of a bundle's own: each one given replaces the bundle's, the
+// rest stay. This is the one way an assembly puts a better implementation where another has an
+// absent one: the Linux desktop its touchpads and XTest output over the POSIX machine's, the
+// toolkit its choosers once it exists, a test its stand-in over the simulated desktop's.
+struct Reemplazos {
+  Reloj* reloj = nullptr;
+  ColaPrincipal* cola = nullptr;
+  AlmacenPreferencias* preferencias = nullptr;
+  CentroNotificaciones* notificaciones = nullptr;
+  Multitouch* multitouch = nullptr;
+  Eventos* eventos = nullptr;
+  RegistroSistema* registro = nullptr;
+  Dock* dock = nullptr;
+  ServiciosSistema* servicios = nullptr;
+  PanelAbrir* panel = nullptr;
+  MonitorTeclas* monitorTeclas = nullptr;
+  SistemaArchivos* archivos = nullptr;
+  Procesos* procesos = nullptr;
+  EspacioTrabajo* espacio = nullptr;
+  Pantallas* pantallas = nullptr;
+  ServicioZevadizi* zevadizi = nullptr;
+  CanalZevadizi* canalZevadizi = nullptr;
+  Accesibilidad* accesibilidad = nullptr;
+  ListaVentanas* listaVentanas = nullptr;
+  Portapapeles* portapapeles = nullptr;
+  PanelesAviso* panelesAviso = nullptr;
+  MedidorTexto* medidorTexto = nullptr;
+  CatalogoApps* catalogoApps = nullptr;
+  InstanciaApp* instancia = nullptr;
+  PermisoAccesibilidad* permisoAccesibilidad = nullptr;
+  Actualizador* actualizador = nullptr;
+};
+// One member each, in the same order: a facility added to one and not the other fails here.
+static_assert(sizeof(Reemplazos) == sizeof(Plataforma));
+
+// `base` with the facilities of `r` in place of its own.
+Plataforma reemplazar(const Plataforma& base, const Reemplazos& r);
 
 }  // namespace tramola

@@ -12,15 +12,16 @@
 
 namespace tramola {
 
-// The settings window over a fresh simulated desktop, with the permission, the update checks and
-// the key monitor played by the test.
+// The settings window over a fresh simulated desktop, with the permission and the update checks
+// played by the test; keys are pressed through the desktop's monitor (`e.monitorTeclas`).
 struct BancoVistas {
   BancoVistas() {
     registrarValoresPorOmision(e.preferencias);
     atajos.cargar();
   }
 
-  FacilidadesVistas facilidades() {
+  // With `monitor` (a toolkit's) in place of the desktop's.
+  FacilidadesVistas facilidades(MonitorTeclas* monitor = nullptr) {
     FacilidadesVistas f{.ajustes = ajustes,
                         .atajos = atajos,
                         .tapa = tapa,
@@ -28,7 +29,8 @@ struct BancoVistas {
                         .archivos = e.archivos,
                         .panel = e.panel,
                         .catalogo = e.catalogoApps,
-                        .zevadizi = e.ayudante};
+                        .zevadizi = e.ayudante,
+                        .monitorTeclas = monitor ? *monitor : e.monitorTeclas};
     f.permiso.concedido = [this] { return concedido; };
     f.permiso.suscribir = [this](std::function<void()> g) {
       return cambiosPermiso.suscribir(std::move(g));
@@ -38,10 +40,6 @@ struct BancoVistas {
     f.actualizaciones.buscaAutomaticamente = [this] { return buscaSola; };
     f.actualizaciones.fijarBuscaAutomaticamente = [this](bool v) { buscaSola = v; };
     f.actualizaciones.buscarActualizaciones = [this] { ++busquedas; };
-    f.monitorTeclas = [this](std::function<void(const TeclaPulsada&)> h) {
-      monitor = std::move(h);
-      return std::optional<Suscripcion>(Suscripcion([this] { monitor = nullptr; }));
-    };
     f.ajustarBloqMayus = [this] { ++ajustesBloqMayus; };
     f.cantidadTrackpads = [] { return 2; };
     f.version = "1.4.2";
@@ -93,7 +91,6 @@ struct BancoVistas {
   bool buscaSola = false;
   int busquedas = 0;
   int ajustesBloqMayus = 0;
-  std::function<void(const TeclaPulsada&)> monitor;
 };
 
 }  // namespace tramola

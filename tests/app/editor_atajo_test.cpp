@@ -25,8 +25,8 @@ class EditorAtajoTest : public ::testing::Test {
   // Records one key press as the monitor would hand it over.
   void grabar(std::int64_t codigo, std::uint64_t banderas, std::string caracteres = "") {
     if (!editor->grabando()) editor->empezarGrabacion();
-    ASSERT_TRUE(b.monitor);
-    b.monitor(TeclaPulsada{codigo, banderas, std::move(caracteres)});
+    ASSERT_TRUE(b.e.monitorTeclas.activo());
+    b.e.monitorTeclas.pulsar(TeclaPulsada{codigo, banderas, std::move(caracteres)});
   }
 
   BancoVistas b;
@@ -85,7 +85,7 @@ TEST_F(EditorAtajoTest, CadaCombinacionDaSuEtiquetaYSusAvisos) {
     }
     // A refused combination keeps recording; a recorded one ends it and removes the monitor.
     EXPECT_EQ(e.grabando(), c.etiqueta.empty()) << c.etiqueta;
-    EXPECT_EQ(static_cast<bool>(b.monitor), c.etiqueta.empty()) << c.etiqueta;
+    EXPECT_EQ(b.e.monitorTeclas.activo(), c.etiqueta.empty()) << c.etiqueta;
   }
 }
 
@@ -144,7 +144,7 @@ TEST_F(EditorAtajoTest, EscSoloTerminaYConservaLaCombinacionAnterior) {
   ASSERT_EQ(e.etiqueta(), "⌃⌥P");
   grabar(53, 0, "\x1b");
   EXPECT_FALSE(e.grabando());
-  EXPECT_FALSE(b.monitor);
+  EXPECT_FALSE(b.e.monitorTeclas.activo());
   EXPECT_EQ(e.etiqueta(), "⌃⌥P");
   EXPECT_EQ(e.tecla(), 35);
 }
@@ -245,7 +245,7 @@ TEST_F(EditorAtajoTest, ElEditorLeidoComoTexto) {
                                "tecla.\"\n"));
   // The sheet's "Cancelar" stops recording, then closes.
   vista::buscar(e.describir(), "cancelar")->alPulsar();
-  EXPECT_FALSE(b.monitor);
+  EXPECT_FALSE(b.e.monitorTeclas.activo());
   EXPECT_EQ(cierres, 1);
 }
 

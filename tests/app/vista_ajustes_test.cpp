@@ -357,7 +357,7 @@ TEST_F(VistaAjustesTest, LaListaDeAtajosYSuHoja) {
   v.hoja()->empezarGrabacion();
   vista::buscar(v.hoja()->describir(), "cancelar")->alPulsar();
   EXPECT_EQ(v.hoja(), nullptr);
-  EXPECT_FALSE(b.monitor);  // closing the sheet stopped the recording
+  EXPECT_FALSE(b.e.monitorTeclas.activo());  // closing the sheet stopped the recording
 
   nodo(v.pestanaTeclado(), "atajos/agregar").alPulsar();
   EXPECT_TRUE(v.seccionAtajos().nuevo());

@@ -106,9 +106,7 @@ void EditorAtajo::empezarGrabacion() {
   aviso_.clear();
   grabando_ = true;
   monitor_.reset();
-  if (f_.monitorTeclas) {
-    monitor_ = f_.monitorTeclas([this](const TeclaPulsada& t) { teclaGrabada(t); });
-  }
+  monitor_ = f_.monitorTeclas.instalar([this](const TeclaPulsada& t) { teclaGrabada(t); });
   alCambiar_();
 }
 

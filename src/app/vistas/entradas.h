@@ -1,9 +1,6 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
 
 #include "platform/suscripcion.h"
 
@@ -30,18 +27,5 @@ struct EntradaActualizaciones {
   std::function<void()> buscarActualizaciones = [] {};
   Suscribir suscribir;  // may be empty
 };
-
-// A key press while a combination is being recorded.
-struct TeclaPulsada {
-  std::int64_t codigo = 0;
-  std::uint64_t banderas = 0;  // event-flag layout
-  std::string caracteres;      // the characters, ignoring modifiers
-};
-
-// Installs the application-wide key monitor of the shortcut editor: every key press goes to the
-// handler and to nothing else until the returned subscription ends. None when the platform gives
-// no monitor.
-using InstalarMonitorTeclas =
-    std::function<std::optional<Suscripcion>(std::function<void(const TeclaPulsada&)>)>;
 
 }  // namespace tramola

@@ -11,6 +11,7 @@
 #include "platform/archivos.h"
 #include "platform/catalogo_apps.h"
 #include "platform/espacio_trabajo.h"
+#include "platform/monitor_teclas.h"
 #include "platform/panel_abrir.h"
 #include "platform/servicio_zevadizi.h"
 
@@ -26,9 +27,9 @@ struct FacilidadesVistas {
   PanelAbrir& panel;
   const CatalogoApps& catalogo;
   ServicioZevadizi& zevadizi;  // sends the user to the login-items settings
+  MonitorTeclas& monitorTeclas;
   EntradaPermiso permiso{};
   EntradaActualizaciones actualizaciones{};
-  InstalarMonitorTeclas monitorTeclas{};
   // Applies or undoes the Caps Lock change at once, after the switch stored its value.
   std::function<void()> ajustarBloqMayus = [] {};
   std::function<int()> cantidadTrackpads = [] { return 0; };
@@ -48,8 +49,8 @@ std::optional<std::string> identificadorDeApp(const FacilidadesVistas& f, const 
 namespace tramola {
 
 class Aplicacion;
-// The part of the windows' facilities that the wired subsystems give; the shell adds the
-// permission, the update checks, the key monitor, the Caps Lock controller and the version.
+// The windows' facilities of a wired application: its models and the shell's permission and
+// update state, and the platform's choosers and key monitor (those the application was given).
 FacilidadesVistas facilidadesDe(Aplicacion& app);
 
 }  // namespace tramola

@@ -404,8 +404,27 @@ FacilidadesVistas facilidadesDe(Aplicacion& app) {
                       .archivos = p.archivos,
                       .panel = p.panel,
                       .catalogo = p.catalogoApps,
-                      .zevadizi = p.zevadizi};
+                      .zevadizi = p.zevadizi,
+                      .monitorTeclas = p.monitorTeclas};
+  EstadoPermiso& permiso = app.permiso();
+  f.permiso.concedido = [&permiso] { return permiso.concedido(); };
+  f.permiso.suscribir = [&permiso](std::function<void()> alCambiar) {
+    return permiso.suscribir(std::move(alCambiar));
+  };
+  f.permiso.pedirPermiso = [&permiso] { permiso.pedirPermiso(); };
+  Actualizaciones& act = app.actualizaciones();
+  f.actualizaciones.hayControlador = [&act] { return act.hayControlador(); };
+  f.actualizaciones.buscaAutomaticamente = [&act] { return act.buscaAutomaticamente(); };
+  f.actualizaciones.fijarBuscaAutomaticamente = [&act](bool si) {
+    act.fijarBuscaAutomaticamente(si);
+  };
+  f.actualizaciones.buscarActualizaciones = [&act] { act.buscarActualizaciones(); };
+  f.actualizaciones.suscribir = [&act](std::function<void()> alCambiar) {
+    return act.suscribir(std::move(alCambiar));
+  };
+  f.ajustarBloqMayus = [&app] { app.bloqMayus.ajustar(false); };
   f.cantidadTrackpads = [&app] { return app.motor.cantidadTrackpads(); };
+  f.version = p.instancia.versionCorta().value_or("");
   return f;
 }
 

@@ -35,35 +35,11 @@ PlataformaLinux::PlataformaLinux()
     : multitouch(posix.registro, std::make_unique<TouchpadsUdev>()),
       dock(posix.preferencias, posix.procesos, posix.registro) {}
 
-Plataforma PlataformaLinux::plataforma() {
-  Plataforma p = posix.plataforma();
-  return Plataforma{
-      .reloj = p.reloj,
-      .cola = p.cola,
-      .preferencias = p.preferencias,
-      .notificaciones = p.notificaciones,
-      .multitouch = multitouch,
-      .eventos = *eventos,
-      .registro = p.registro,
-      .dock = dock,
-      .servicios = p.servicios,
-      .panel = p.panel,
-      .archivos = p.archivos,
-      .procesos = p.procesos,
-      .espacio = p.espacio,
-      .pantallas = p.pantallas,
-      .zevadizi = p.zevadizi,
-      .canalZevadizi = p.canalZevadizi,
-      .accesibilidad = p.accesibilidad,
-      .listaVentanas = p.listaVentanas,
-      .portapapeles = p.portapapeles,
-      .panelesAviso = p.panelesAviso,
-      .medidorTexto = p.medidorTexto,
-      .catalogoApps = p.catalogoApps,
-      .instancia = p.instancia,
-      .permisoAccesibilidad = p.permisoAccesibilidad,
-      .actualizador = p.actualizador,
-  };
+Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
+  // The desktop's own facilities in place of the machine's absent ones, then the caller's.
+  Plataforma escritorio =
+      posix.plataforma({.multitouch = &multitouch, .eventos = eventos.get(), .dock = &dock});
+  return reemplazar(escritorio, reemplazos);
 }
 
 void PlataformaLinux::conectarAlBucle() {

@@ -27,7 +27,8 @@ EstadoTouchpads revisarTouchpads(FuenteTouchpads& fuente, const AbridorTouchpad&
 // A Linux desktop session on X11: the POSIX machine's facilities (run loop, settings file,
 // processes …) with the desktop's in place of the absent ones: touchpads from evdev, events posted
 // through XTest on the process' one X connection, the window overview of the running desktop, and
-// wake-ups from logind.
+// wake-ups from logind. The toolkit's facilities (the choosers, the key monitor) come from the
+// application, which makes them once the toolkit exists and passes them to plataforma().
 class PlataformaLinux {
  public:
   // On the display `pantalla` (none: $DISPLAY). None when no X display can be opened, with the
@@ -37,7 +38,8 @@ class PlataformaLinux {
   PlataformaLinux(const PlataformaLinux&) = delete;
   PlataformaLinux& operator=(const PlataformaLinux&) = delete;
 
-  Plataforma plataforma();
+  // The desktop's bundle, with `reemplazos` in place of its own facilities.
+  Plataforma plataforma(const Reemplazos& reemplazos = {});
   // Serves the X connection and logind's wake-ups on the run loop from now on (one log line when
   // the system bus cannot be reached). Losing the X server stops the run loop.
   void conectarAlBucle();

@@ -1,7 +1,7 @@
 #include "backends/posix/bucle_posix.h"
 
-#include <poll.h>
 #include <pthread.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <time.h>
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -29,6 +30,8 @@ namespace {
 constexpr std::int64_t kNsPorSegundo = 1'000'000'000;
 // Far enough to mean "never" and small enough that adding it to a monotonic time cannot overflow.
 constexpr double kPlazoMaximoSegundos = 1e9;
+// Descriptors taken from epoll per pass; more ready ones stay ready for the next pass.
+constexpr int kListosPorPasada = 32;
 
 std::int64_t ahoraNs() {
   timespec ts{};
@@ -135,6 +138,9 @@ struct BuclePosix::Estado {
   };
   using Cola = std::map<Clave, Pendiente>;
 
+  // The epoll set holds the eventfd, the timerfd and every watched descriptor, so that it reads
+  // ready exactly when a pass has something to do.
+  int epollFd = -1;
   int eventoFd = -1;
   int relojFd = -1;
   std::atomic<bool> detenido{false};
@@ -145,16 +151,29 @@ struct BuclePosix::Estado {
   Cola cola;
   std::uint64_t siguienteVigia = 1;
   std::map<std::uint64_t, Vigia> vigias;
+  std::map<int, int> vigiasPorFd;  // under m: the watches of each descriptor in the epoll set
 
   Estado() {
+    epollFd = epoll_create1(EPOLL_CLOEXEC);
+    if (epollFd < 0) morir("epoll");
     eventoFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (eventoFd < 0) morir("eventfd");
     relojFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     if (relojFd < 0) morir("timerfd");
+    if (agregar(eventoFd) != 0 || agregar(relojFd) != 0) morir("epoll_ctl");
   }
   ~Estado() {
     ::close(eventoFd);
     ::close(relojFd);
+    ::close(epollFd);
+  }
+
+  // 0, or the error of epoll_ctl.
+  int agregar(int fd) const {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    return epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev) == 0 ? 0 : errno;
   }
 
   void despertar() const {
@@ -173,6 +192,7 @@ struct BuclePosix::Estado {
     cola.emplace(clave, std::move(p));
   }
 
+  // A deadline already past makes the timerfd ready at once.
   void armar(std::int64_t vence) {
     if (vence == armadoA) return;
     itimerspec its{};
@@ -186,75 +206,59 @@ struct BuclePosix::Estado {
     armadoA = vence;
   }
 
-  // One pass of the loop, in three steps. What poll(2) watches, and the callbacks of the watched
-  // descriptors as they were when the pass began.
-  struct Espera {
-    std::vector<pollfd> fds;
-    std::vector<std::pair<std::uint64_t, std::shared_ptr<std::function<void()>>>> llamadas;
-    // poll's own timeout: none, or 0 when something is already due. Deadlines wake it through
-    // the timerfd.
-    int milisegundos = -1;
-  };
-  Espera prepararEspera(std::optional<std::int64_t> limite);
-  void atenderDescriptores(const Espera& espera);
+  // One pass: wait up to `milisegundos` (-1: without end) for the epoll set, call back the
+  // watched descriptors that are ready, run what is due, and arm the timerfd for what comes next.
+  void pasada(int milisegundos);
+  void atenderDescriptores(const std::vector<int>& listos);
   void correrVencidas();
 };
 
-// Sleep until the earliest deadline, a wake-up or a watched descriptor; not at all when something
-// is already due.
-BuclePosix::Estado::Espera BuclePosix::Estado::prepararEspera(std::optional<std::int64_t> limite) {
-  Espera espera;
-  espera.fds = {{eventoFd, POLLIN, 0}, {relojFd, POLLIN, 0}};
-  std::optional<std::int64_t> proximo = limite;
+void BuclePosix::Estado::pasada(int milisegundos) {
+  epoll_event listos[kListosPorPasada];
+  int n = epoll_wait(epollFd, listos, kListosPorPasada, milisegundos);
+  std::vector<int> vigilados;
+  for (int i = 0; i < n; ++i) {
+    int fd = listos[i].data.fd;
+    if (fd == eventoFd) {
+      std::uint64_t cuenta;
+      while (::read(eventoFd, &cuenta, sizeof cuenta) < 0 && errno == EINTR) {
+      }
+    } else if (fd == relojFd) {
+      std::uint64_t expiraciones;
+      while (::read(relojFd, &expiraciones, sizeof expiraciones) < 0 && errno == EINTR) {
+      }
+      armadoA = -1;
+    } else {
+      vigilados.push_back(fd);
+    }
+  }
+  if (!vigilados.empty()) atenderDescriptores(vigilados);
+  correrVencidas();
+  std::int64_t siguiente = -1;
   {
     std::lock_guard l(m);
-    if (!cola.empty()) {
-      auto vence = cola.begin()->first.first;
-      if (!proximo || vence < *proximo) proximo = vence;
-    }
-    for (const auto& [id, v] : vigias) {
-      espera.fds.push_back({v.fd, POLLIN, 0});
-      espera.llamadas.emplace_back(id, v.alPoderLeer);
-    }
+    if (!cola.empty()) siguiente = cola.begin()->first.first;
   }
-  if (proximo && *proximo <= ahoraNs()) {
-    espera.milisegundos = 0;
-  } else {
-    armar(proximo.value_or(-1));
-  }
-  if (!limite && detenido.load()) espera.milisegundos = 0;
-  return espera;
+  armar(siguiente);
 }
 
-// Drains the wake-up and timer descriptors and calls back the watched ones that are ready.
-void BuclePosix::Estado::atenderDescriptores(const Espera& espera) {
-  if (espera.fds[0].revents & POLLIN) {
-    std::uint64_t cuenta;
-    while (::read(eventoFd, &cuenta, sizeof cuenta) < 0 && errno == EINTR) {
+// The watches of the ready descriptors as they were when the pass began, in the order they were
+// made.
+void BuclePosix::Estado::atenderDescriptores(const std::vector<int>& listos) {
+  std::vector<std::pair<std::uint64_t, std::shared_ptr<std::function<void()>>>> llamadas;
+  {
+    std::lock_guard l(m);
+    for (const auto& [id, v] : vigias) {
+      for (int fd : listos) {
+        if (v.fd == fd) llamadas.emplace_back(id, v.alPoderLeer);
+      }
     }
   }
-  if (espera.fds[1].revents & POLLIN) {
-    std::uint64_t expiraciones;
-    while (::read(relojFd, &expiraciones, sizeof expiraciones) < 0 && errno == EINTR) {
-    }
-    armadoA = -1;
-  }
-  for (std::size_t i = 2; i < espera.fds.size(); ++i) {
-    auto revents = espera.fds[i].revents;
-    if (revents == 0) continue;
-    const auto& [id, f] = espera.llamadas[i - 2];
+  for (const auto& [id, f] : llamadas) {
     {
       // Dropped by an earlier callback of this same pass: not called any more.
       std::lock_guard l(m);
       if (!vigias.contains(id)) continue;
-    }
-    if (revents & POLLNVAL) {
-      avisar("Tramola: se dejó de vigilar un descriptor cerrado (" +
-             std::to_string(espera.fds[i].fd) + ")");
-      decltype(vigias)::node_type quitado;
-      std::lock_guard l(m);
-      quitado = vigias.extract(id);
-      continue;
     }
     ejecutarProtegido(*f);
   }
@@ -353,11 +357,17 @@ Suscripcion BuclePosix::vigilar(int fd, std::function<void()> alPoderLeer) {
   std::uint64_t id;
   {
     std::lock_guard l(estado_->m);
+    // Already in the set for another watch of the same descriptor: that one serves both.
+    if (int error = estado_->agregar(fd); error != 0 && error != EEXIST) {
+      avisar("Tramola: no se puede vigilar el descriptor " + std::to_string(fd) + ": " +
+             std::strerror(error));
+      return {};
+    }
+    ++estado_->vigiasPorFd[fd];
     id = estado_->siguienteVigia++;
     estado_->vigias.emplace(
         id, Estado::Vigia{fd, std::make_shared<std::function<void()>>(std::move(alPoderLeer))});
   }
-  estado_->despertar();
   std::weak_ptr<Estado> debil = estado_;
   return Suscripcion([debil, id] {
     auto e = debil.lock();
@@ -366,12 +376,19 @@ Suscripcion BuclePosix::vigilar(int fd, std::function<void()> alPoderLeer) {
     {
       std::lock_guard l(e->m);
       quitado = e->vigias.extract(id);
+      if (!quitado) return;
+      int fd = quitado.mapped().fd;
+      if (--e->vigiasPorFd[fd] == 0) {
+        e->vigiasPorFd.erase(fd);
+        // Fails harmlessly when the descriptor was closed first: epoll dropped it already.
+        epoll_ctl(e->epollFd, EPOLL_CTL_DEL, fd, nullptr);
+      }
     }
   });
 }
 
 void BuclePosix::ejecutar() {
-  while (!estado_->detenido.exchange(false)) vuelta(std::nullopt);
+  while (!estado_->detenido.exchange(false)) vuelta(-1);
 }
 
 void BuclePosix::detener() {
@@ -383,18 +400,23 @@ bool BuclePosix::ejecutarHasta(std::function<bool()> condicion, double plazoSegu
   auto limite = ahoraNs() + duracionNs(plazoSegundos);
   for (;;) {
     if (condicion()) return true;
-    if (ahoraNs() >= limite) return false;
-    vuelta(limite);
+    auto falta = limite - ahoraNs();
+    if (falta <= 0) return false;
+    auto ms = (falta + 999'999) / 1'000'000;
+    vuelta(static_cast<int>(std::min<std::int64_t>(ms, std::numeric_limits<int>::max())));
   }
 }
 
-void BuclePosix::vuelta(std::optional<std::int64_t> limite) {
-  Estado& e = *estado_;
-  auto espera = e.prepararEspera(limite);
-  if (::poll(espera.fds.data(), espera.fds.size(), espera.milisegundos) > 0) {
-    e.atenderDescriptores(espera);
-  }
-  e.correrVencidas();
+int BuclePosix::descriptor() const {
+  return estado_->epollFd;
+}
+
+void BuclePosix::atender() {
+  vuelta(0);
+}
+
+void BuclePosix::vuelta(int milisegundos) {
+  estado_->pasada(milisegundos);
 }
 
 }  // namespace tramola::posix

@@ -6,14 +6,19 @@
 #include <optional>
 
 #include "platform/cola_principal.h"
+#include "platform/vigia_descriptores.h"
 
 namespace tramola::posix {
 
-// The main queue of this machine: one thread that sleeps in poll(2) on a timerfd armed to the
-// earliest deadline, an eventfd that other threads use to wake it, and the descriptors being
-// watched. Tasks run in order of deadline, then of posting. An exception thrown by a task is caught
-// and reported on standard error; it never stops the loop.
-class BuclePosix final : public ColaPrincipal {
+// The main queue of this machine: one thread that sleeps on an epoll descriptor over a timerfd
+// armed to the earliest deadline, an eventfd that other threads use to wake it, and the
+// descriptors being watched. Tasks run in order of deadline, then of posting. An exception thrown
+// by a task is caught and reported on standard error; it never stops the loop.
+//
+// The loop runs on its own (ejecutar(): the helper daemon, the command-line tools) or is served
+// by another loop (the desktop application's, Qt's): that one watches descriptor() and calls
+// atender() whenever it reads ready, and sleeps in between.
+class BuclePosix final : public ColaPrincipal, public VigiaDescriptores {
  public:
   BuclePosix();
   ~BuclePosix() override;
@@ -31,11 +36,9 @@ class BuclePosix final : public ColaPrincipal {
   // running task and drops the others.
   std::unique_ptr<ColaSerie> crearColaSerie(const std::string& etiqueta) override;
 
-  // Calls `alPoderLeer` on the loop whenever `fd` is readable, hung up or in error, until the
-  // handle is dropped (also allowed from inside the callback). The callback must consume what
-  // made the descriptor ready, or drop the handle, or it is called again at once. The descriptor
-  // stays the caller's; close it only after dropping the handle.
-  Suscripcion vigilar(int fd, std::function<void()> alPoderLeer);
+  // Safe from any thread; the callback runs on the loop. Several watches of one descriptor are
+  // each called back.
+  Suscripcion vigilar(int fd, std::function<void()> alPoderLeer) override;
 
   // Runs the loop on the calling thread until detener().
   void ejecutar();
@@ -46,10 +49,18 @@ class BuclePosix final : public ColaPrincipal {
   // whether it held. For tests and tools that wait for one event.
   bool ejecutarHasta(std::function<bool()> condicion, double plazoSegundos);
 
+  // A descriptor that reads ready whenever the loop has something to do: a watched descriptor
+  // ready, a task or timer due, a post or a stop from another thread. It stays the loop's.
+  int descriptor() const;
+  // One pass without waiting: calls back the watched descriptors that are ready and runs the
+  // tasks that are due; a task posted meanwhile waits for the next pass, and the descriptor
+  // reads ready for it. What is not due yet leaves the descriptor quiet until it is.
+  void atender();
+
   struct Estado;
 
  private:
-  void vuelta(std::optional<std::int64_t> limite);
+  void vuelta(int milisegundos);
 
   std::shared_ptr<Estado> estado_;
 };

@@ -2,8 +2,8 @@
 
 namespace tramola::posix {
 
-Plataforma PlataformaPosix::plataforma() {
-  return Plataforma{
+Plataforma PlataformaPosix::plataforma(const Reemplazos& reemplazos) {
+  Plataforma propia{
       .reloj = reloj,
       .cola = bucle,
       .preferencias = preferencias,
@@ -14,6 +14,7 @@ Plataforma PlataformaPosix::plataforma() {
       .dock = dock,
       .servicios = servicios,
       .panel = panel,
+      .monitorTeclas = monitorTeclas,
       .archivos = archivos,
       .procesos = procesos,
       .espacio = espacio,
@@ -30,6 +31,7 @@ Plataforma PlataformaPosix::plataforma() {
       .permisoAccesibilidad = permisoAccesibilidad,
       .actualizador = actualizador,
   };
+  return reemplazar(propia, reemplazos);
 }
 
 }  // namespace tramola::posix

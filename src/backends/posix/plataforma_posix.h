@@ -4,8 +4,8 @@
 #include "backends/posix/archivos_posix.h"
 #include "backends/posix/ausentes_posix.h"
 #include "backends/posix/bucle_posix.h"
-#include "backends/posix/catalogo_apps_xdg.h"
 #include "backends/posix/canal_zevadizi_posix.h"
+#include "backends/posix/catalogo_apps_xdg.h"
 #include "backends/posix/instancia_posix.h"
 #include "backends/posix/notificaciones_posix.h"
 #include "backends/posix/panel_posix.h"
@@ -19,14 +19,15 @@ namespace tramola::posix {
 
 // The platform of a POSIX machine, built from the environment (the settings file under
 // $XDG_CONFIG_HOME, the home and Downloads folders, the log on standard error). Facilities of a
-// desktop session are absent here; a desktop backend replaces them.
+// desktop session are absent here; a desktop backend, and a toolkit once it exists, put theirs
+// in place of them through plataforma(reemplazos).
 class PlataformaPosix {
  public:
   PlataformaPosix() = default;
   PlataformaPosix(const PlataformaPosix&) = delete;
   PlataformaPosix& operator=(const PlataformaPosix&) = delete;
 
-  Plataforma plataforma();
+  Plataforma plataforma(const Reemplazos& reemplazos = {});
 
   RelojPosix reloj;
   BuclePosix bucle;
@@ -35,6 +36,7 @@ class PlataformaPosix {
   AlmacenArchivo preferencias{notificaciones, registro};
   ServiciosPosix servicios;
   PanelPosix panel;
+  MonitorTeclasPosix monitorTeclas;
   ArchivosPosix archivos;
   ProcesosPosix procesos;
   MultitouchAusente multitouch;

@@ -8,8 +8,8 @@ Escritorio::Escritorio() {
   procesos.instalar("/usr/bin/hidutil");
 }
 
-Plataforma Escritorio::plataforma() {
-  return Plataforma{
+Plataforma Escritorio::plataforma(const Reemplazos& reemplazos) {
+  Plataforma propia{
       .reloj = reloj,
       .cola = cola,
       .preferencias = preferencias,
@@ -20,6 +20,7 @@ Plataforma Escritorio::plataforma() {
       .dock = dock,
       .servicios = servicios,
       .panel = panel,
+      .monitorTeclas = monitorTeclas,
       .archivos = archivos,
       .procesos = procesos,
       .espacio = espacio,
@@ -36,6 +37,7 @@ Plataforma Escritorio::plataforma() {
       .permisoAccesibilidad = permisoAccesibilidad,
       .actualizador = actualizador,
   };
+  return reemplazar(propia, reemplazos);
 }
 
 }  // namespace tramola::sim

@@ -8,6 +8,7 @@
 #include "backends/sim/espacio_trabajo_sim.h"
 #include "backends/sim/eventos_sim.h"
 #include "backends/sim/lecturas_sim.h"
+#include "backends/sim/monitor_teclas_sim.h"
 #include "backends/sim/multitouch_sim.h"
 #include "backends/sim/pantallas_sim.h"
 #include "backends/sim/procesos_sim.h"
@@ -26,8 +27,8 @@ class Escritorio {
   Escritorio(const Escritorio&) = delete;
   Escritorio& operator=(const Escritorio&) = delete;
 
-  // The platform bundle over this desktop's facilities.
-  Plataforma plataforma();
+  // The platform bundle over this desktop's facilities, with `reemplazos` in place of its own.
+  Plataforma plataforma(const Reemplazos& reemplazos = {});
   double t() const { return reloj.t(); }
   void avanzar(double segundos) { cola.avanzar(segundos); }
   void avanzarHasta(double t) { cola.avanzarHasta(t); }
@@ -44,6 +45,7 @@ class Escritorio {
   DockSim dock{reloj, bitacora};
   ServiciosSim servicios{reloj, bitacora};
   PanelSim panel;
+  MonitorTeclasSim monitorTeclas;
   ArchivosSim archivos;
   ProcesosSim procesos{reloj, bitacora};
   EspacioTrabajoSim espacio{reloj, bitacora};

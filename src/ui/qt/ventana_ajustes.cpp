@@ -281,18 +281,17 @@ std::optional<TeclaPulsada> teclaDeQt(int teclaQt, Qt::KeyboardModifiers mods,
   return t;
 }
 
-InstalarMonitorTeclas monitorTeclasQt() {
-  return [](std::function<void(const TeclaPulsada&)> h) -> std::optional<Suscripcion> {
-    if (!qApp) return std::nullopt;
-    auto* filtro = new FiltroTeclas(std::move(h));
-    qApp->installEventFilter(filtro);
-    QPointer<FiltroTeclas> debil = filtro;
-    return Suscripcion([debil] {
-      if (!debil) return;
-      qApp->removeEventFilter(debil);
-      debil->deleteLater();
-    });
-  };
+std::optional<Suscripcion> MonitorTeclasQt::instalar(
+    std::function<void(const TeclaPulsada&)> manejador) {
+  if (!qApp) return std::nullopt;
+  auto* filtro = new FiltroTeclas(std::move(manejador));
+  qApp->installEventFilter(filtro);
+  QPointer<FiltroTeclas> debil = filtro;
+  return Suscripcion([debil] {
+    if (!debil) return;
+    qApp->removeEventFilter(debil);
+    debil->deleteLater();
+  });
 }
 
 QWidget* crearVentana(TipoVentana tipo, const FacilidadesVistas& f) {

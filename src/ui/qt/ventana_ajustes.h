@@ -20,7 +20,9 @@
 #include "app/vistas/facilidades_vistas.h"
 #include "app/vistas/vista_ajustes.h"
 #include "platform/catalogo_apps.h"
+#include "platform/monitor_teclas.h"
 #include "platform/panel_abrir.h"
+#include "platform/plataforma.h"
 
 namespace tramola::qt {
 
@@ -29,8 +31,11 @@ QWidget* crearVentana(TipoVentana tipo, const FacilidadesVistas& f);
 // The key monitor of the shortcut editor over the whole application: key presses go to the
 // handler and nowhere else while the subscription lives. Keys are given in the virtual key codes
 // and event flags the rest of the program uses; on this desktop Ctrl is ⌃, Alt is ⌥, Shift is ⇧
-// and the Super (Windows) key is ⌘.
-InstalarMonitorTeclas monitorTeclasQt();
+// and the Super (Windows) key is ⌘. None without a QApplication.
+class MonitorTeclasQt final : public MonitorTeclas {
+ public:
+  std::optional<Suscripcion> instalar(std::function<void(const TeclaPulsada&)> manejador) override;
+};
 // A Qt key event's key in the program's virtual key codes; none for a key without one.
 std::optional<TeclaPulsada> teclaDeQt(int teclaQt, Qt::KeyboardModifiers mods,
                                       const QString& texto);
@@ -47,6 +52,20 @@ class PanelAbrirQt final : public PanelAbrir {
 
  private:
   const CatalogoApps& catalogo_;
+};
+
+// The platform facilities that Qt gives the application, made once the QApplication exists:
+// they take the place of the absent ones in the platform's bundle (reemplazos()).
+class FacilidadesQt {
+ public:
+  explicit FacilidadesQt(const CatalogoApps& catalogo) : panel(catalogo) {}
+  FacilidadesQt(const FacilidadesQt&) = delete;
+  FacilidadesQt& operator=(const FacilidadesQt&) = delete;
+
+  Reemplazos reemplazos() { return {.panel = &panel, .monitorTeclas = &monitorTeclas}; }
+
+  PanelAbrirQt panel;
+  MonitorTeclasQt monitorTeclas;
 };
 
 // The application chooser on its own, for the tests' pictures: a modal list of `apps`.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "backends/posix/utiles_posix.h"
 
 namespace tramola::posix {
 namespace {
@@ -147,6 +150,121 @@ TEST(BuclePosix, VigilarUnTuboLlamaAlPoderLeerYDejaDeHacerloAlSoltarLaSuscripcio
   ASSERT_TRUE(bucle.ejecutarHasta([&] { return senal == "x"; }, kPlazo));
   EXPECT_EQ(llamadas, tras);
   EXPECT_EQ(leido, "hola fin");
+}
+
+TEST(BuclePosix, DosVigiasDelMismoDescriptorSeLlamanHastaQueCadaUnoSeSuelta) {
+  BuclePosix bucle;
+  Tubo tubo;
+  int primero = 0, segundo = 0;
+  Suscripcion a = bucle.vigilar(tubo.leer, [&] { ++primero; });
+  Suscripcion b = bucle.vigilar(tubo.leer, [&] {
+    ++segundo;
+    tubo.vaciar();
+  });
+  tubo.enviar("x");
+  ASSERT_TRUE(bucle.ejecutarHasta([&] { return segundo == 1; }, kPlazo));
+  EXPECT_EQ(primero, 1);
+
+  // The descriptor stays watched for the one left.
+  a.quitar();
+  tubo.enviar("y");
+  ASSERT_TRUE(bucle.ejecutarHasta([&] { return segundo == 2; }, kPlazo));
+  EXPECT_EQ(primero, 1);
+}
+
+// Standard error, read back, for the life of the object.
+class ErrorCapturado {
+ public:
+  ErrorCapturado() : copia_(::dup(STDERR_FILENO)) { ::dup2(tubo_.escribir, STDERR_FILENO); }
+  ~ErrorCapturado() {
+    ::dup2(copia_, STDERR_FILENO);
+    ::close(copia_);
+  }
+  std::string leer() const { return tubo_.vaciar(); }
+
+ private:
+  Tubo tubo_;
+  int copia_;
+};
+
+TEST(BuclePosix, UnDescriptorQueNoSePuedeVigilarSeInformaYElBucleSigue) {
+  prueba::CarpetaTemporal tmp;
+  int archivo = ::open((tmp.ruta() + "/archivo").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  ASSERT_GE(archivo, 0);
+  int cerrado = ::dup(archivo);
+  ::close(cerrado);
+  struct Caso {
+    const char* nombre;
+    int fd;
+  };
+  // A plain file is always "readable": watching it would spin.
+  const Caso casos[] = {{"cerrado", cerrado}, {"archivo común", archivo}};
+  BuclePosix bucle;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    bool llamado = false;
+    ErrorCapturado error;
+    Suscripcion vigia = bucle.vigilar(c.fd, [&] { llamado = true; });
+    EXPECT_FALSE(vigia);
+    EXPECT_TRUE(error.leer().starts_with("Tramola: no se puede vigilar el descriptor " +
+                                         std::to_string(c.fd) + ": "));
+    bool siguiente = false;
+    bucle.publicar([&] { siguiente = true; });
+    EXPECT_TRUE(bucle.ejecutarHasta([&] { return siguiente; }, kPlazo));
+    EXPECT_FALSE(llamado);
+  }
+  ::close(archivo);
+}
+
+// Served by another loop (Qt's on the desktop), as that one serves it: it sleeps on the
+// descriptor and calls atender() when it reads ready. The descriptor must read ready for every
+// kind of work, and stay quiet when there is none, or the other loop would miss work or spin.
+TEST(BuclePosix, ServidoPorOtroBucleSuDescriptorAvisaCadaTrabajoYCallaSinEl) {
+  BuclePosix bucle;
+  auto listo = [&](double segundos) {
+    pollfd p{bucle.descriptor(), POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(segundos * 1000)) == 1;
+  };
+  std::vector<std::string> hechos;
+  auto servirHasta = [&](std::size_t cuantos) {
+    while (hechos.size() < cuantos && listo(kPlazo)) bucle.atender();
+    return hechos.size() == cuantos;
+  };
+
+  // Only a timer an hour away: nothing to do now.
+  Suscripcion lejano = bucle.temporizadorRepetido(3600, [&] { hechos.push_back("lejano"); });
+  bucle.atender();
+  EXPECT_FALSE(listo(0));
+
+  std::thread([&] { bucle.publicar([&] { hechos.push_back("de otro hilo"); }); }).join();
+  ASSERT_TRUE(servirHasta(1));
+  EXPECT_FALSE(listo(0));
+
+  // A task that posts another: one pass runs the first, and the descriptor reads ready for the
+  // second without anything else happening.
+  bucle.publicar([&] {
+    hechos.push_back("primera");
+    bucle.publicar([&] { hechos.push_back("segunda"); });
+  });
+  bucle.atender();
+  EXPECT_EQ(hechos.back(), "primera");
+  EXPECT_TRUE(listo(0));
+  bucle.atender();
+  EXPECT_EQ(hechos.back(), "segunda");
+  EXPECT_FALSE(listo(0));
+
+  // A deadline that comes while the other loop sleeps.
+  bucle.publicarTras(0.02, [&] { hechos.push_back("a su hora"); });
+  ASSERT_TRUE(servirHasta(4));
+
+  Tubo tubo;
+  Suscripcion vigia = bucle.vigilar(tubo.leer, [&] { hechos.push_back("leído " + tubo.vaciar()); });
+  EXPECT_FALSE(listo(0));
+  tubo.enviar("x");
+  ASSERT_TRUE(servirHasta(5));
+  EXPECT_FALSE(listo(0));
+  EXPECT_EQ(hechos, (std::vector<std::string>{"de otro hilo", "primera", "segunda", "a su hora",
+                                              "leído x"}));
 }
 
 TEST(BuclePosix, UnaExcepcionDeUnaTareaSeInformaYNoDetieneElBucle) {

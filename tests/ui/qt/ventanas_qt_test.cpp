@@ -109,12 +109,8 @@ class VentanasQt : public ::testing::Test {
   }
 
   BancoVistas b;
-  FacilidadesVistas f = conMonitorQt(b.facilidades());
-
-  static FacilidadesVistas conMonitorQt(FacilidadesVistas f) {
-    f.monitorTeclas = qt::monitorTeclasQt();
-    return f;
-  }
+  qt::MonitorTeclasQt monitorQt;
+  FacilidadesVistas f = b.facilidades(&monitorQt);
 };
 
 TEST_F(VentanasQt, CadaPestanaMuestraLosTextosDeSuDescripcionYSeFotografia) {

@@ -1,0 +1,237 @@
+#include "main/aplicacion_linux.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+// After Qt and gtest: Xlib's macros clash with their names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include "ajustes/esquema_ajustes.h"
+#include "app/aplicacion.h"
+#include "backends/linux/servicios_prueba.h"
+#include "backends/posix/utiles_posix.h"
+#include "ui/qt/ventana_ajustes.h"
+
+extern char** environ;
+
+namespace tramola {
+namespace {
+
+using posix::prueba::CarpetaTemporal;
+using posix::prueba::VariableEntorno;
+namespace prueba = linux_::prueba;
+
+// Generous: reached only when something is broken.
+constexpr auto kPlazo = std::chrono::seconds(20);
+
+// The folder chooser of the settings model on the desktop application's own bundle: the model
+// asks the platform's panel, which must be Qt's, and the chosen folder lands in the settings file.
+TEST(PlataformaEscritorioTest, LaCarpetaElegidaEnElPanelDeQtQuedaGuardada) {
+  if (!prueba::existe(prueba::ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
+  prueba::ServidorX x;
+  ASSERT_FALSE(x.nombre().empty()) << "Xvfb no arrancó";
+  CarpetaTemporal tmp;
+  VariableEntorno xdg("XDG_CONFIG_HOME", tmp.ruta());
+  VariableEntorno pantalla("DISPLAY", x.nombre());
+  std::string motivo;
+  auto p = linux_::PlataformaLinux::crear(std::nullopt, motivo);
+  ASSERT_TRUE(p) << motivo;
+
+  // Qt's own dialog, whatever desktop the tests run on, so that the test can answer it.
+  QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  int argc = 1;
+  char nombre[] = "prueba";
+  char* argv[] = {nombre, nullptr};
+  QApplication qapp(argc, argv);
+  qt::FacilidadesQt toolkit(p->posix.catalogoApps);
+  Aplicacion app(plataformaEscritorio(*p, toolkit));
+
+  const std::string elegida = tmp.ruta() + "/Bajadas del navegador";
+  ASSERT_EQ(::mkdir(elegida.c_str(), 0700), 0);
+  // Answers the chooser as a person would: the folder's path typed, then the button.
+  QString titulo;
+  QTimer contestar;
+  QObject::connect(&contestar, &QTimer::timeout, [&] {
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!d) return;
+    contestar.stop();
+    titulo = d->windowTitle();
+    d->selectFile(QString::fromStdString(elegida));
+    static_cast<QDialog*>(d)->accept();  // the dialog's own check of what was typed runs
+  });
+  contestar.start(10);
+  QTimer::singleShot(std::chrono::milliseconds(kPlazo), [&] {
+    if (auto* d = QApplication::activeModalWidget()) d->close();
+  });
+  app.ajustes().elegirCarpetaDescarga();
+
+  EXPECT_EQ(titulo.toStdString(), "¿De qué carpeta copia ⌃⌥D el último archivo?");
+  EXPECT_EQ(app.ajustes().carpetaUltimaDescarga.valor(), elegida);
+  // In the file itself, as a new copy of the program reads it.
+  posix::NotificacionesPosix notificaciones;
+  posix::prueba::RegistroMemoria registro;
+  posix::AlmacenArchivo guardado(notificaciones, registro);
+  auto v = guardado.objeto(ajuste::carpetaUltimaDescarga.clave);
+  ASSERT_TRUE(v && v->como<std::string>());
+  EXPECT_EQ(*v->como<std::string>(), elegida);
+}
+
+// A `tramola` started as a person starts it, its standard error kept in a file; killed, if still
+// running, with the object.
+class Tramola {
+ public:
+  Tramola(const std::vector<std::string>& entorno, const std::string& registro) {
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawn_file_actions_addopen(&acciones, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, registro.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> variables;
+    for (char** e = environ; *e; ++e) variables.emplace_back(*e);
+    variables.insert(variables.end(), entorno.begin(), entorno.end());
+    std::vector<char*> env;
+    for (auto& v : variables) env.push_back(v.data());
+    env.push_back(nullptr);
+    char programa[] = TRAMOLA_BIN;
+    char orden[] = "escritorio";
+    char* argv[] = {programa, orden, nullptr};
+    if (posix_spawn(&pid_, programa, &acciones, nullptr, argv, env.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&acciones);
+  }
+  ~Tramola() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Tramola(const Tramola&) = delete;
+  Tramola& operator=(const Tramola&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // The wait status once it ended, waiting up to the deadline; none while it still runs.
+  std::optional<int> esperarFin() {
+    auto limite = std::chrono::steady_clock::now() + kPlazo;
+    while (std::chrono::steady_clock::now() < limite) {
+      int estado = 0;
+      if (::waitpid(pid_, &estado, WNOHANG) == pid_) {
+        pid_ = -1;
+        return estado;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+template <class F>
+bool esperar(F condicion) {
+  auto limite = std::chrono::steady_clock::now() + kPlazo;
+  while (std::chrono::steady_clock::now() < limite) {
+    if (condicion()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// Whether a window of process `pid` is on the screen (a top-level one: there is no window
+// manager to reparent it).
+bool hayVentanaDe(Display* dpy, pid_t pid) {
+  Atom pidVentana = XInternAtom(dpy, "_NET_WM_PID", False);
+  Window raiz, padre;
+  Window* hijas = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &raiz, &padre, &hijas, &n)) return false;
+  bool hay = false;
+  for (unsigned int i = 0; i < n && !hay; ++i) {
+    Atom tipo;
+    int formato;
+    unsigned long cuantos, resto;
+    unsigned char* datos = nullptr;
+    if (XGetWindowProperty(dpy, hijas[i], pidVentana, 0, 1, False, XA_CARDINAL, &tipo, &formato,
+                           &cuantos, &resto, &datos) == Success &&
+        datos && cuantos == 1 && static_cast<pid_t>(*reinterpret_cast<long*>(datos)) == pid) {
+      XWindowAttributes a;
+      hay = XGetWindowAttributes(dpy, hijas[i], &a) && a.map_state == IsViewable;
+    }
+    if (datos) XFree(datos);
+  }
+  if (hijas) XFree(hijas);
+  return hay;
+}
+
+// Ctrl-C and the session's end stop the application in order, also while the start-up alert
+// about another running copy waits for a click that never comes.
+TEST(CorrerAplicacionTest, LasSenalesDeFinTerminanLaAplicacionAunConLaAlertaArriba) {
+  if (!prueba::existe(prueba::ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
+  prueba::ServidorX x;
+  ASSERT_FALSE(x.nombre().empty()) << "Xvfb no arrancó";
+  Display* dpy = XOpenDisplay(x.nombre().c_str());
+  ASSERT_NE(dpy, nullptr);
+  CarpetaTemporal tmp;
+  auto entorno = [&](const std::string& quien) {
+    std::string carpeta = tmp.ruta() + "/" + quien;
+    ::mkdir(carpeta.c_str(), 0700);
+    ::mkdir((carpeta + "/run").c_str(), 0700);
+    return std::vector<std::string>{"DISPLAY=" + x.nombre(), "XDG_CONFIG_HOME=" + carpeta,
+                                    "XDG_RUNTIME_DIR=" + carpeta + "/run"};
+  };
+  auto registro = [&](const std::string& quien) { return tmp.ruta() + "/" + quien + ".log"; };
+  auto escribio = [&](const std::string& quien, const std::string& linea) {
+    auto r = posix::prueba::leerArchivo(registro(quien));
+    return r && r->find(linea) != std::string::npos;
+  };
+
+  // The first copy runs without the engine, which skips the check for other copies: whatever
+  // else runs on this machine, it starts. The second sees it and shows the alert.
+  auto primera = entorno("primera");
+  {
+    VariableEntorno xdg("XDG_CONFIG_HOME", tmp.ruta() + "/primera");
+    posix::NotificacionesPosix notificaciones;
+    posix::prueba::RegistroMemoria lineas;
+    posix::AlmacenArchivo(notificaciones, lineas).escribir(ajuste::TRSinMotor.clave, Valor(true));
+  }
+  Tramola corriendo(primera, registro("primera"));
+  ASSERT_TRUE(esperar([&] { return escribio("primera", "corriendo en este escritorio"); }))
+      << *posix::prueba::leerArchivo(registro("primera"));
+  Tramola segunda(entorno("segunda"), registro("segunda"));
+  ASSERT_TRUE(esperar([&] { return hayVentanaDe(dpy, segunda.pid()); }))
+      << "la alerta no apareció: " << *posix::prueba::leerArchivo(registro("segunda"));
+
+  struct Caso {
+    const char* nombre;
+    Tramola& copia;
+    int senal;
+    int salida;  // 1: ended by the alert about the other copy
+  };
+  const Caso casos[] = {
+      {"SIGTERM con la alerta arriba", segunda, SIGTERM, 1},
+      {"Ctrl-C de la copia que corre", corriendo, SIGINT, 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    ASSERT_EQ(::kill(c.copia.pid(), c.senal), 0);
+    auto estado = c.copia.esperarFin();
+    ASSERT_TRUE(estado) << "sigue corriendo";
+    ASSERT_TRUE(WIFEXITED(*estado)) << "terminó por la señal " << WTERMSIG(*estado);
+    EXPECT_EQ(WEXITSTATUS(*estado), c.salida);
+  }
+  EXPECT_TRUE(escribio("primera", "Tramola: terminó"));
+  XCloseDisplay(dpy);
+}
+
+}  // namespace
+}  // namespace tramola
