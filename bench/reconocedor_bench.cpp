@@ -1,4 +1,5 @@
-// Cost of one contact frame in the gesture recogniser, and heap allocations per frame.
+// Cost of one contact frame in the gesture recogniser, and heap allocations per frame; and of a
+// whole touch that fires nothing, lift and record included.
 //
 //   build/release/bench/bench_reconocedor --benchmark_repetitions=10
 //       --benchmark_report_aggregates_only=true
@@ -112,9 +113,30 @@ void DisparaPasoEscalonado(benchmark::State& state) {
   jugar(state, n, registros(n, x, 0.6f), registros(n, x, 0.48f), x);
 }
 
+// A whole touch that fires nothing, three frames: `dedos` fingers land, drift 0.07 sideways (no
+// tap, no swipe) and lift, where the recogniser records why nothing fired. Reports heap
+// allocations per touch.
+void ToqueSinDisparar(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Banco banco;
+  const auto aterrizan = registros(n, 0.5f, 0.5f);
+  const auto derivan = registros(n, 0.57f, 0.5f);
+  double t = 0;
+  const std::uint64_t antes = banco::asignaciones();
+  for (auto _ : state) {
+    banco.reconocedor.alRecibirCuadro(DispositivoMT{1}, aterrizan.data(), n, t += 1.0 / 90);
+    banco.reconocedor.alRecibirCuadro(DispositivoMT{1}, derivan.data(), n, t += 1.0 / 90);
+    banco.reconocedor.alRecibirCuadro(DispositivoMT{1}, nullptr, 0, t += 1.0 / 90);
+    benchmark::DoNotOptimize(banco.reconocedor.toque().regla);
+  }
+  state.counters["asignaciones/toque"] = benchmark::Counter(
+      static_cast<double>(banco::asignaciones() - antes), benchmark::Counter::kAvgIterations);
+}
+
 BENCHMARK(Quieto)->Arg(3)->Arg(4);
 BENCHMARK(EnMovimientoSinDisparar)->Arg(3)->Arg(4);
 BENCHMARK(DisparaPasoEscalonado)->Arg(3)->Arg(4);
+BENCHMARK(ToqueSinDisparar)->Arg(3)->Arg(4);
 
 }  // namespace
 }  // namespace tramola

@@ -95,7 +95,7 @@ def hostiles(tramola):
 
 
 def reproducir(tramola, ruta):
-    """(wall s, CPU s, peak KiB, lines printed) of one replay with the default settings. The peak
+    """(wall s, CPU s, peak KiB, touches printed) of one replay with the default settings. The peak
     is what /usr/bin/time measures of tramola alone; the CPU time, to the microsecond, is of
     /usr/bin/time and the tramola it waits for (the former's is negligible)."""
     with tempfile.NamedTemporaryFile() as pico, tempfile.TemporaryFile() as salida:
@@ -108,7 +108,7 @@ def reproducir(tramola, ruta):
         if p.returncode != 0:
             sys.exit(f"{tramola} grabacion {ruta}: estado {p.returncode}")
         salida.seek(0)
-        lineas = sum(1 for _ in salida)
+        lineas = sum(1 for linea in salida if not linea.startswith(b'{"resumen"'))
         kib = int(open(pico.name).read().split()[-1])
     return pared, uso.ru_utime + uso.ru_stime, kib, lineas
 

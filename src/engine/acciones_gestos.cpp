@@ -82,6 +82,35 @@ Diccionario argumentosAccion(const AccionGesto& accion) {
                     accion);
 }
 
+namespace {
+
+// Every action a gesture sends, in words.
+struct PalabrasAccion {
+  AccionGesto accion;
+  std::string_view palabras;
+};
+constexpr PalabrasAccion kPalabrasAcciones[] = {
+    {ClickMedio{}, "click del medio"},
+    {TeclaMultimedia{tecla_multimedia::kReproducirPausar}, "pausa / reproduce"},
+    {TeclaMultimedia{tecla_multimedia::kSubirVolumen}, "volumen +"},
+    {TeclaMultimedia{tecla_multimedia::kBajarVolumen}, "volumen -"},
+    {TeclaMultimedia{tecla_multimedia::kSubirBrillo}, "brillo +"},
+    {TeclaMultimedia{tecla_multimedia::kBajarBrillo}, "brillo -"},
+    {TeclaMultimedia{tecla_multimedia::kSiguiente}, "canción siguiente"},
+    {TeclaMultimedia{tecla_multimedia::kAnterior}, "canción anterior"},
+    {MissionControl{false}, "Mission Control"},
+    {MissionControl{true}, "App Exposé"},
+};
+
+}  // namespace
+
+std::string_view palabrasAccion(const AccionGesto& accion) {
+  for (const auto& p : kPalabrasAcciones) {
+    if (p.accion == accion) return p.palabras;
+  }
+  return {};
+}
+
 Accion accionDeGesto(const AccionGesto& accion, AccionesGestos& acciones) {
   return Accion{std::string(nombreAccion(accion)), argumentosAccion(accion),
                 [&acciones, accion] { acciones.ejecutar(accion); }};

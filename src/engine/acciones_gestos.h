@@ -36,6 +36,10 @@ using AccionGesto = std::variant<ClickMedio, TeclaMultimedia, MissionControl>;
 std::string_view nombreAccion(const AccionGesto& accion);
 Diccionario argumentosAccion(const AccionGesto& accion);
 
+// What `accion` does, in the words a person reads ("click del medio", "volumen +"): the
+// recordings tool and the demonstration say the same. Empty for a media key no gesture sends.
+std::string_view palabrasAccion(const AccionGesto& accion);
+
 // The gesture action that `nombre` with `args` names; none when the name is unknown or an
 // argument is missing, extra or of the wrong kind, with the reason in `error`.
 std::optional<AccionGesto> leerAccionGesto(std::string_view nombre, const Diccionario& args,

@@ -2,7 +2,9 @@
 
 #include <linux/input.h>
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,25 +16,11 @@
 
 namespace tramola::grabacion {
 
-// Why a touch sequence gave nothing.
-enum class Regla {
-  ninguna,             // something fired
-  pocosDedos,          // fewer than three fingers: no gesture of Tramola's
-  cincoDedos,          // five or more fingers are never a tap
-  interruptorApagado,  // the gesture's setting is off
-  lento,               // the tap lasted past its window
-  deriva,              // the tap moved more than it tolerates
-  cambioDedos,         // the movement came with fewer fingers than the most seen
-  fueraZonaBrillo,  // vertical with three fingers outside the brightness zone, Mission Control off
-  recorridoCorto,   // a swipe that stopped short of its travel
-  sinGesto,         // a movement no gesture answers (three fingers sideways)
-};
-std::string_view nombreRegla(Regla r);
-
 // What one touch sequence of a recording gave: from the first frame with fingers to the frame
 // they all lifted in.
 struct Decision {
-  double inicio = 0;
+  double origen = 0;  // the recording's first event, which the printed times count from
+  double inicio = 0;  // the recording's own times
   double fin = 0;
   int dedos = 0;  // the most at once
   // Centroid travel from where the most fingers landed, in the judged frame that went furthest.
@@ -43,10 +31,12 @@ struct Decision {
   std::string motivo;  // the rule in words, with the figures that broke it
 };
 
+// The rule of `t` in words, with the figures that broke it; empty when something fired.
+std::string motivo(const RegistroToque& t);
+
 // Replays a touchpad's events through the frame assembler and the gesture recogniser on the
-// recording's own time, and explains every sequence: what fired or, when nothing did, the rule
-// that stopped it. The decisions are the recogniser's; the explanation watches its state frame by
-// frame.
+// recording's own time, and hands on every sequence as the recogniser recorded it: what fired
+// or, when nothing did, the rule that stopped it.
 class Reproduccion {
  public:
   Reproduccion(const evdev::DescripcionTouchpad& touchpad, const AjustesMotor& ajustes,
@@ -71,29 +61,47 @@ class Reproduccion {
   };
 
   void cuadro(const evdev::VistaCuadro& c);
-  void seguir(const evdev::VistaCuadro& c, const ReconocedorGestos::Estado& antes);
-  void cerrar(double fin);
-  void explicar(Decision& d) const;
+  void cerrar();
 
-  const AjustesMotor& ajustes_;
   std::function<void(const Decision&)> alDecidir_;
   evdev::EnsambladorToques ensamblador_;
   RelojGrabacion reloj_;
   Anotador anotador_;
   ReconocedorGestos reconocedor_;
   std::size_t cuadros_ = 0;
+  std::optional<double> origen_;
+  double ultimo_ = 0;  // the last frame with fingers
+};
 
-  // The sequence in progress, as watched.
-  bool enCurso_ = false;
-  double inicio_ = 0;
-  double ultimo_ = 0;
-  Regla descarte_ = Regla::ninguna;  // what first ruled out a tap
-  float maxAx_ = 0, maxAy_ = 0, dxEnMaxAx_ = 0, dyEnMaxAy_ = 0;
-  float maxMenos_ = 0;  // furthest travel in frames with fewer fingers than the most
+// How `tramola grabacion` prints a replay.
+struct OpcionesInforme {
+  bool legible = false;   // aligned columns under a header instead of JSON
+  bool todos = false;     // the touches of one or two fingers too
+  bool absoluto = false;  // the recording's own times besides those from its first event
+};
+
+// The printed replay: one line per touch (JSON or columns), then a summary line of the touches,
+// those that fired and, of the others, how many each rule stopped.
+class Informe {
+ public:
+  explicit Informe(OpcionesInforme opciones) : opciones_(opciones) {}
+  void decision(const Decision& d);
+  // The text, the summary included.
+  std::string texto() const;
+
+ private:
+  OpcionesInforme opciones_;
+  std::string lineas_;
+  std::size_t mostrados_ = 0;
+  std::size_t toques_ = 0;
+  std::size_t conGesto_ = 0;
+  std::size_t acciones_ = 0;
+  std::array<std::size_t, kCantidadReglas> porRegla_{};
 };
 
 // One JSON object per decision, or aligned columns.
-std::string decisionJson(const Decision& d);
-std::string decisionLegible(const Decision& d);
+std::string decisionJson(const Decision& d, bool absoluto = false);
+std::string decisionLegible(const Decision& d, bool absoluto = false);
+std::string encabezadoLegible(bool absoluto = false);
 
 }  // namespace tramola::grabacion

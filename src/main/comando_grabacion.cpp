@@ -21,17 +21,23 @@ namespace tramola {
 namespace {
 
 constexpr const char* kUso =
-    "Uso: tramola grabacion [--legible] [--todos] [--omision] [--ajuste CLAVE=VALOR]... ARCHIVO\n"
+    "Uso: tramola grabacion [--legible] [--todos] [--absoluto] [--omision] [--ajuste "
+    "CLAVE=VALOR]...\n"
+    "                       ARCHIVO\n"
     "\n"
     "Reproduce una grabación de touchpad (el texto de evemu-record o el YAML de libinput record)\n"
     "con el reconocedor de gestos de Tramola, en el tiempo de la grabación, e imprime por cada\n"
     "toque qué se disparó o, si no se disparó nada, la regla que lo impidió (demasiado lento para\n"
     "un toque, se corrió más de lo que admite, cambió la cantidad de dedos, fuera de la zona de\n"
-    "brillo, el ajuste está apagado, …): una línea JSON por toque, o columnas con --legible.\n"
+    "brillo, el ajuste está apagado, …): una línea JSON por toque, o columnas con --legible, y al\n"
+    "final un resumen (los toques, los que dispararon un gesto y cuántos frenó cada regla). Los\n"
+    "tiempos cuentan desde el primer evento de la grabación.\n"
     "Usa los ajustes guardados, como Tramola al correr.\n"
     "\n"
-    "  --legible           columnas en lugar de JSON\n"
+    "  --legible           columnas con encabezado en lugar de JSON\n"
     "  --todos             también los toques de uno o dos dedos, que nunca son gestos\n"
+    "  --absoluto          además, los tiempos tal como están en la grabación\n"
+    "                      (inicioAbsoluto y finAbsoluto)\n"
     "  --omision           los ajustes por omisión, sin leer los guardados\n"
     "  --ajuste CLAVE=VALOR  cambia un ajuste solo para esta reproducción (por ejemplo\n"
     "                      gestoBrillo=false o zonaBrillo=0.3); se puede repetir\n"
@@ -42,6 +48,11 @@ constexpr const char* kUso =
     "\n"
     "Estado de salida: 0 reproducida; 1 no se pudo leer el archivo; 2 mal uso o una grabación\n"
     "mal formada.\n";
+
+// What a file that is no recording is told.
+constexpr const char* kFormatos =
+    "no se reconoce como grabación de touchpad: se leen el texto de evemu-record y el YAML de "
+    "libinput record";
 
 // Lines of the saved store's own complaints (an unreadable file), prefixed like any log line.
 class RegistroFlujo final : public RegistroSistema {
@@ -96,18 +107,22 @@ class ReproduccionEnCurso final : public grabacion::DestinoGrabacion {
       : cargarAjustes_(std::move(cargarAjustes)), alDecidir_(std::move(alDecidir)) {}
   void dispositivo(grabacion::FormatoGrabacion, const evdev::DescripcionTouchpad& t) override {
     cargarAjustes_(ajustes_);
+    conDispositivo_ = true;
     reproduccion_.emplace(t, ajustes_, alDecidir_);
   }
   void evento(const input_event& e) override { reproduccion_->evento(e); }
   void terminar() {
     if (reproduccion_) reproduccion_->terminar();
   }
+  // Whether the reading got as far as a touchpad.
+  bool conDispositivo() const { return conDispositivo_; }
 
  private:
   std::function<void(AjustesMotor&)> cargarAjustes_;
   std::function<void(const grabacion::Decision&)> alDecidir_;
   AjustesMotor ajustes_;
   std::optional<grabacion::Reproduccion> reproduccion_;
+  bool conDispositivo_ = false;
 };
 
 int malUso(std::ostream& err, const std::string& mensaje) {
@@ -119,8 +134,7 @@ int malUso(std::ostream& err, const std::string& mensaje) {
 
 int ejecutarComandoGrabacion(const std::vector<std::string>& args, std::ostream& out,
                              std::ostream& err) {
-  bool legible = false;
-  bool todos = false;
+  grabacion::OpcionesInforme opciones;
   bool omision = false;
   std::vector<std::pair<std::string, Valor>> cambios;
   std::optional<std::string> ruta;
@@ -134,9 +148,11 @@ int ejecutarComandoGrabacion(const std::vector<std::string>& args, std::ostream&
       out << kUso;
       return 0;
     } else if (opcion && a == "--legible") {
-      legible = true;
+      opciones.legible = true;
     } else if (opcion && a == "--todos") {
-      todos = true;
+      opciones.todos = true;
+    } else if (opcion && a == "--absoluto") {
+      opciones.absoluto = true;
     } else if (opcion && a == "--omision") {
       omision = true;
     } else if (opcion && a == "--ajuste") {
@@ -189,12 +205,9 @@ int ejecutarComandoGrabacion(const std::vector<std::string>& args, std::ostream&
   };
   // The events go to the replay as they are read; the lines it prints wait until the whole
   // recording was read well, so a recording refused near its end prints only why.
-  std::string salida;
-  ReproduccionEnCurso reproduccion(cargarAjustes, [&](const grabacion::Decision& d) {
-    if (!todos && d.dedos < 3) return;
-    salida += legible ? grabacion::decisionLegible(d) : grabacion::decisionJson(d);
-    salida += '\n';
-  });
+  grabacion::Informe informe(opciones);
+  ReproduccionEnCurso reproduccion(cargarAjustes,
+                                   [&](const grabacion::Decision& d) { informe.decision(d); });
   std::string error;
   const bool leida = grabacion::leerGrabacion(
       [&](char* destino, std::size_t n) { return archivo.leer(destino, n); }, reproduccion, error);
@@ -212,10 +225,12 @@ int ejecutarComandoGrabacion(const std::vector<std::string>& args, std::ostream&
   }
   if (!leida) {
     err << "tramola grabacion: " << *ruta << ": " << error << "\n";
+    // Refused before it told a touchpad: perhaps no recording at all.
+    if (!reproduccion.conDispositivo()) err << "tramola grabacion: " << kFormatos << "\n";
     return 2;
   }
   reproduccion.terminar();
-  out << salida;
+  out << informe.texto();
   return 0;
 }
 

@@ -183,6 +183,172 @@ TEST(ReconocedorGestos, GuionesDeCuadros) {
   }
 }
 
+// A touch that fired nothing, as the recogniser records it at the lift: the rule, the gesture it
+// is about, and the figure that broke the rule against its bound.
+struct CasoRegla {
+  const char* nombre;
+  std::vector<std::pair<const char*, Valor>> ajustes;
+  std::vector<Cuadro> guion;  // ends with the lift
+  Regla regla;
+  Gesto gesto;
+  double medida;
+  double limite;
+};
+
+TEST(ReconocedorGestos, ElRegistroDiceQueReglaFrenoElToque) {
+  const std::vector<CasoRegla> casos{
+      {"dos dedos",
+       {},
+       {cuadro(0, 2, 0.5, 0.5), levantar(0.1)},
+       Regla::pocosDedos,
+       Gesto::ninguno,
+       2,
+       3},
+      {"un quinto dedo por un cuadro",
+       {},
+       {cuadro(0, 4, 0.5, 0.5), cuadro(0.05, 5, 0.5, 0.5), cuadro(0.1, 4, 0.5, 0.5),
+        levantar(0.15)},
+       Regla::cincoDedos,
+       Gesto::ninguno,
+       5,
+       5},
+      {"toque de tres dedos en 0,35 s",
+       {},
+       {cuadro(0, 3, 0.5, 0.5), cuadro(0.1, 3, 0.5, 0.5), levantar(0.35)},
+       Regla::lento,
+       Gesto::clickMedio,
+       0.35,
+       0.3},
+      {"deriva de 0,06",
+       {},
+       {cuadro(0, 3, 0.5, 0.5), cuadro(0.1, 3, 0.56, 0.5), levantar(0.2)},
+       Regla::deriva,
+       Gesto::clickMedio,
+       0.06,
+       0.05},
+      // Past the tap's window before it went 0.05: not a tap that drifted but a swipe too short.
+      {"un corrimiento lento",
+       {},
+       unir({mover(0, 3, 0.5, 0.3, 0.5, 0.37, 0.6), {levantar(0.65)}}),
+       Regla::recorridoCorto,
+       Gesto::missionControl,
+       0.07,
+       0.12},
+      {"toque con el clic medio apagado",
+       {{"gestoClickMedio", false}},
+       {cuadro(0, 3, 0.5, 0.5), levantar(0.1)},
+       Regla::interruptorApagado,
+       Gesto::clickMedio,
+       0,
+       0},
+      {"toque con la pausa apagada",
+       {{"gestoPausa", false}},
+       {cuadro(0, 4, 0.5, 0.5), levantar(0.1)},
+       Regla::interruptorApagado,
+       Gesto::pausa,
+       0,
+       0},
+      {"cuatro dedos que quedan en tres y suben",
+       {},
+       unir({{cuadro(0, 4, 0.5, 0.3)}, mover(0.05, 3, 0.5, 0.3, 0.5, 0.6, 0.3), {levantar(0.4)}}),
+       Regla::cambioDedos,
+       Gesto::ninguno,
+       0.3,
+       0.05},
+      {"tres dedos de costado",
+       {},
+       unir({mover(0, 3, 0.3, 0.5, 0.6, 0.5, 0.2), {levantar(0.25)}}),
+       Regla::sinGesto,
+       Gesto::ninguno,
+       0.3,
+       0},
+      {"brillo apagado en la zona",
+       {{"gestoBrillo", false}},
+       unir({mover(0, 3, 0.9, 0.3, 0.9, 0.6, 0.3), {levantar(0.35)}}),
+       Regla::interruptorApagado,
+       Gesto::brillo,
+       0,
+       0},
+      {"Mission Control apagado, fuera de la zona",
+       {{"gestoMissionControl", false}},
+       unir({mover(0, 3, 0.7, 0.3, 0.7, 0.8, 0.4), {levantar(0.45)}}),
+       Regla::fueraZonaBrillo,
+       Gesto::missionControl,
+       0.7,
+       0.8},
+      {"volumen apagado",
+       {{"gestoVolumen", false}},
+       unir({mover(0, 4, 0.5, 0.3, 0.5, 0.55, 0.5), {levantar(0.52)}}),
+       Regla::interruptorApagado,
+       Gesto::volumen,
+       0,
+       0},
+      {"canción: 0,1 de costado",
+       {},
+       unir({mover(0, 4, 0.3, 0.5, 0.4, 0.5, 0.2), {levantar(0.25)}}),
+       Regla::recorridoCorto,
+       Gesto::canciones,
+       0.1,
+       0.15},
+      {"brillo: 0,06 hacia arriba, despacio",
+       {},
+       unir({mover(0, 3, 0.9, 0.3, 0.9, 0.36, 0.6), {levantar(0.65)}}),
+       Regla::recorridoCorto,
+       Gesto::brillo,
+       0.06,
+       0.08},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    BancoGestos b;
+    for (const auto& [clave, valor] : c.ajustes) b.ajustar(clave, valor);
+    b.enviar(c.guion);
+    EXPECT_THAT(b.acciones, IsEmpty());
+    const RegistroToque& t = b.reconocedor.toque();
+    EXPECT_EQ(b.reconocedor.estado(), EstadoToque::reposo);
+    EXPECT_EQ(t.disparos, 0u);
+    EXPECT_EQ(nombreRegla(t.regla), nombreRegla(c.regla));
+    EXPECT_EQ(t.gesto, c.gesto);
+    EXPECT_NEAR(t.medida, c.medida, 1e-4);
+    EXPECT_NEAR(t.limite, c.limite, 1e-4);
+  }
+}
+
+TEST(ReconocedorGestos, ElEstadoYElRegistroSiguenAlToque) {
+  BancoGestos b;
+  EXPECT_EQ(b.reconocedor.estado(), EstadoToque::reposo);
+  // Fingers arrive one by one: the touch starts with the first, the tap's clock with the third.
+  b.enviar({cuadro(0, 1, 0.5, 0.3), cuadro(0.5, 3, 0.5, 0.3)});
+  EXPECT_EQ(b.reconocedor.estado(), EstadoToque::posibleToque);
+  b.enviar({cuadro(0.55, 3, 0.5, 0.36)});
+  EXPECT_EQ(b.reconocedor.estado(), EstadoToque::sinToque);
+  b.enviar(mover(0.6, 3, 0.5, 0.36, 0.5, 0.1, 0.2));
+  EXPECT_EQ(b.reconocedor.estado(), EstadoToque::conGesto);
+  b.enviar({levantar(0.85)});
+  EXPECT_EQ(b.reconocedor.estado(), EstadoToque::reposo);
+  EXPECT_THAT(b.acciones, ElementsAre(kAppExpose));
+  const RegistroToque& t = b.reconocedor.toque();
+  EXPECT_EQ(t.inicio, 0);
+  EXPECT_EQ(t.tiempoInicio, 0.5);
+  EXPECT_EQ(t.fin, 0.85);
+  EXPECT_EQ(t.dedos, 3);
+  EXPECT_NEAR(t.dy, -0.2, 1e-4);  // the furthest, wherever the fingers ended
+  EXPECT_EQ(t.disparos, 1u);
+  EXPECT_EQ(t.descarte, Regla::deriva);
+  EXPECT_EQ(t.regla, Regla::ninguna);
+
+  // A new touch starts a new record; every step counts.
+  b.enviar(unir({mover(1, 4, 0.5, 0.3, 0.5, 0.55, 0.5), {levantar(1.52)}}));
+  EXPECT_EQ(b.reconocedor.toque().inicio, 1);
+  EXPECT_EQ(b.reconocedor.toque().disparos, 3u);
+  EXPECT_EQ(b.reconocedor.toque().descarte, Regla::deriva);
+  // A tap that fired ruled out nothing.
+  b.enviar({cuadro(2, 3, 0.5, 0.5), levantar(2.1)});
+  EXPECT_EQ(b.reconocedor.toque().disparos, 1u);
+  EXPECT_EQ(b.reconocedor.toque().descarte, Regla::ninguna);
+  EXPECT_EQ(b.reconocedor.toque().regla, Regla::ninguna);
+}
+
 TEST(ReconocedorGestos, DedosActualesSigueAlMaximoDeLaSecuencia) {
   BancoGestos b;
   b.enviar({cuadro(0, 2, 0.5, 0.5)});

@@ -168,21 +168,98 @@ class ComandoGrabacionTest : public ::testing::Test {
   posix::prueba::VariableEntorno xdg{"XDG_CONFIG_HOME", tmp.ruta()};
 };
 
-TEST_F(ComandoGrabacionTest, UnaLineaJsonPorToqueConElMotivo) {
+TEST_F(ComandoGrabacionTest, UnaLineaJsonPorToqueConElMotivoYUnResumen) {
   auto s = grabacion({datos("toques.evemu")});
   EXPECT_EQ(s.estado, 0) << s.err;
+  // The recording's first event is at 1 s: the times count from there.
   EXPECT_EQ(s.out,
-            "{\"inicio\":1.0,\"fin\":1.16,\"dedos\":3,\"dx\":0.0,\"dy\":0.0,\"acciones\":[{"
-            "\"accion\":\"clickMedioSintetico\"}]}\n"
-            "{\"inicio\":2.0,\"fin\":2.16,\"dedos\":4,\"dx\":0.0,\"dy\":0.0,\"acciones\":[{"
-            "\"accion\":\"teclaMultimedia\",\"tipo\":16}]}\n"
-            "{\"inicio\":3.0,\"fin\":3.46,\"dedos\":3,\"dx\":0.0,\"dy\":0.0,\"acciones\":[],"
+            "{\"inicio\":0.0,\"fin\":0.16,\"dedos\":3,\"dx\":0.0,\"dy\":0.0,\"acciones\":[{"
+            "\"accion\":\"clickMedioSintetico\",\"palabras\":\"click del medio\"}]}\n"
+            "{\"inicio\":1.0,\"fin\":1.16,\"dedos\":4,\"dx\":0.0,\"dy\":0.0,\"acciones\":[{"
+            "\"accion\":\"teclaMultimedia\",\"tipo\":16,\"palabras\":\"pausa / reproduce\"}]}\n"
+            "{\"inicio\":2.0,\"fin\":2.46,\"dedos\":3,\"dx\":0.0,\"dy\":0.0,\"acciones\":[],"
             "\"regla\":\"lento\",\"motivo\":\"demasiado lento para un toque: 0.46 s desde que se "
             "apoyó el dedo 3 (hasta 0.30 s)\"}\n"
-            "{\"inicio\":4.0,\"fin\":4.11,\"dedos\":3,\"dx\":0.07,\"dy\":0.0,\"acciones\":[],"
+            "{\"inicio\":3.0,\"fin\":3.11,\"dedos\":3,\"dx\":0.07,\"dy\":0.0,\"acciones\":[],"
             "\"regla\":\"deriva\",\"motivo\":\"se corrió 0.07, más que los 0.05 que admite un "
-            "toque\"}\n");
+            "toque\"}\n"
+            "{\"resumen\":{\"toques\":5,\"conGesto\":2,\"acciones\":2,\"reglas\":{\"pocosDedos\":1,"
+            "\"lento\":1,\"deriva\":1}}}\n");
   EXPECT_EQ(s.err, "");
+  // The recording's own times, in fields of their own.
+  s = grabacion({"--absoluto", datos("toques.evemu")});
+  EXPECT_TRUE(
+      s.out.starts_with("{\"inicio\":0.0,\"fin\":0.16,\"inicioAbsoluto\":1.0,"
+                        "\"finAbsoluto\":1.16,\"dedos\":3,"))
+      << s.out;
+}
+
+TEST_F(ComandoGrabacionTest, LegibleConEncabezadoPalabrasYResumen) {
+  auto s = grabacion({"--legible", "--todos", "--absoluto", datos("toques.evemu")});
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(
+      s.out,
+      "  inicio      fin  inicio absoluto    fin absoluto  dedos       dx    dy  resultado\n"
+      "   0.000    0.160            1.000           1.160  3 dedos  +0.00 +0.00  click del "
+      "medio (clickMedioSintetico)\n"
+      "   1.000    1.160            2.000           2.160  4 dedos  +0.00 +0.00  pausa / "
+      "reproduce (teclaMultimedia 16)\n"
+      "   2.000    2.460            3.000           3.460  3 dedos  +0.00 +0.00  nada (lento): "
+      "demasiado lento para un toque: 0.46 s desde que se apoyó el dedo 3 (hasta 0.30 s)\n"
+      "   3.000    3.110            4.000           4.110  3 dedos  +0.07 +0.00  nada (deriva): "
+      "se corrió 0.07, más que los 0.05 que admite un toque\n"
+      "   4.000    4.310            5.000           5.310  2 dedos  +0.00 -0.20  nada "
+      "(pocosDedos): con 2 dedos no hay gesto\n"
+      "Resumen: 5 toques; 2 con gesto (2 acciones); 3 sin gesto: pocosDedos 1, lento 1, "
+      "deriva 1.\n");
+  // The same action in a row is told once, with how many; the touches of two fingers left out
+  // are told of.
+  s = grabacion({"--legible", datos("deslizamientos.evemu")});
+  EXPECT_NE(s.out.find("  3 dedos  +0.00 +0.20  2 × brillo + (teclaMultimedia 2)\n"),
+            std::string::npos)
+      << s.out;
+  s = grabacion({"--legible", datos("toques.evemu")});
+  EXPECT_TRUE(
+      s.out.ends_with("Resumen: 5 toques; 2 con gesto (2 acciones); 3 sin gesto: pocosDedos "
+                      "1, lento 1, deriva 1. Los toques de uno o dos dedos se ven con "
+                      "--todos.\n"))
+      << s.out;
+}
+
+TEST_F(ComandoGrabacionTest, SinToquesDeTresDedosLoDiceEnLugarDeCallar) {
+  const std::string cabecera = "N: x\nA: 2f 0 4 0 0 0\nA: 35 0 1000\nA: 36 0 1000\n";
+  const std::string unDedo =
+      "E: 1.000000 0003 0039 1\nE: 1.000000 0003 0035 500\nE: 1.000000 0003 0036 500\n"
+      "E: 1.000000 0000 0000 0\nE: 1.100000 0003 0039 -1\nE: 1.100000 0000 0000 0\n";
+  posix::prueba::escribirArchivo(tmp.ruta() + "/un-dedo.evemu", cabecera + unDedo);
+  posix::prueba::escribirArchivo(tmp.ruta() + "/sin-toques.evemu",
+                                 cabecera + "E: 1.000000 0000 0000 0\n");
+  struct Caso {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  for (const auto& c : std::vector<Caso>{
+           {{"--legible", "un-dedo.evemu"},
+            "Solo hay toques de uno o dos dedos, que nunca son gestos; --todos los muestra.\n"
+            "Resumen: 1 toque; 0 con gesto; 1 sin gesto: pocosDedos 1.\n"},
+           {{"--legible", "--todos", "un-dedo.evemu"},
+            "  inicio      fin  dedos       dx    dy  resultado\n"
+            "   0.000    0.100  1 dedo   +0.00 +0.00  nada (pocosDedos): con 1 dedo no hay gesto\n"
+            "Resumen: 1 toque; 0 con gesto; 1 sin gesto: pocosDedos 1.\n"},
+           {{"un-dedo.evemu"},
+            "{\"resumen\":{\"toques\":1,\"conGesto\":0,\"acciones\":0,\"reglas\":{"
+            "\"pocosDedos\":1}}}\n"},
+           {{"--legible", "sin-toques.evemu"},
+            "La grabación no tiene toques.\nResumen: 0 toques.\n"},
+           {{"sin-toques.evemu"},
+            "{\"resumen\":{\"toques\":0,\"conGesto\":0,\"acciones\":0,\"reglas\":{}}}\n"},
+       }) {
+    auto args = c.args;
+    args.back() = tmp.ruta() + "/" + args.back();
+    auto s = grabacion(args);
+    EXPECT_EQ(s.estado, 0) << s.err;
+    EXPECT_EQ(s.out, c.out);
+  }
 }
 
 TEST_F(ComandoGrabacionTest, LosAjustesGuardadosCuentanSalvoConOmision) {
@@ -190,11 +267,11 @@ TEST_F(ComandoGrabacionTest, LosAjustesGuardadosCuentanSalvoConOmision) {
   posix::prueba::escribirArchivo(tmp.ruta() + "/tramola/com.quorvane.Tramola.json",
                                  "{\"gestoClickMedio\": false}");
   auto s = grabacion({"--legible", datos("toques.evemu")});
-  EXPECT_NE(s.out.find("nada: gestoClickMedio está apagado"), std::string::npos) << s.out;
-  s = grabacion({"--legible", "--omision", "--todos", datos("toques.evemu")});
-  EXPECT_NE(s.out.find("  3 dedos  +0.00 +0.00  clickMedioSintetico\n"), std::string::npos)
+  EXPECT_NE(s.out.find("nada (interruptorApagado): gestoClickMedio está apagado"),
+            std::string::npos)
       << s.out;
-  EXPECT_NE(s.out.find("  2 dedos  +0.00 -0.20  nada: con 2 dedos no hay gesto\n"),
+  s = grabacion({"--legible", "--omision", "--todos", datos("toques.evemu")});
+  EXPECT_NE(s.out.find("  3 dedos  +0.00 +0.00  click del medio (clickMedioSintetico)\n"),
             std::string::npos)
       << s.out;
 }
@@ -245,6 +322,39 @@ TEST_F(ComandoGrabacionTest, ErroresDeUsoYDeArchivo) {
     auto s = grabacion(c.args);
     EXPECT_EQ(s.estado, c.estado) << c.err;
     EXPECT_NE(s.err.find(c.err), std::string::npos) << s.err;
+    EXPECT_EQ(s.out, "");
+  }
+}
+
+TEST_F(ComandoGrabacionTest, LoQueNoEsUnaGrabacionDiceQueFormatosSeLeen) {
+  const std::string formatos =
+      "tramola grabacion: no se reconoce como grabación de touchpad: se leen el texto de "
+      "evemu-record y el YAML de libinput record\n";
+  posix::prueba::escribirArchivo(tmp.ruta() + "/nota.txt", "hola\n");
+  posix::prueba::escribirArchivo(tmp.ruta() + "/vacio", "");
+  posix::prueba::escribirArchivo(tmp.ruta() + "/binario", std::string("\x7f"
+                                                                      "ELF\x02\x01\0\0",
+                                                                      8));
+  // Refused once its touchpad was known: a recording, if a broken one.
+  posix::prueba::escribirArchivo(tmp.ruta() + "/rota-al-final.evemu",
+                                 leer(datos("toques.evemu")) + "E: 9.5 0000 0000 0\n");
+  struct Caso {
+    std::string archivo;
+    std::string motivo;
+    bool esGrabacion;
+  };
+  for (const auto& c : std::vector<Caso>{
+           {"nota.txt", "línea 1: se esperaba un mapa", false},
+           {"vacio", "la grabación está vacía", false},
+           {"binario", "línea 1: carácter no admitido (U+007F)", false},
+           {"rota-al-final.evemu", "un evento es", true},
+       }) {
+    const std::string ruta = tmp.ruta() + "/" + c.archivo;
+    auto s = grabacion({ruta});
+    EXPECT_EQ(s.estado, 2) << c.archivo;
+    EXPECT_TRUE(s.err.starts_with("tramola grabacion: " + ruta + ": ")) << s.err;
+    EXPECT_NE(s.err.find(c.motivo), std::string::npos) << s.err;
+    EXPECT_EQ(s.err.ends_with(formatos), !c.esGrabacion) << s.err;
     EXPECT_EQ(s.out, "");
   }
 }
