@@ -7,7 +7,8 @@ PAQUETES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchm
             libyaml-dev xvfb dbus python3-dbusmock \
             qt6-base-dev qt6-svg-dev xauth fonts-dejavu-core \
             dpkg-dev file fakeroot lintian systemd \
-            clang libclang-rt-14-dev llvm-14
+            clang libclang-rt-14-dev llvm-14 \
+            libatspi2.0-dev at-spi2-core libxrandr-dev libxext-dev openbox zenity xclip xterm
 PRESET   ?= release
 BUILD    := build/$(PRESET)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

@@ -13,6 +13,7 @@
 #include "app/aplicacion.h"
 #include "app/vistas/facilidades_vistas.h"
 #include "main/pedido_ajustes.h"
+#include "ui/qt/aviso_qt.h"
 #include "ui/qt/bandeja_qt.h"
 #include "ui/qt/ventana_ajustes.h"
 
@@ -95,7 +96,9 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
   });
 
   qt::FacilidadesQt toolkit(p.posix.catalogoApps);
-  Plataforma plataforma = plataformaEscritorio(p, toolkit);
+  // The bubble is placed in root coordinates, from the primary monitor of the moment.
+  qt::AvisosQt avisos([&p](const Rect& r) { return linux_::plataformaARaiz(r, p.pantallas->primario()); });
+  Plataforma plataforma = reemplazar(plataformaEscritorio(p, toolkit), avisos.reemplazos());
   p.posix.preferencias.vigilar(bucle);
   p.conectarAlBucle();
   // Without the display there is nothing left to serve: stop in order, as on the session's end.

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "backends/linux/accesibilidad_linux.h"
 #include "backends/linux/conexion_x11.h"
 #include "backends/linux/despertar_logind.h"
 #include "backends/linux/dock_linux.h"
 #include "backends/linux/eventos_x11.h"
+#include "backends/linux/lista_ventanas_x11.h"
 #include "backends/linux/multitouch_linux.h"
 #include "backends/posix/plataforma_posix.h"
 #include "platform/plataforma.h"
@@ -49,6 +51,12 @@ class PlataformaLinux {
   std::unique_ptr<ConexionX11> conexion;
   std::unique_ptr<EventosX11> eventos;
   DockLinux dock;
+  // Windows, screens and the applications' accessibility trees.
+  std::unique_ptr<VentanasEwmh> ventanas;
+  std::unique_ptr<PantallasX11> pantallas;
+  std::unique_ptr<ListaVentanasX11> listaVentanas;
+  std::unique_ptr<ArbolAtspi> arbolAtspi;
+  std::unique_ptr<AccesibilidadLinux> accesibilidad;
 
  private:
   PlataformaLinux();

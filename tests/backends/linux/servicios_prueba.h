@@ -72,6 +72,21 @@ class Hijo {
   Hijo(const Hijo&) = delete;
   Hijo& operator=(const Hijo&) = delete;
   bool vivo() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  // Its exit status once it ends by itself within `segundos`; none while it goes on.
+  std::optional<int> esperarFin(double segundos) {
+    auto limite = std::chrono::steady_clock::now() + std::chrono::duration<double>(segundos);
+    while (pid_ > 0) {
+      int estado = 0;
+      if (::waitpid(pid_, &estado, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
+      }
+      if (std::chrono::steady_clock::now() >= limite) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+  }
 
   // The first line the child writes on fd 3, waiting up to `segundos`.
   std::optional<std::string> primeraLinea(double segundos) {

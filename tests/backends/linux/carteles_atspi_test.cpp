@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "accessibility/acceso_ax.h"
+#include "accessibility/carteles_esc.h"
+#include "backends/linux/accesibilidad_linux.h"
+#include "backends/linux/escritorio_prueba.h"
+#include "backends/linux/lista_ventanas_x11.h"
+#include "backends/posix/ausentes_posix.h"
+#include "engine/ajustes_motor.h"
+#include "engine/despachador.h"
+
+namespace tramola::linux_ {
+namespace {
+
+using prueba::esperarQue;
+using prueba::existe;
+using prueba::Hijo;
+
+constexpr const char* kZenity = "/usr/bin/zenity";
+constexpr const char* kLanzadorA11y = "/usr/libexec/at-spi-bus-launcher";
+
+// A main queue that runs nothing: the test presses by itself.
+class ColaQuieta final : public ColaPrincipal {
+ public:
+  void publicar(Tarea) override {}
+  void publicarTras(double, Tarea) override {}
+  Suscripcion temporizadorRepetido(double, Tarea) override { return {}; }
+  std::unique_ptr<ColaSerie> crearColaSerie(const std::string&) override { return nullptr; }
+};
+
+// The desktop with its accessibility bus: a session bus of its own, the launcher of the
+// accessibility bus on it, and a GTK dialog (zenity) that registers there.
+class CartelesAtspi : public prueba::EscritorioPrueba {
+ protected:
+  void SetUp() override {
+    for (const char* p : {kZenity, kLanzadorA11y, prueba::BusPrivado::kDbusDaemon}) {
+      if (!existe(p)) GTEST_SKIP() << "falta " << p << " (paquetes zenity, at-spi2-core, dbus)";
+    }
+    EscritorioPrueba::SetUp();
+    if (!preparada()) return;
+    bus.emplace();
+    ASSERT_FALSE(bus->direccion().empty()) << "el bus de sesión no arrancó";
+    sesion.emplace("DBUS_SESSION_BUS_ADDRESS", bus->direccion());
+    lanzador.emplace(std::vector<std::string>{kLanzadorA11y, "--launch-immediately"},
+                     std::vector<std::string>{}, false, true);
+    ASSERT_TRUE(bus->esperarNombre("org.a11y.Bus")) << "no arrancó el bus de accesibilidad";
+    arbol = std::make_unique<ArbolAtspi>(registro);
+    ax = std::make_unique<AccesibilidadLinux>(*ventanas, *pantallas, *arbol);
+    lista = std::make_unique<ListaVentanasX11>(*ventanas, *pantallas);
+    frente = std::make_unique<prueba::FrenteX11>(*ventanas);
+    acceso = std::make_unique<AccesoAX>(*ax, *lista, *frente, eventos);
+    carteles = std::make_unique<CartelesEsc>(*acceso, *frente, ajustes, despachador);
+  }
+  void TearDown() override {
+    carteles.reset();
+    acceso.reset();
+    if (ax) {
+      EXPECT_EQ(ax->referenciasVivas(), 0) << "quedaron elementos sin soltar";
+    }
+    ax.reset();
+    dialogo.reset();
+    lanzador.reset();
+    sesion.reset();
+    bus.reset();
+    EscritorioPrueba::TearDown();
+  }
+
+  // A question dialog with "Actualizar" and `cancelar`, in front and readable over AT-SPI.
+  void abrirDialogo(const std::string& cancelar) {
+    dialogo.emplace(std::vector<std::string>{kZenity, "--question", "--title=Actualización",
+                                             "--text=Hay una versión nueva",
+                                             "--ok-label=Actualizar", "--cancel-label=" + cancelar},
+                    std::vector<std::string>{}, false, true);
+    ASSERT_TRUE(esperarQue([&] {
+      VentanaX a = ventanas->activa();
+      return a != 0 && ventanas->pid(a) == dialogo->pid();
+    })) << "el diálogo no pasó al frente";
+    ASSERT_TRUE(esperarQue([&] { return static_cast<bool>(arbol->aplicacion(dialogo->pid(), 1)); }))
+        << "el diálogo no apareció en el bus de accesibilidad";
+  }
+
+  std::optional<prueba::BusPrivado> bus;
+  std::optional<posix::prueba::VariableEntorno> sesion;
+  std::optional<Hijo> lanzador, dialogo;
+  posix::EventosAusentes eventos;
+  AjustesMotor ajustes;
+  ColaQuieta cola;
+  Despachador despachador{cola};
+  std::unique_ptr<ArbolAtspi> arbol;
+  std::unique_ptr<AccesibilidadLinux> ax;
+  std::unique_ptr<ListaVentanasX11> lista;
+  std::unique_ptr<prueba::FrenteX11> frente;
+  std::unique_ptr<AccesoAX> acceso;
+  std::unique_ptr<CartelesEsc> carteles;
+};
+
+TEST_F(CartelesAtspi, EscPulsaElBotonQueDescartaYElDialogoTermina) {
+  abrirDialogo("Ahora no");
+  auto analisis = carteles->analizarCartel();
+  ASSERT_EQ(analisis.decision, DecisionCartel::descartar);
+  EXPECT_EQ(acceso->leerTextoAX(analisis.boton, ax::kTitulo), "Ahora no");
+  EXPECT_EQ(acceso->leerTextoAX(analisis.boton, ax::kRol), "AXButton");
+  carteles->pulsarBoton(std::move(analisis.boton));
+  // zenity answers "no" with status 1.
+  EXPECT_EQ(dialogo->esperarFin(10), 1);
+}
+
+TEST_F(CartelesAtspi, SinBotonQueDescarteOSinCartelEscSigueDeLargo) {
+  abrirDialogo("Volver");  // not a dismissing title
+  EXPECT_EQ(carteles->analizarCartel().decision, DecisionCartel::ninguna);
+  EXPECT_FALSE(dialogo->esperarFin(0.2)) << "el diálogo no debía cerrarse";
+  // A plain window in front: not an alert.
+  auto v = abrirVentana({40, 40, 200, 150}, "documento");
+  EXPECT_EQ(carteles->analizarCartel().decision, DecisionCartel::ninguna);
+}
+
+TEST_F(CartelesAtspi, LaAplicacionQueTerminaAMitadDaFallosNoUnCorte) {
+  abrirDialogo("Ahora no");
+  auto app = ax->elementoAplicacion(dialogo->pid());
+  auto ventana = acceso->copiarElemento(app, ax::kVentanaEnfocada);
+  ASSERT_TRUE(ventana);
+  auto hijos = acceso->hijos(ventana);
+  ASSERT_TRUE(hijos && !hijos->empty());
+  auto analisis = carteles->analizarCartel();
+  ASSERT_TRUE(analisis.boton);
+  ::kill(dialogo->pid(), SIGKILL);
+  ASSERT_TRUE(dialogo->esperarFin(10));
+  // The window, its children and the button all answer with failures now.
+  for (auto atributo : {ax::kRol, ax::kTitulo, ax::kPosicion, ax::kHijos}) {
+    EXPECT_NE(ax->copiarAtributo(ventana, atributo).resultado, ResultadoAX::exito) << atributo;
+  }
+  const ElementoAX* hijo = (*hijos)[0].como<ElementoAX>();
+  ASSERT_TRUE(hijo);
+  EXPECT_NE(ax->copiarAtributo(*hijo, ax::kRol).resultado, ResultadoAX::exito);
+  EXPECT_EQ(ax->realizarAccion(analisis.boton, ax::kPulsar), ResultadoAX::fallo);
+  EXPECT_EQ(ax->copiarAtributo(app, ax::kVentanaEnfocada).resultado, ResultadoAX::fallo);
+  EXPECT_EQ(carteles->analizarCartel().decision, DecisionCartel::ninguna);
+}
+
+}  // namespace
+}  // namespace tramola::linux_
