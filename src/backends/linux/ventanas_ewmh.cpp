@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "backends/linux/propiedades_x11.h"
 
@@ -69,6 +71,8 @@ enum Atomo {
 // Pagers and tools ask as source 2: the window manager obeys them as it obeys the user.
 constexpr long kFuenteHerramienta = 2;
 constexpr long kQuitar = 0, kAgregar = 1;
+// How long a move waits for a maximised or full-screen window to leave that state.
+constexpr auto kEsperaEstado = std::chrono::milliseconds(250);
 
 }  // namespace
 
@@ -230,9 +234,22 @@ bool VentanasEwmh::moverRedimensionar(VentanaX v, std::optional<Punto> posicion,
                                       std::optional<Tamano> tamano) {
   auto e = estado(v);
   if (!e) return false;
+  bool maximizada = e->maximizadaVertical || e->maximizadaHorizontal;
   if (e->pantallaCompleta) cambiarEstado(v, kQuitar, (*a_)[kCompleta], 0);
-  if (e->maximizadaVertical || e->maximizadaHorizontal) {
-    cambiarEstado(v, kQuitar, (*a_)[kMaxVertical], (*a_)[kMaxHorizontal]);
+  if (maximizada) cambiarEstado(v, kQuitar, (*a_)[kMaxVertical], (*a_)[kMaxHorizontal]);
+  if (e->pantallaCompleta || maximizada) {
+    // The frame's decorations come back with the state: the size below needs them, so the
+    // window manager is given a moment to leave it.
+    auto limite = std::chrono::steady_clock::now() + kEsperaEstado;
+    for (;;) {
+      auto ahora = estado(v);
+      if (!ahora) return false;
+      if (!ahora->pantallaCompleta && !ahora->maximizadaVertical && !ahora->maximizadaHorizontal) {
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= limite) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
   // North-west gravity: x and y place the frame's top-left corner; width and height are the
   // client's, so the decorations come off the frame's size.

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 #include <cmath>
@@ -90,6 +91,11 @@ PanelAvisoQt::PanelAvisoQt(const ContenidoAviso& contenido, QRect marco)
   }
   ventana_->setGeometry(marco);
   ventana_->setFixedSize(marco.size());
+  // Without a compositing manager nothing is translucent: the window's shape keeps the corners
+  // round all the same.
+  QPainterPath contorno;
+  contorno.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(marco.size())), kRadio, kRadio);
+  ventana_->setMask(QRegion(contorno.toFillPolygon().toPolygon()));
 }
 
 PanelAvisoQt::~PanelAvisoQt() = default;

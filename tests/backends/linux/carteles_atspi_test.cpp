@@ -112,6 +112,7 @@ TEST_F(CartelesAtspi, SinBotonQueDescarteOSinCartelEscSigueDeLargo) {
   EXPECT_FALSE(dialogo->esperarFin(0.2)) << "el diálogo no debía cerrarse";
   // A plain window in front: not an alert.
   auto v = abrirVentana({40, 40, 200, 150}, "documento");
+  ASSERT_TRUE(v) << "openbox no tomó la ventana";
   EXPECT_EQ(carteles->analizarCartel().decision, DecisionCartel::ninguna);
 }
 

@@ -15,8 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "backends/linux/conexion_prueba.h"
+#include "backends/linux/conexion_x11.h"
 #include "backends/linux/pantallas_x11.h"
+#include "backends/linux/servicios_prueba.h"
 #include "backends/linux/ventanas_ewmh.h"
 #include "backends/posix/utiles_posix.h"
 #include "platform/espacio_trabajo.h"
@@ -116,30 +117,38 @@ class FrenteX11 final : public EspacioTrabajo {
   const VentanasEwmh& v_;
 };
 
-// Tramola's X connection on an X server of its own with openbox managing its windows (skipped
-// without openbox).
-class EscritorioPrueba : public ConexionPrueba {
- protected:
-  void SetUp() override {
-    if (!existe(kOpenbox)) GTEST_SKIP() << "falta openbox (paquete openbox)";
-    ConexionPrueba::SetUp();
-    if (!preparada()) return;
-    // Every client the test starts (openbox first) goes to this server.
+// An X server of its own (Xvfb) with openbox managing its windows, and Tramola's X connection
+// to it. Every client started meanwhile goes to this server ($DISPLAY).
+class EscritorioX {
+ public:
+  // Empty when the desktop is ready; why not otherwise.
+  std::string arrancar() {
+    servidor.emplace();
+    if (servidor->nombre().empty()) return "Xvfb no arrancó";
+    std::string error;
+    conexion = ConexionX11::abrir(servidor->nombre(), registro, error);
+    if (!conexion) return error;
+    dpy = conexion->pantalla();
     pantallaX.emplace("DISPLAY", servidor->nombre());
     gestor.emplace(std::vector<std::string>{kOpenbox, "--sm-disable"}, std::vector<std::string>{},
                    false, true);
     ventanas = std::make_unique<VentanasEwmh>(*conexion);
     pantallas = std::make_unique<PantallasX11>(*ventanas);
-    ASSERT_TRUE(esperarQue([&] {
-      return ventanas->cardinales(ventanas->raiz(), "_NET_WORKAREA").has_value();
-    })) << "openbox no arrancó";
-    ASSERT_TRUE(esperarGestor()) << "openbox no toma ventanas";
+    if (!esperarQue(
+            [&] { return ventanas->cardinales(ventanas->raiz(), "_NET_WORKAREA").has_value(); })) {
+      return "openbox no arrancó";
+    }
+    if (!esperarGestor()) return "openbox no toma ventanas";
+    return {};
   }
-  void TearDown() override {
+  // In the reverse order of the start.
+  void detener() {
     pantallas.reset();
     ventanas.reset();
     gestor.reset();
     pantallaX.reset();
+    conexion.reset();
+    servidor.reset();
   }
 
   // Openbox can sleep through requests that came while it started, until the next event wakes
@@ -165,7 +174,8 @@ class EscritorioPrueba : public ConexionPrueba {
     return false;
   }
 
-  // A new client window, once openbox manages it and it has the focus.
+  // A new client window, once openbox manages it and it has the focus; none when openbox did
+  // not take it.
   std::unique_ptr<VentanaPrueba> abrirVentana(Rect marco = {40, 40, 200, 150},
                                               std::string titulo = "prueba") {
     VentanaPrueba::Opciones o;
@@ -191,7 +201,7 @@ class EscritorioPrueba : public ConexionPrueba {
       ventanas->activar(v->id());
       lista = esperarQue([&] { return ventanas->activa() == v->id(); });
     }
-    EXPECT_TRUE(lista) << "openbox no tomó la ventana " << o.titulo;
+    if (!lista) return nullptr;
     return v;
   }
   // Waits until the window's frame is `esperado`; the frame it has otherwise.
@@ -200,10 +210,27 @@ class EscritorioPrueba : public ConexionPrueba {
     return ventanas->marco(v);
   }
 
+  std::optional<ServidorX> servidor;
+  posix::prueba::RegistroMemoria registro;
+  std::unique_ptr<ConexionX11> conexion;
+  Display* dpy = nullptr;
   std::optional<posix::prueba::VariableEntorno> pantallaX;
   std::optional<Hijo> gestor;
   std::unique_ptr<VentanasEwmh> ventanas;
   std::unique_ptr<PantallasX11> pantallas;
+};
+
+// The desktop above for one test (skipped without Xvfb or openbox).
+class EscritorioPrueba : public ::testing::Test, public EscritorioX {
+ protected:
+  void SetUp() override {
+    if (!existe(ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
+    if (!existe(kOpenbox)) GTEST_SKIP() << "falta openbox (paquete openbox)";
+    auto motivo = arrancar();
+    ASSERT_TRUE(motivo.empty()) << motivo;
+  }
+  void TearDown() override { detener(); }
+  bool preparada() const { return !IsSkipped() && !HasFatalFailure(); }
 };
 
 }  // namespace tramola::linux_::prueba

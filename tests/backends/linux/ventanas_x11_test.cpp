@@ -151,6 +151,7 @@ class ArregloX11 : public EscritorioPrueba {
 
 TEST_F(ArregloX11, MitadesLlenarYVolverEnUnaVentanaReal) {
   auto v = abrirVentana();
+  ASSERT_TRUE(v) << "openbox no tomó la ventana";
   struct Paso {
     const char* nombre;
     std::function<void()> accion;
@@ -185,6 +186,7 @@ TEST_F(ArregloX11, MitadesLlenarYVolverEnUnaVentanaReal) {
 
 TEST_F(ArregloX11, UnaVentanaMaximizadaOPantallaCompletaSeAcomodaIgual) {
   auto v = abrirVentana();
+  ASSERT_TRUE(v) << "openbox no tomó la ventana";
   auto ventana = acceso->ventanaEnfocada(false, false).ventana;
   ASSERT_TRUE(ventana);
   ASSERT_EQ(ax->fijarAtributo(ventana, ax::kPantallaCompleta, true), ResultadoAX::exito);
@@ -202,6 +204,7 @@ TEST_F(ArregloX11, ConDosMonitoresLasMitadesSonLasDelMonitorDeLaVentana) {
   EXPECT_EQ(p[0].marco, (Rect{0, 0, 320, 480}));
   EXPECT_EQ(p[1].marco, (Rect{320, 0, 320, 480}));
   auto v = abrirVentana({400, 100, 160, 120});
+  ASSERT_TRUE(v) << "openbox no tomó la ventana";
   // On the right monitor, wherever openbox placed it.
   ventanas->moverRedimensionar(v->id(), Punto{400, 100}, std::nullopt);
   ASSERT_TRUE(prueba::esperarQue([&] { return ventanas->marco(v->id())->x == 400; }));
@@ -214,6 +217,7 @@ TEST_F(ArregloX11, ConDosMonitoresLasMitadesSonLasDelMonitorDeLaVentana) {
 
 TEST_F(ArregloX11, UnPanelConReservaQuedaFueraDelAreaVisible) {
   auto panel = abrirPanel({0, 440, 640, 40}, {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 639});
+  ASSERT_TRUE(panel) << "openbox no tomó la ventana";
   ASSERT_TRUE(prueba::esperarQue([&] {
     auto w = ventanas->cardinales(ventanas->raiz(), "_NET_WORKAREA");
     return w && w->size() >= 4 && (*w)[3] == 440;
@@ -223,6 +227,7 @@ TEST_F(ArregloX11, UnPanelConReservaQuedaFueraDelAreaVisible) {
   // Platform coordinates: y up from the bottom, where the panel is.
   EXPECT_EQ(p[0].visible, (Rect{0, 40, 640, 440}));
   auto v = abrirVentana();
+  ASSERT_TRUE(v) << "openbox no tomó la ventana";
   arreglo->maximizarVentana();
   EXPECT_EQ(esperarMarco(v->id(), {0, 0, 640, 440}), (Rect{0, 0, 640, 440}));
 
@@ -250,6 +255,7 @@ TEST_F(ArregloX11, UnPanelConReservaQuedaFueraDelAreaVisible) {
 
 TEST_F(ArregloX11, UnaVentanaQueSeFueDaFallosYNingunErrorX) {
   auto v = abrirVentana();
+  ASSERT_TRUE(v) << "openbox no tomó la ventana";
   auto ventana = acceso->ventanaEnfocada(false, false).ventana;
   ASSERT_TRUE(ventana);
   v->cerrar();
