@@ -5,9 +5,11 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QScreen>
 #include <QTimer>
 #include <deque>
+#include <fstream>
 // After Qt and the standard headers: Xlib's macros clash with their names.
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
@@ -17,7 +19,10 @@
 #include "backends/posix/archivos_posix.h"
 #include "backends/posix/ausentes_posix.h"
 #include "backends/posix/utiles_posix.h"
+#include "backends/posix/bucle_posix.h"
+#include "engine/ajustes_motor.h"
 #include "files/atajos_archivos.h"
+#include "files/copia_descarga.h"
 #include "files/globo.h"
 #include "files/textos.h"
 #include "ui/qt/aviso_qt.h"
@@ -205,6 +210,38 @@ TEST_F(GloboQt, UnAtajoSinDestinoLoDiceEnLaBurbujaYLaNuevaReemplazaALaAnterior) 
   }
   EXPECT_EQ(visibles, 1) << "la burbuja anterior sigue a la vista";
   capturar(w, "globo-no-encuentro");
+}
+
+// The whole copy on the desktop's run loop, as the application runs it: the folder is read on
+// the loop's serial queue, the clipboard and the bubble are set back on the loop.
+TEST_F(GloboQt, LaUltimaDescargaQuedaEnElPortapapelesYLoDiceLaBurbuja) {
+  if (::access("/usr/bin/xclip", X_OK) != 0) GTEST_SKIP() << "falta xclip (paquete xclip)";
+  posix::prueba::CarpetaTemporal descargas;
+  std::ofstream(descargas.ruta() + "/viejo.txt") << "a";
+  ::usleep(20000);  // birth times a little apart
+  std::ofstream(descargas.ruta() + "/factura marzo.pdf") << "b";
+  std::ofstream(descargas.ruta() + "/a medias.crdownload") << "c";
+  posix::BuclePosix bucle;
+  QSocketNotifier listo(bucle.descriptor(), QSocketNotifier::Read);
+  QObject::connect(&listo, &QSocketNotifier::activated, [&bucle] { bucle.atender(); });
+  posix::ArchivosPosix archivos;
+  qt::PortapapelesQt portapapeles;
+  Globo globoBucle(*paneles, medidor, *pantallas, bucle);
+  AjustesMotor ajustes;
+  ajustes.copiarUltimaDescarga.fijar(true);
+  ajustes.carpetaDescarga = descargas.ruta();
+  CopiaDescarga copia(ajustes, archivos, bucle, portapapeles, globoBucle);
+  copia.copiarDescargaReciente();
+  for (int i = 0; i < 100 && !globoVisible(); ++i) procesar(20);
+  QWidget* w = globoVisible();
+  ASSERT_TRUE(w) << "no apareció la burbuja";
+  EXPECT_EQ(textos(w), (QStringList{QString::fromUtf8(textos::kCopiado.data()), "factura marzo.pdf"}));
+  auto tipos = leerConXclip("TARGETS");
+  for (const char* t : {"text/uri-list", "x-special/gnome-copied-files", "UTF8_STRING"}) {
+    EXPECT_TRUE(tipos->split('\n').contains(t)) << t;
+  }
+  EXPECT_EQ(leerConXclip("text/uri-list")->toStdString(),
+            UrlArchivo{descargas.ruta() + "/factura marzo.pdf"}.texto() + "\r\n");
 }
 
 }  // namespace
