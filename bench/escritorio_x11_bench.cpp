@@ -45,6 +45,20 @@ class Escritorio : public prueba::EscritorioX {
     }
     motivo = arrancar();
     if (!motivo.empty()) return false;
+    // The accessibility bus from the start, as on a desktop: the half placement asks it for the
+    // application's menus before it places the window by geometry.
+    if (existe("/usr/libexec/at-spi-bus-launcher") && existe(prueba::BusPrivado::kDbusDaemon)) {
+      bus.emplace();
+      sesion.emplace("DBUS_SESSION_BUS_ADDRESS", bus->direccion());
+      lanzador.emplace(
+          std::vector<std::string>{"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
+          std::vector<std::string>{}, false, true);
+      if (!bus->esperarNombre("org.a11y.Bus")) {
+        lanzador.reset();
+        sesion.reset();
+        bus.reset();
+      }
+    }
     arbol = std::make_unique<ArbolAtspi>(registro);
     ax = std::make_unique<AccesibilidadLinux>(*ventanas, *pantallas, *arbol);
     lista = std::make_unique<ListaVentanasX11>(*ventanas, *pantallas);
@@ -87,22 +101,25 @@ class Escritorio : public prueba::EscritorioX {
         return false;
       }
     }
-    bus.emplace();
-    sesion.emplace("DBUS_SESSION_BUS_ADDRESS", bus->direccion());
-    lanzador.emplace(
-        std::vector<std::string>{"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
-        std::vector<std::string>{}, false, true);
-    if (!bus->esperarNombre("org.a11y.Bus")) {
-      motivo = "no arrancó el bus de accesibilidad";
+    if (!bus) {
+      motivo = "sin bus de accesibilidad";
       return false;
     }
     dialogo.emplace(
         std::vector<std::string>{"/usr/bin/zenity", "--question", "--text=Hay una versión nueva",
                                  "--ok-label=Actualizar", "--cancel-label=Ahora no"},
         std::vector<std::string>{}, false, true);
+    // In front, as the window a user just opened; openbox may leave the focus where it was.
+    VentanaX suya = 0;
+    esperarQue([&] {
+      for (VentanaX w : ventanas->pila()) {
+        if (ventanas->pid(w) == dialogo->pid()) suya = w;
+      }
+      return suya != 0;
+    });
+    if (suya != 0 && ventanas->activa() != suya) ventanas->activar(suya);
     bool listo = esperarQue([&] {
-      VentanaX a = ventanas->activa();
-      return a != 0 && ventanas->pid(a) == dialogo->pid() &&
+      return suya != 0 && ventanas->activa() == suya &&
              static_cast<bool>(arbol->aplicacion(dialogo->pid(), 1));
     });
     if (!listo) motivo = "el diálogo no pasó al frente";

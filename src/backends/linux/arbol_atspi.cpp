@@ -171,11 +171,30 @@ NodoAtspi ArbolAtspi::aplicacion(std::int32_t pid, float espera) {
       continue;
     }
     if (!app) continue;
-    e = nullptr;
-    guint p = atspi_accessible_get_process_id(app.get(), &e);
-    if (sinError(p, e) == static_cast<guint>(pid)) return app;
+    if (pidDe(app, espera) == pid) return app;
   }
   return {};
+}
+
+std::int32_t ArbolAtspi::pidDe(const NodoAtspi& app, float espera) {
+  // A connection's process never changes, and asking it is a message to the bus for each
+  // application on the desktop: kept by the connection's unique name.
+  const AtspiApplication* a = app.get()->parent.app;
+  std::string bus = a && a->bus_name ? a->bus_name : "";
+  if (!bus.empty()) {
+    if (auto it = pidPorBus_.find(bus); it != pidPorBus_.end()) return it->second;
+  }
+  fijarEspera(espera);
+  GError* e = nullptr;
+  guint p = atspi_accessible_get_process_id(app.get(), &e);
+  auto pid = sinError(p, e);
+  if (!pid) return 0;
+  if (!bus.empty()) {
+    // Names of connections that closed are never used again; the map only has to stay small.
+    if (pidPorBus_.size() >= kMaximoAplicaciones) pidPorBus_.clear();
+    pidPorBus_.emplace(bus, static_cast<std::int32_t>(*pid));
+  }
+  return static_cast<std::int32_t>(*pid);
 }
 
 std::optional<std::vector<NodoAtspi>> ArbolAtspi::hijos(const NodoAtspi& n, float espera) {

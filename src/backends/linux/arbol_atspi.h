@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,8 +100,12 @@ class ArbolAtspi {
   bool pulsar(const NodoAtspi& n, float espera);
 
  private:
+  static constexpr std::size_t kMaximoAplicaciones = 512;
+  std::int32_t pidDe(const NodoAtspi& app, float espera);
+
   RegistroSistema& registro_;
   std::optional<bool> disponible_;
+  std::map<std::string, std::int32_t> pidPorBus_;
 };
 
 }  // namespace tramola::linux_

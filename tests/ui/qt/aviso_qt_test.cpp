@@ -5,8 +5,8 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <deque>
 #include <fstream>
@@ -18,8 +18,8 @@
 #include "backends/linux/pantallas_x11.h"
 #include "backends/posix/archivos_posix.h"
 #include "backends/posix/ausentes_posix.h"
-#include "backends/posix/utiles_posix.h"
 #include "backends/posix/bucle_posix.h"
+#include "backends/posix/utiles_posix.h"
 #include "engine/ajustes_motor.h"
 #include "files/atajos_archivos.h"
 #include "files/copia_descarga.h"
@@ -235,7 +235,8 @@ TEST_F(GloboQt, LaUltimaDescargaQuedaEnElPortapapelesYLoDiceLaBurbuja) {
   for (int i = 0; i < 100 && !globoVisible(); ++i) procesar(20);
   QWidget* w = globoVisible();
   ASSERT_TRUE(w) << "no apareció la burbuja";
-  EXPECT_EQ(textos(w), (QStringList{QString::fromUtf8(textos::kCopiado.data()), "factura marzo.pdf"}));
+  EXPECT_EQ(textos(w),
+            (QStringList{QString::fromUtf8(textos::kCopiado.data()), "factura marzo.pdf"}));
   auto tipos = leerConXclip("TARGETS");
   for (const char* t : {"text/uri-list", "x-special/gnome-copied-files", "UTF8_STRING"}) {
     EXPECT_TRUE(tipos->split('\n').contains(t)) << t;
