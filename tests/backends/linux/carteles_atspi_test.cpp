@@ -17,6 +17,31 @@ using prueba::esperarQue;
 using prueba::existe;
 using prueba::Hijo;
 
+// Key bindings as toolkits write them, to the menu item's character and modifiers: the F5 reload
+// finds a browser's ⌘R item through these.
+TEST(AtajoDeCombinacion, ElAceleradorConControlComoComando) {
+  struct Caso {
+    const char* combinacion;
+    std::optional<AtajoMenu> atajo;
+  };
+  const Caso casos[] = {
+      {"_Q;<Alt>f:q;<Control>q", AtajoMenu{"Q", 0}},  // GTK: mnemonic;path;accelerator
+      {"<Control><Shift>r", AtajoMenu{"R", 1}},
+      {"Ctrl+Shift+R", AtajoMenu{"R", 1}},  // Qt's way
+      {"<Primary>r", AtajoMenu{"R", 0}},
+      {"<Control><Alt>Delete", AtajoMenu{"Delete", 2}},
+      {"<Alt>F4", AtajoMenu{"F4", 2 | 8}},  // no Control: not a command shortcut
+      {"F5", AtajoMenu{"F5", 8}},
+      {"Ctrl++", AtajoMenu{"+", 0}},
+      {"_Archivo;;", std::nullopt},  // a mnemonic alone
+      {"", std::nullopt},
+      {"<Hyper>x", std::nullopt},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(atajoDeCombinacion(c.combinacion), c.atajo) << c.combinacion;
+  }
+}
+
 constexpr const char* kZenity = "/usr/bin/zenity";
 constexpr const char* kLanzadorA11y = "/usr/libexec/at-spi-bus-launcher";
 
