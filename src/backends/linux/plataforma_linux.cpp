@@ -28,12 +28,6 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
   if (!p->conexion) return nullptr;
   p->eventos = EventosX11::abrir(*p->conexion, p->posix.reloj, p->posix.registro, motivo);
   if (!p->eventos) return nullptr;
-  p->ventanas = std::make_unique<VentanasEwmh>(*p->conexion);
-  p->pantallas = std::make_unique<PantallasX11>(*p->ventanas);
-  p->listaVentanas = std::make_unique<ListaVentanasX11>(*p->ventanas, *p->pantallas);
-  p->arbolAtspi = std::make_unique<ArbolAtspi>(p->posix.registro);
-  p->accesibilidad =
-      std::make_unique<AccesibilidadLinux>(*p->ventanas, *p->pantallas, *p->arbolAtspi);
   return p;
 }
 
@@ -42,6 +36,13 @@ PlataformaLinux::PlataformaLinux()
       dock(posix.preferencias, posix.procesos, posix.registro) {}
 
 Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
+  if (!ventanas) {
+    ventanas = std::make_unique<VentanasEwmh>(*conexion);
+    pantallas = std::make_unique<PantallasX11>(*ventanas);
+    listaVentanas = std::make_unique<ListaVentanasX11>(*ventanas, *pantallas);
+    arbolAtspi = std::make_unique<ArbolAtspi>(posix.registro);
+    accesibilidad = std::make_unique<AccesibilidadLinux>(*ventanas, *pantallas, *arbolAtspi);
+  }
   // The desktop's own facilities in place of the machine's absent ones, then the caller's.
   Plataforma escritorio = posix.plataforma({.multitouch = &multitouch,
                                             .eventos = eventos.get(),

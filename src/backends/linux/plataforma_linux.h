@@ -51,7 +51,7 @@ class PlataformaLinux {
   std::unique_ptr<ConexionX11> conexion;
   std::unique_ptr<EventosX11> eventos;
   DockLinux dock;
-  // Windows, screens and the applications' accessibility trees.
+  // Windows, screens and the applications' accessibility trees, made with the first bundle.
   std::unique_ptr<VentanasEwmh> ventanas;
   std::unique_ptr<PantallasX11> pantallas;
   std::unique_ptr<ListaVentanasX11> listaVentanas;
