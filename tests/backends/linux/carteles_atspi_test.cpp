@@ -44,6 +44,7 @@ TEST(AtajoDeCombinacion, ElAceleradorConControlComoComando) {
 
 constexpr const char* kZenity = "/usr/bin/zenity";
 constexpr const char* kLanzadorA11y = "/usr/libexec/at-spi-bus-launcher";
+constexpr const char* kVentanaMenus = VENTANA_MENUS_QT;
 
 // A main queue that runs nothing: the test presses by itself.
 class ColaQuieta final : public ColaPrincipal {
@@ -162,6 +163,22 @@ TEST_F(CartelesAtspi, LaAplicacionQueTerminaAMitadDaFallosNoUnCorte) {
   EXPECT_EQ(ax->realizarAccion(analisis.boton, ax::kPulsar), ResultadoAX::fallo);
   EXPECT_EQ(ax->copiarAtributo(app, ax::kVentanaEnfocada).resultado, ResultadoAX::fallo);
   EXPECT_EQ(carteles->analizarCartel().decision, DecisionCartel::ninguna);
+}
+
+// The F5 reload's path on a real menu bar: the item whose key binding is Control+R (the command
+// key here) is found through the menu-bar item and its menu, and pressed.
+TEST_F(CartelesAtspi, ElItemDeMenuConSuAtajoSePulsaEnUnaAplicacionQt) {
+  posix::prueba::VariableEntorno siempre("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+  Hijo menus({kVentanaMenus}, {}, false, true);
+  ASSERT_TRUE(esperarQue([&] { return static_cast<bool>(arbol->aplicacion(menus.pid(), 1)); }))
+      << "la ventana de Qt no apareció en el bus de accesibilidad";
+  ASSERT_TRUE(esperarQue([&] {
+    VentanaX a = ventanas->activa();
+    return a != 0 && ventanas->pid(a) == menus.pid();
+  }));
+  EXPECT_FALSE(acceso->pulsarItemConAtajo(menus.pid(), "R", 1)) << "con Shift no es este";
+  EXPECT_TRUE(acceso->pulsarItemConAtajo(menus.pid(), "r", 0));
+  EXPECT_EQ(menus.esperarFin(10), 4);
 }
 
 }  // namespace
