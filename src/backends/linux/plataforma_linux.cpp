@@ -37,8 +37,10 @@ PlataformaLinux::PlataformaLinux()
 
 Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
   // The desktop's own facilities in place of the machine's absent ones, then the caller's.
-  Plataforma escritorio =
-      posix.plataforma({.multitouch = &multitouch, .eventos = eventos.get(), .dock = &dock});
+  Plataforma escritorio = posix.plataforma({.multitouch = &multitouch,
+                                            .eventos = eventos.get(),
+                                            .dock = &dock,
+                                            .permisoAccesibilidad = &permiso});
   return reemplazar(escritorio, reemplazos);
 }
 

@@ -10,6 +10,7 @@
 #include "backends/linux/dock_linux.h"
 #include "backends/linux/eventos_x11.h"
 #include "backends/linux/multitouch_linux.h"
+#include "backends/linux/permiso_linux.h"
 #include "backends/posix/plataforma_posix.h"
 #include "platform/plataforma.h"
 
@@ -49,6 +50,8 @@ class PlataformaLinux {
   std::unique_ptr<ConexionX11> conexion;
   std::unique_ptr<EventosX11> eventos;
   DockLinux dock;
+  // Read access to the touchpads, in place of the Accessibility permission.
+  PermisoLinux permiso{std::make_unique<TouchpadsUdev>()};
 
  private:
   PlataformaLinux();
