@@ -110,6 +110,8 @@ class Hoja : public QDialog {
     setWindowTitle(editor.original() ? "Editar atajo" : "Nuevo atajo");
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(20, 20, 20, 20);
+    // The sheet grows and shrinks with what it shows (a warning, the excepted apps).
+    l->setSizeConstraint(QLayout::SetFixedSize);
     lienzo_ = new Lienzo([this] { return editor_ ? editor_->describir() : vista::Nodo{}; });
     l->addWidget(lienzo_);
   }

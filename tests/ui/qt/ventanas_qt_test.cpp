@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
@@ -288,12 +289,24 @@ TEST_F(VentanasLinuxQt, LasTresPestanasConLosTextosDeLinux) {
     pestanas->setCurrentIndex(i);
     esperarTextos(d.hijos[static_cast<std::size_t>(i)], w.get());
     nadaRecortado(w.get(), nombres[i]);
+    if (i == 1) {
+      // The keyboard's picture from the shortcuts on, past the F keys.
+      procesar();
+      auto* area = qobject_cast<QScrollArea*>(pestanas->currentWidget());
+      for (auto* g : w->findChildren<QGroupBox*>()) {
+        if (area && g->title() == "Atajos a carpetas y archivos") {
+          area->verticalScrollBar()->setValue(g->y());
+        }
+      }
+    }
     capturar(w.get(), nombres[i]);
   }
+  pestanas->setCurrentIndex(1);
+  procesar();
   EXPECT_NE(conTexto<QLabel>(w.get(), "Ctrl+Alt+P"), nullptr);
-  EXPECT_EQ(conTexto<QCheckBox>(w.get(), "Botón verde al revés"), nullptr);
   pestanas->setCurrentIndex(0);
   procesar();
+  EXPECT_EQ(conTexto<QCheckBox>(w.get(), "Botón verde al revés"), nullptr);
   conTexto<QPushButton>(w.get(), "Abrir ajustes del touchpad")->click();
   EXPECT_EQ(panelesAbiertos, 1);
 
@@ -351,6 +364,7 @@ TEST_F(VentanasLinuxQt, ElEditorTieneTituloYEscribeLasTeclasComoLinux) {
                              "Super+E es un atajo del escritorio o de muchas apps: deja de "
                              "funcionar en todas, salvo en las exceptuadas."),
             nullptr);
+  nadaRecortado(hoja, "editor-atajo");
   capturar(hoja, "editor-atajo");
   hoja->reject();
   procesar();
