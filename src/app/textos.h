@@ -64,6 +64,8 @@ struct Textos {
 
   // Trackpad tab.
   std::string pestanaTrackpad = "Trackpad";
+  // What the device is called in the brightness zone's caption.
+  std::string nombreTrackpad = "trackpad";
   std::string missionControl = "Arriba / abajo: Mission Control / App Exposé";
   std::string notaBotonVerde =
       "Click: la ventana ocupa toda la pantalla en el escritorio actual (otro click la devuelve "

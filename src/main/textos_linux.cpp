@@ -37,6 +37,7 @@ Textos textosLinux(const std::string& version) {
       "upgrade).";
 
   t.pestanaTrackpad = "Touchpad";
+  t.nombreTrackpad = "touchpad";
   t.missionControl = "Arriba / abajo: vista de ventanas / ventanas de la app";
   t.notaBotonVerde =
       "Click en maximizar: la ventana ocupa toda la pantalla (otro click la devuelve a su "

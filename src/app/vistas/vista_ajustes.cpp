@@ -221,7 +221,7 @@ Nodo VistaAjustes::pestanaTrackpad() {
     brillo.push_back(fila("zonaBrillo/fila", "Ancho de la zona de brillo", {std::move(d)}));
     brillo.push_back(leyenda("zonaBrillo/hoy",
                              "Hoy: el " + std::to_string(porcentajeZona(a.zonaBrillo.valor())) +
-                                 " % derecho del trackpad."));
+                                 " % derecho del " + t.nombreTrackpad + "."));
   }
   ofrecer(f_, tres, a.brillo.clave(), std::move(brillo));
 
