@@ -5,7 +5,7 @@
 PAQUETES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
             libicu-dev libevdev-dev libudev-dev libx11-dev libxtst-dev libxi-dev libsystemd-dev \
             libyaml-dev xvfb dbus python3-dbusmock \
-            qt6-base-dev qt6-svg-dev xauth fonts-dejavu-core \
+            qt6-base-dev qt6-svg-dev qt6-translations-l10n xauth fonts-dejavu-core \
             dpkg-dev file fakeroot lintian systemd \
             clang libclang-rt-14-dev llvm-14 \
             libatspi2.0-dev at-spi2-core libxrandr-dev libxext-dev openbox zenity xclip xterm

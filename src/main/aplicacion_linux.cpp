@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <iostream>
@@ -14,12 +15,13 @@
 #include "app/vistas/facilidades_vistas.h"
 #include "main/pedido_ajustes.h"
 #include "ui/qt/aviso_qt.h"
+#include "main/textos_linux.h"
 #include "ui/qt/bandeja_qt.h"
 #include "ui/qt/ventana_ajustes.h"
 
 namespace tramola {
 
-EscritorioLinux buscarEscritorio(bool exigirTouchpad) {
+EscritorioLinux buscarEscritorio() {
   EscritorioLinux e;
   const char* pantalla = std::getenv("DISPLAY");
   if (!pantalla || !*pantalla) {
@@ -32,23 +34,32 @@ EscritorioLinux buscarEscritorio(bool exigirTouchpad) {
     e.motivo = motivo;
     return e;
   }
-  if (exigirTouchpad) {
-    linux_::TouchpadsUdev fuente;
-    auto estado = linux_::revisarTouchpads(fuente, linux_::abrirTouchpadEvdev);
-    if (estado.presentes == 0) {
-      e.motivo = "no se encontró ningún touchpad";
-      return e;
-    }
-    if (estado.legibles == 0) {
-      e.motivo = "ningún touchpad se puede leer; hace falta pertenecer al grupo input (" +
-                 std::to_string(estado.presentes) + " encontrado" +
-                 (estado.presentes == 1 ? "" : "s") + ")";
-      for (const auto& linea : estado.problemas) p->posix.registro.escribir(linea);
-      return e;
-    }
-  }
   e.plataforma = std::move(p);
   return e;
+}
+
+FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion) {
+  FacilidadesVistas f = facilidadesDe(app);
+  f.alcance = [sesion](std::string_view clave) { return alcanceLinux(sesion, clave); };
+  f.copiarTexto = [](const std::string& texto) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(texto));
+  };
+  // The desktop's own touchpad page, started directly; no button where there is none.
+  f.abrirAjustesTrackpad = std::function<void()>{};
+  const char* escritorio = std::getenv("XDG_CURRENT_DESKTOP");
+  auto orden = ordenAjustesTouchpad(escritorio ? escritorio : "");
+  auto ruta = orden ? linux_::buscarPrograma(orden->front()) : std::nullopt;
+  if (ruta) {
+    std::vector<std::string> args(orden->begin() + 1, orden->end());
+    auto& procesos = app.plataforma().procesos;
+    auto& registro = app.plataforma().registro;
+    f.abrirAjustesTrackpad = [&procesos, &registro, ruta = *ruta, args] {
+      if (!procesos.lanzar(ruta, args)) {
+        registro.escribir("Tramola: no se pudo abrir " + ruta + " (los ajustes del touchpad)");
+      }
+    };
+  }
+  return f;
 }
 
 Plataforma plataformaEscritorio(linux_::PlataformaLinux& p, qt::FacilidadesQt& toolkit) {
@@ -74,6 +85,9 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
   QApplication qapp(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName("Tramola");
+  if (std::string motivo; !qt::traducirQt(motivo)) {
+    p.posix.registro.escribir("Tramola: los diálogos de Qt quedan en inglés: " + motivo);
+  }
 
   // One loop, Qt's: it sleeps until an event of its own or until the run loop's descriptor reads
   // ready, and then runs that pass of the run loop. Idle, nothing wakes it but the timers the
@@ -106,11 +120,12 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
   int estado = 0;
   {
     Aplicacion app(plataforma);
+    app.textos = textosLinux(plataforma.instancia.versionCorta().value_or(""));
     // Made when the shell first shows a window, once the shell's state exists.
     std::optional<FacilidadesVistas> facilidades;
     qt::InterfazQt ui(
         [&](TipoVentana tipo) {
-          if (!facilidades) facilidades.emplace(facilidadesDe(app));
+          if (!facilidades) facilidades.emplace(facilidadesEscritorio(app, tipoSesion()));
           return qt::crearVentana(tipo, *facilidades);
         },
         std::cerr);

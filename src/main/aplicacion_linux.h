@@ -3,7 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "app/vistas/facilidades_vistas.h"
 #include "backends/linux/plataforma_linux.h"
+#include "main/sesion.h"
 
 namespace tramola::qt {
 class FacilidadesQt;
@@ -11,19 +13,26 @@ class FacilidadesQt;
 
 namespace tramola {
 
+class Aplicacion;
+
 // This machine's desktop, when Tramola can run on it.
 struct EscritorioLinux {
   std::unique_ptr<linux_::PlataformaLinux> plataforma;
   std::string motivo;  // why not, in a few words, when there is no platform
 };
 
-// An X11 display and, when `exigirTouchpad`, at least one touchpad that can be read.
-EscritorioLinux buscarEscritorio(bool exigirTouchpad);
+// The X11 display. Touchpads are not asked for: without one that can be read, the application
+// runs all the same and its permission window says what is missing.
+EscritorioLinux buscarEscritorio();
 
 // The one platform bundle of the desktop application, which every subsystem gets: the Linux
 // desktop's facilities with Qt's (the choosers, the key monitor) in place of the absent ones.
 // Requires the QApplication; `toolkit` outlives the bundle.
 Plataforma plataformaEscritorio(linux_::PlataformaLinux& p, qt::FacilidadesQt& toolkit);
+
+// The windows' facilities on this desktop: what acts in `sesion`, the desktop's own touchpad
+// page, the clipboard. Requires the QApplication.
+FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion);
 
 // Runs Tramola on `p` until the user quits, or SIGINT or SIGTERM, also while a modal window is
 // up: the whole application with its tray icon and windows (Qt), the engine on the posix run

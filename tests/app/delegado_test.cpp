@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ajustes/esquema_ajustes.h"
 #include "app/aplicacion.h"
 #include "backends/sim/escritorio.h"
@@ -193,6 +195,31 @@ TEST_F(TramolaAppTest, LaBarraSigueAlPermisoSoloCuandoCambia) {
   EXPECT_EQ(barras[1].campos["icono"], "hand.draw");
   // The permission window stays open and switches by itself; it is not closed.
   EXPECT_TRUE(ui.visible(TipoVentana::permiso));
+}
+
+// The permission is named as the running system names it: the menu row, the item's hover text
+// while it is missing, and the window's title.
+TEST_F(TramolaAppTest, ElPermisoSeNombraConLosTextosDelSistema) {
+  e.eventos.permiso.desde = 3.0;
+  app.textos.filaMenuPermiso = "Dar permiso para leer el touchpad…";
+  app.textos.ayudaSinPermiso = "Falta el permiso";
+  app.textos.tituloPermiso = "Permiso para leer el touchpad";
+  ASSERT_TRUE(app.arrancarApp(ui));
+  const auto& barra = ui.barra();
+  EXPECT_EQ(barra.ayuda, "Falta el permiso");
+  auto fila = std::find_if(barra.menu.begin(), barra.menu.end(), [](const FilaMenu& f) {
+    return f.accion == AccionMenu::mostrarVentanaPermiso;
+  });
+  ASSERT_NE(fila, barra.menu.end());
+  EXPECT_EQ(fila->texto, "Dar permiso para leer el touchpad…");
+  bool titulada = false;
+  for (const auto& ef : e.bitacora.efectos("log")) {
+    titulada = titulada || ef.campos["texto"].get<std::string>().starts_with(
+                               "Tramola: ventana \"Permiso para leer el touchpad\"");
+  }
+  EXPECT_TRUE(titulada);
+  e.avanzar(10);
+  EXPECT_EQ(ui.barra().ayuda, "");  // granted: the application's name
 }
 
 TEST_F(TramolaAppTest, LasFilasLlevanASusAcciones) {

@@ -49,7 +49,8 @@ Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
                                             .dock = &dock,
                                             .pantallas = pantallas.get(),
                                             .accesibilidad = accesibilidad.get(),
-                                            .listaVentanas = listaVentanas.get()});
+                                            .listaVentanas = listaVentanas.get(),
+                                            .permisoAccesibilidad = &permiso});
   return reemplazar(escritorio, reemplazos);
 }
 

@@ -12,6 +12,7 @@
 #include "backends/linux/eventos_x11.h"
 #include "backends/linux/lista_ventanas_x11.h"
 #include "backends/linux/multitouch_linux.h"
+#include "backends/linux/permiso_linux.h"
 #include "backends/posix/plataforma_posix.h"
 #include "platform/plataforma.h"
 
@@ -57,6 +58,8 @@ class PlataformaLinux {
   std::unique_ptr<ListaVentanasX11> listaVentanas;
   std::unique_ptr<ArbolAtspi> arbolAtspi;
   std::unique_ptr<AccesibilidadLinux> accesibilidad;
+  // Read access to the touchpads, in place of the Accessibility permission.
+  PermisoLinux permiso{std::make_unique<TouchpadsUdev>()};
 
  private:
   PlataformaLinux();

@@ -51,8 +51,8 @@ class ServicioZevadiziPosix final : public ServicioZevadizi {
 };
 
 inline constexpr const char* kComoInstalarAyudante =
-    "el ayudante se instala aparte, con permiso de administrador: sudo cmake --install "
-    "build/release && sudo systemctl enable --now tramola-zevadizi.socket (ver "
-    "docs/helper-protocol.md)";
+    "el ayudante viene en el paquete de Tramola (make deb && sudo apt install ./tramola_*.deb), "
+    "que deja su socket escuchando; después, el usuario va en el grupo tramola: sudo usermod "
+    "-aG tramola $USER (ver docs/helper-protocol.md)";
 
 }  // namespace tramola::posix

@@ -201,7 +201,8 @@ TEST(ZevadiziPosix, ElCanalDeLaAplicacionConfiguraYSeEnteraDelCierre) {
   EXPECT_EQ(errores.back(), "no hay ningún ayudante escuchando en " + a.socket());
   auto error = servicio.registrarAyudante();
   ASSERT_TRUE(error);
-  EXPECT_NE(error->descripcion.find("systemctl enable"), std::string::npos);
+  // It cannot be installed from inside: the error says how.
+  EXPECT_NE(error->descripcion.find("sudo apt install"), std::string::npos);
 }
 
 // Standard output and exit status of the helper run with `args`, through the shell for brevity
