@@ -1,5 +1,7 @@
 #include "backends/linux/plataforma_linux.h"
 
+#include <cstdlib>
+
 namespace tramola::linux_ {
 
 EstadoTouchpads revisarTouchpads(FuenteTouchpads& fuente, const AbridorTouchpad& abrir) {
@@ -26,8 +28,15 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
   std::unique_ptr<PlataformaLinux> p(new PlataformaLinux());
   p->conexion = ConexionX11::abrir(pantalla, p->posix.registro, motivo);
   if (!p->conexion) return nullptr;
-  p->eventos = EventosX11::abrir(*p->conexion, p->posix.reloj, p->posix.registro, motivo);
+  p->eventos =
+      EventosX11::abrir(*p->conexion, p->posix.bucle, p->posix.reloj, p->posix.registro, motivo);
   if (!p->eventos) return nullptr;
+  const char* escritorio = std::getenv("XDG_CURRENT_DESKTOP");
+  p->eventos->fijarVistaGeneral(
+      [d = &p->dock] {
+        if (auto* n = d->buscarNotificador()) n->enviar(notificacion_dock::kVistaGeneral, 0);
+      },
+      escritorio ? escritorio : "");
   return p;
 }
 
