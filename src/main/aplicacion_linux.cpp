@@ -94,7 +94,7 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
     terminar();
   });
 
-  qt::FacilidadesQt toolkit(p.posix.catalogoApps);
+  qt::FacilidadesQt toolkit(p.catalogoApps);
   Plataforma plataforma = plataformaEscritorio(p, toolkit);
   p.posix.preferencias.vigilar(bucle);
   p.conectarAlBucle();

@@ -31,6 +31,16 @@ std::vector<int> dispositivosXTest(Display* dpy) {
   return r;
 }
 
+namespace {
+
+// A listening tap that hears nothing, where the server cannot give it anything to hear.
+class TapSordo final : public TapEventos {
+ public:
+  void habilitar(bool) override {}
+};
+
+}  // namespace
+
 bool escritorioAtiendeSuper(std::string_view escritorio) {
   // $XDG_CURRENT_DESKTOP is a list separated by colons ("ubuntu:GNOME").
   while (!escritorio.empty()) {
@@ -113,6 +123,12 @@ ManijaTap EventosX11::crearTap(UbicacionTap, OpcionTap opcion, std::uint64_t,
                                   std::move(callback), opcionesCaptura_, error);
   } else {
     tap = EscuchaX11::crear(conexion_, *traduccion_, diario_, std::move(callback), error);
+    if (!tap) {
+      // Only the lone ⌘ needs it: the keys Tramola takes work without it, and trying again
+      // would not give the server what it lacks.
+      registro_.escribir("Tramola: la tecla Super sola no va a funcionar: " + error);
+      return std::make_unique<TapSordo>();
+    }
   }
   if (!tap && !avisadoSinTap_) {
     avisadoSinTap_ = true;

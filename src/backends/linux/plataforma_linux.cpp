@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "backends/linux/navegadores_linux.h"
+
 namespace tramola::linux_ {
 
 EstadoTouchpads revisarTouchpads(FuenteTouchpads& fuente, const AbridorTouchpad& abrir) {
@@ -37,6 +39,11 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
         if (auto* n = d->buscarNotificador()) n->enviar(notificacion_dock::kVistaGeneral, 0);
       },
       escritorio ? escritorio : "");
+  p->espacio = std::make_unique<EspacioTrabajoLinux>(*p->conexion, p->posix.registro);
+  p->bloqMayus = std::make_unique<BloqMayusX11>(p->conexion->nombre(), p->posix.registro);
+  p->eventos->opcionesCaptura().navegadorAlFrente = [e = p->espacio.get()] {
+    return esNavegadorLinux(e->bundleDelFrente());
+  };
   return p;
 }
 
@@ -46,8 +53,12 @@ PlataformaLinux::PlataformaLinux()
 
 Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
   // The desktop's own facilities in place of the machine's absent ones, then the caller's.
-  Plataforma escritorio =
-      posix.plataforma({.multitouch = &multitouch, .eventos = eventos.get(), .dock = &dock});
+  Plataforma escritorio = posix.plataforma({.multitouch = &multitouch,
+                                            .eventos = eventos.get(),
+                                            .dock = &dock,
+                                            .espacio = espacio.get(),
+                                            .catalogoApps = &catalogoApps,
+                                            .demoraBloqMayus = bloqMayus.get()});
   return reemplazar(escritorio, reemplazos);
 }
 

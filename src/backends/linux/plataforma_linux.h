@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "backends/linux/bloq_mayus_x11.h"
+#include "backends/linux/catalogo_apps_gio.h"
 #include "backends/linux/conexion_x11.h"
 #include "backends/linux/despertar_logind.h"
 #include "backends/linux/dock_linux.h"
+#include "backends/linux/espacio_trabajo_linux.h"
 #include "backends/linux/eventos_x11.h"
 #include "backends/linux/multitouch_linux.h"
 #include "backends/posix/plataforma_posix.h"
@@ -49,6 +52,9 @@ class PlataformaLinux {
   std::unique_ptr<ConexionX11> conexion;
   std::unique_ptr<EventosX11> eventos;
   DockLinux dock;
+  std::unique_ptr<EspacioTrabajoLinux> espacio;
+  CatalogoAppsGio catalogoApps;
+  std::unique_ptr<BloqMayusX11> bloqMayus;
 
  private:
   PlataformaLinux();

@@ -186,6 +186,24 @@ TEST_F(TapsX11Test, SusPropiasTeclasVienenMarcadasYLaCapturaCambiaAlMomento) {
   EXPECT_EQ(vistos[0].codigoTecla, tecla::kEscape);
 }
 
+TEST_F(TapsX11Test, F5LlegaAlNavegadorQueRecargaSoloYSeTomaFueraDeEl) {
+  if (!preparada()) return;
+  bool navegador = true;
+  eventos->opcionesCaptura().navegadorAlFrente = [&] { return navegador; };
+  crearCaptura({TeclaDeInteres{TeclaDeInteres::Clase::tecla, tecla::kF5, 0, true}},
+               [](std::uint32_t, const Evento&) { return true; });
+  cliente->combinacion({}, XK_F5);
+  ASSERT_TRUE(llegan(XK_F5));
+  EXPECT_TRUE(vistos.empty()) << "the F key's application must not open in a browser";
+  navegador = false;
+  cliente->combinacion({}, XK_F5);
+  cliente->combinacion({}, XK_x);
+  ASSERT_TRUE(llegan(XK_x));
+  EXPECT_EQ(cliente->presiones(XK_F5), 1);
+  ASSERT_EQ(vistos.size(), 1u);
+  EXPECT_EQ(vistos[0].codigoTecla, tecla::kF5);
+}
+
 TEST_F(TapsX11Test, ConElHiloPrincipalOcupadoLaTeclaPasaTrasElPlazoYElTapVuelve) {
   if (!preparada()) return;
   eventos->opcionesCaptura().plazo = 0.2;
@@ -250,6 +268,79 @@ TEST_F(TapsX11Test, ElTextoSeEscribeEnSuNivelOEnUnaTeclaDeRepuesto) {
   XSync(cliente->dpy, False);
   EXPECT_EQ(XKeysymToKeycode(cliente->dpy, XK_ntilde), 0);
   EXPECT_TRUE(registro.lineas.empty());
+}
+
+TEST_F(TapsX11Test, LaEscuchaOyeModificadoresTeclasYBotonesYMarcaLosPropios) {
+  if (!preparada()) return;
+  std::vector<Evento> oidos;
+  auto escucha = eventos->crearTap(UbicacionTap::sesion, OpcionTap::soloEscucha, 0,
+                                   [&](std::uint32_t, const Evento& e) {
+                                     oidos.push_back(e);
+                                     return Veredicto::pasar;
+                                   });
+  ASSERT_TRUE(escucha);
+  cliente->combinacion({XK_Super_L}, XK_c);  // ⌘C: no lone ⌘
+  publicarPulsacion(*eventos, tecla::kX, 0, 0);
+  XTestFakeButtonEvent(cliente->dpy, 3, True, CurrentTime);
+  XTestFakeButtonEvent(cliente->dpy, 3, False, CurrentTime);
+  XSync(cliente->dpy, False);
+  ASSERT_TRUE(llegan(XK_x));
+  dejarCorrer(0.1);
+  struct Oido {
+    std::uint32_t tipo;
+    std::int64_t codigo;
+    std::uint64_t banderas;
+    bool propio;
+    bool operator==(const Oido&) const = default;
+  };
+  std::vector<Oido> r;
+  for (const auto& e : oidos) {
+    r.push_back({e.tipo, e.codigoTecla, e.banderas, e.datosUsuario == kMarcaPropia});
+  }
+  namespace te = tipo_evento;
+  EXPECT_EQ(r, (std::vector<Oido>{{te::kModificadores, tecla::kComandoIzquierdo, kComando, false},
+                                  {te::kTeclaAbajo, tecla::kC, kComando, false},
+                                  {te::kModificadores, tecla::kComandoIzquierdo, 0, false},
+                                  {te::kTeclaAbajo, tecla::kX, 0, true},
+                                  {te::kDerechoAbajo, 0, 0, false}}));
+}
+
+TEST(EscritorioAtiendeSuperTest, GnomeYKdeSiLosDemasNo) {
+  const std::pair<const char*, bool> casos[] = {
+      {"GNOME", true},
+      {"ubuntu:GNOME", true},
+      {"KDE", true},
+      {"X-Cinnamon", false},
+      {"XFCE", false},
+      {"", false},
+      {"GNOME-Flashback:GNOME", true},
+      {"LXQt", false},
+      {"Budgie:GNOME", true},
+      {"GNOMEX", false},
+  };
+  for (const auto& [escritorio, atiende] : casos) {
+    EXPECT_EQ(escritorioAtiendeSuper(escritorio), atiende) << escritorio;
+  }
+}
+
+TEST_F(TapsX11Test, ElAtajoDelDockAbreLaVistaGeneralSalvoDondeElEscritorioYaLaAbre) {
+  if (!preparada()) return;
+  posix::EspacioTrabajoAusente espacio;
+  AccionesTeclas acciones(*eventos, espacio, registro);
+  int vistas = 0;
+  eventos->fijarVistaGeneral([&] { ++vistas; }, "XFCE");
+  acciones.mostrarDock();
+  EXPECT_EQ(vistas, 1);
+  eventos->fijarVistaGeneral([&] { ++vistas; }, "ubuntu:GNOME");
+  acciones.mostrarDock();
+  acciones.mostrarDock();
+  EXPECT_EQ(vistas, 1);
+  ASSERT_EQ(registro.lineas.size(), 1u);
+  EXPECT_NE(registro.lineas[0].find("Super"), std::string::npos);
+  // Nothing reached the focused client: ⌃F3 is no key on X11.
+  cliente->combinacion({}, XK_x);
+  ASSERT_TRUE(llegan(XK_x));
+  EXPECT_FALSE(cliente->vio(XK_F3));
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ class ClientePrueba {
     ventana = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 640, 480, 0, 0, 0);
     XClassHint hint{const_cast<char*>(clase), const_cast<char*>(clase)};
     XSetClassHint(dpy, ventana, &hint);
+    XWMHints entrada{};
+    entrada.flags = InputHint;
+    entrada.input = True;
+    XSetWMHints(dpy, ventana, &entrada);
     XSelectInput(dpy, ventana, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
     XMapWindow(dpy, ventana);
     XEvent e;
