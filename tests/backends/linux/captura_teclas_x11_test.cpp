@@ -280,12 +280,14 @@ TEST_F(TapsX11Test, LaEscuchaOyeModificadoresTeclasYBotonesYMarcaLosPropios) {
                                    });
   ASSERT_TRUE(escucha);
   cliente->combinacion({XK_Super_L}, XK_c);  // ⌘C: no lone ⌘
+  ASSERT_TRUE(llegan(XK_c));
+  // Posted on another connection: its order against the client's input is the server's.
   publicarPulsacion(*eventos, tecla::kX, 0, 0);
+  ASSERT_TRUE(llegan(XK_x));
   XTestFakeButtonEvent(cliente->dpy, 3, True, CurrentTime);
   XTestFakeButtonEvent(cliente->dpy, 3, False, CurrentTime);
   XSync(cliente->dpy, False);
-  ASSERT_TRUE(llegan(XK_x));
-  dejarCorrer(0.1);
+  cliente->esperar([&] { return oidos.size() >= 5; }, 5, [this] { atender(); });
   struct Oido {
     std::uint32_t tipo;
     std::int64_t codigo;
