@@ -3,7 +3,7 @@
 # (libFuzzer, the sanitizers) and llvm-symbolizer are for the fuzz targets that `make test` builds.
 
 PAQUETES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
-            libicu-dev libevdev-dev libudev-dev libx11-dev libxtst-dev libxi-dev libsystemd-dev \
+            libicu-dev libevdev-dev libudev-dev libx11-dev libxtst-dev libxi-dev libsystemd-dev libglib2.0-dev \
             libyaml-dev xvfb dbus python3-dbusmock \
             qt6-base-dev qt6-svg-dev qt6-translations-l10n xauth fonts-dejavu-core \
             dpkg-dev file fakeroot lintian systemd \

@@ -78,7 +78,7 @@ class Aplicacion {
                                  copiaDescarga, aperturaAtajos, accionesTeclas}};
   ManejoTaps manejoTaps{motor.ajustes(),  motor.reconocedor(), p_.reloj,    p_.listaVentanas,
                         p_.accesibilidad, despachador,         reglasTeclas};
-  BloqMayus bloqMayus{p_.preferencias, p_.cola, p_.notificaciones, p_.procesos};
+  BloqMayus bloqMayus{p_.preferencias, p_.cola, p_.notificaciones, p_.demoraBloqMayus};
 
  private:
   std::unique_ptr<Ajustes> ajustes_;

@@ -4,10 +4,6 @@
 
 namespace tramola {
 
-std::vector<std::string> argumentosDemora(std::int64_t valor) {
-  return {"property", "--set", "{\"CapsLockDelayOverride\":" + std::to_string(valor) + "}"};
-}
-
 void BloqMayus::iniciar() {
   ajustar(false);
   // The timer and the wake notice may come from elsewhere than the main queue: hop there.
@@ -32,8 +28,7 @@ void BloqMayus::ajustar(bool soloSiActivo) {
 }
 
 void BloqMayus::fijarDemora(std::int64_t valor) {
-  // Started directly, never through a shell; its output goes to the null device.
-  procesos_.lanzar(kRutaHidutil, argumentosDemora(valor));
+  demora_.fijar(valor);
 }
 
 }  // namespace tramola

@@ -7,19 +7,15 @@
 #include "engine/vigencia.h"
 #include "platform/almacen_preferencias.h"
 #include "platform/cola_principal.h"
+#include "platform/demora_bloq_mayus.h"
 #include "platform/notificaciones.h"
-#include "platform/procesos.h"
 
 namespace tramola {
 
-inline constexpr const char* kRutaHidutil = "/usr/bin/hidutil";
 inline constexpr double kIntervaloBloqMayus = 300.0;
 // The keyboard's Caps Lock delay: none while the feature is on, the system's own to restore it.
 inline constexpr std::int64_t kDemoraBloqMayusNula = 0;
 inline constexpr std::int64_t kDemoraBloqMayusSistema = 75;
-
-// The HID utility's arguments that set the Caps Lock delay to `valor`.
-std::vector<std::string> argumentosDemora(std::int64_t valor);
 
 // Caps Lock without its activation delay. While the feature is on, the delay is set to none at
 // launch, every 5 minutes and after every wake; when it is turned off, the system's delay is put
@@ -28,8 +24,8 @@ std::vector<std::string> argumentosDemora(std::int64_t valor);
 class BloqMayus {
  public:
   BloqMayus(AlmacenPreferencias& d, ColaPrincipal& cola, CentroNotificaciones& notificaciones,
-            Procesos& procesos)
-      : d_(d), cola_(cola), notificaciones_(notificaciones), procesos_(procesos) {}
+            DemoraBloqMayus& demora)
+      : d_(d), cola_(cola), notificaciones_(notificaciones), demora_(demora) {}
   BloqMayus(const BloqMayus&) = delete;
   BloqMayus& operator=(const BloqMayus&) = delete;
 
@@ -38,14 +34,14 @@ class BloqMayus {
   // Applies the stored choice; with `soloSiActivo`, only when the feature is on (the periodic
   // re-application). Called by the settings switch right after it stores a new value.
   void ajustar(bool soloSiActivo);
-  // Runs the HID utility once and does not wait for it. Whether it started is not observed.
+  // Sets the keyboard's delay and does not wait for it. Whether it took is not observed.
   void fijarDemora(std::int64_t valor);
 
  private:
   AlmacenPreferencias& d_;
   ColaPrincipal& cola_;
   CentroNotificaciones& notificaciones_;
-  Procesos& procesos_;
+  DemoraBloqMayus& demora_;
   Suscripcion reloj_;
   Suscripcion observador_;
   Vigencia vigencia_;

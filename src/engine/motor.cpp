@@ -1,5 +1,7 @@
 #include "engine/motor.h"
 
+#include "engine/teclas_de_interes.h"
+
 namespace tramola {
 
 Motor::Motor(const FacilidadesMotor& f, SumideroGestos& gestos)
@@ -46,6 +48,7 @@ void Motor::detenerMotor() {
 
 void Motor::recargarAjustesMotor() {
   tramola::recargarAjustesMotor(ajustes_, preferencias_, archivos_);
+  taps_.fijarTeclasDeInteres(teclasDeInteres(ajustes_));
 }
 
 void Motor::volverAEscucharTrasDespertar() {

@@ -18,6 +18,7 @@ void TapsMotor::intentarTaps() {
   tapActivo_ = crearTap(OpcionTap::puedeTragar, kMascaraTapActivo, &TapsMotor::alEventoActivo);
   tapEscucha_ = crearTap(OpcionTap::soloEscucha, kMascaraTapEscucha, &TapsMotor::alEventoEscucha);
   if (hayTaps()) {
+    tapActivo_->fijarTeclasDeInteres(teclasDeInteres_);
     registro_.escribir("Tramola: escuchando el teclado");
     return;
   }
@@ -27,6 +28,12 @@ void TapsMotor::intentarTaps() {
   if (reintentoPendiente_) return;
   reintentoPendiente_ = true;
   cola_.publicarTras(kIntervaloReintentoTaps, vigencia_.mientrasViva([this] { reintentarTaps(); }));
+}
+
+void TapsMotor::fijarTeclasDeInteres(std::vector<TeclaDeInteres> teclas) {
+  if (teclas == teclasDeInteres_) return;
+  teclasDeInteres_ = std::move(teclas);
+  if (tapActivo_) tapActivo_->fijarTeclasDeInteres(teclasDeInteres_);
 }
 
 void TapsMotor::reintentarTaps() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/manejo_taps.h"
 #include "engine/vigencia.h"
@@ -42,6 +43,8 @@ class TapsMotor {
   void cerrarTaps();
   // Where the taps' events go; without one, every event passes untouched.
   void fijarManejo(ManejoTaps* manejo) { manejo_ = manejo; }
+  // The key presses the active tap can take, kept for the taps made later too.
+  void fijarTeclasDeInteres(std::vector<TeclaDeInteres> teclas);
 
  private:
   bool hayTaps() const { return tapActivo_ && tapEscucha_; }
@@ -59,6 +62,7 @@ class TapsMotor {
   ManejoTaps* manejo_ = nullptr;
 
   bool deseados_ = false;
+  std::vector<TeclaDeInteres> teclasDeInteres_;
   ManijaTap tapActivo_;
   ManijaTap tapEscucha_;
   bool reintentoPendiente_ = false;

@@ -109,7 +109,7 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
     terminar();
   });
 
-  qt::FacilidadesQt toolkit(p.posix.catalogoApps);
+  qt::FacilidadesQt toolkit(p.catalogoApps);
   // The bubble is placed in root coordinates, from the primary monitor of the moment.
   qt::AvisosQt avisos([&p](const Rect& r) { return linux_::plataformaARaiz(r, p.pantallas->primario()); });
   Plataforma plataforma = reemplazar(plataformaEscritorio(p, toolkit), avisos.reemplazos());

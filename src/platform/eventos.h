@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/geometria.h"
 
@@ -70,6 +71,19 @@ enum class Veredicto { pasar, tragar };
 // Called on the main thread for each event of the tap's mask (and for the disabled pseudo-types).
 using CallbackTap = std::function<Veredicto(std::uint32_t tipo, const Evento& evento)>;
 
+// A key press that the callback of a tap that may swallow can take: a key down of `codigo` with
+// exactly the modifiers `banderas` (Shift, Control, Option, Command), or a press of the media key
+// of type `codigo`.
+struct TeclaDeInteres {
+  enum class Clase : std::uint8_t { tecla, multimedia };
+  Clase clase = Clase::tecla;
+  std::int64_t codigo = 0;
+  std::uint64_t banderas = 0;
+  // F5 with the reload rule on: in a browser the press is the page's reload.
+  bool recargaNavegador = false;
+  bool operator==(const TeclaDeInteres&) const = default;
+};
+
 // An event tap attached to the main run loop (common modes). Dropping the handle detaches it
 // from the run loop, disables it and invalidates it, in that order.
 class TapEventos {
@@ -77,6 +91,10 @@ class TapEventos {
   virtual ~TapEventos() = default;
   // The system disables a tap whose callback is too slow; the tap's owner enables it again.
   virtual void habilitar(bool habilitado) = 0;
+  // The key presses its owner can take from now on. A platform whose taps see every key has no
+  // use for it; one that must claim keys beforehand (X11's key grabs) claims exactly these, and
+  // its callback sees no other key press.
+  virtual void fijarTeclasDeInteres(const std::vector<TeclaDeInteres>& teclas) { (void)teclas; }
 };
 using ManijaTap = std::unique_ptr<TapEventos>;
 

@@ -38,6 +38,7 @@ Plataforma reemplazar(const Plataforma& b, const Reemplazos& r) {
       .instancia = elegir(r.instancia, b.instancia),
       .permisoAccesibilidad = elegir(r.permisoAccesibilidad, b.permisoAccesibilidad),
       .actualizador = elegir(r.actualizador, b.actualizador),
+      .demoraBloqMayus = elegir(r.demoraBloqMayus, b.demoraBloqMayus),
   };
 }
 

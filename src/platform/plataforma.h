@@ -7,6 +7,7 @@
 #include "platform/canal_zevadizi.h"
 #include "platform/catalogo_apps.h"
 #include "platform/cola_principal.h"
+#include "platform/demora_bloq_mayus.h"
 #include "platform/dock.h"
 #include "platform/espacio_trabajo.h"
 #include "platform/eventos.h"
@@ -66,6 +67,8 @@ struct Plataforma {
   InstanciaApp& instancia;
   PermisoAccesibilidad& permisoAccesibilidad;
   Actualizador& actualizador;
+  // The keyboard's Caps Lock delay.
+  DemoraBloqMayus& demoraBloqMayus;
 };
 
 // Facilities that take the place of a bundle's own: each one given replaces the bundle's, the
@@ -99,6 +102,7 @@ struct Reemplazos {
   InstanciaApp* instancia = nullptr;
   PermisoAccesibilidad* permisoAccesibilidad = nullptr;
   Actualizador* actualizador = nullptr;
+  DemoraBloqMayus* demoraBloqMayus = nullptr;
 };
 // One member each, in the same order: a facility added to one and not the other fails here.
 static_assert(sizeof(Reemplazos) == sizeof(Plataforma));

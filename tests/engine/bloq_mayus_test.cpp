@@ -35,7 +35,7 @@ class BloqMayusTest : public ::testing::Test {
   void elegir(bool sinDemora) { e.preferencias.escribir("bloqMayusSinDemora", sinDemora); }
 
   sim::Escritorio e;
-  BloqMayus bloq{e.preferencias, e.cola, e.notificaciones, e.procesos};
+  BloqMayus bloq{e.preferencias, e.cola, e.notificaciones, e.demoraBloqMayus};
 };
 
 TEST(BloqMayusArranque, AplicaLaEleccionOLaRestauracionPendiente) {
@@ -59,7 +59,7 @@ TEST(BloqMayusArranque, AplicaLaEleccionOLaRestauracionPendiente) {
     registrarValoresPorOmision(e.preferencias);
     e.preferencias.escribir("bloqMayusSinDemora", c.sinDemora);
     if (c.cambiadoAntes) e.preferencias.escribir("bloqMayusCambiado", *c.cambiadoAntes);
-    BloqMayus bloq{e.preferencias, e.cola, e.notificaciones, e.procesos};
+    BloqMayus bloq{e.preferencias, e.cola, e.notificaciones, e.demoraBloqMayus};
     bloq.iniciar();
     std::vector<std::string> hechas;
     for (const auto& ef : e.bitacora.efectos("proceso")) hechas.push_back(ef.campos["args"][2]);

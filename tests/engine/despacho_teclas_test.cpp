@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "banco_teclado.h"
+#include "engine/teclas_de_interes.h"
 
 namespace tramola::prueba {
 namespace {
@@ -191,6 +194,61 @@ TEST_F(DespachoTeclas, CadaReglaTomaLoSuyoYDejaPasarElResto) {
               Diccionario{{"5", "com.ejemplo.Editor"}, {"8", "com.ejemplo.Editor"}});
     }
   }
+}
+
+// A platform that claims keys beforehand sees no other key: the list must hold every key press
+// the chain takes, with any of these settings, outside the Finder, and nothing the chain never
+// takes.
+TEST_F(DespachoTeclas, LasTeclasDeInteresSonLasQueLaCadenaPuedeTomar) {
+  ajustar(ajuste::escCierraCarteles.clave, true);
+  ajustar(ajuste::copiarUltimaDescarga.clave, true);
+  ajustar(ajuste::f5RecargaNavegador.clave, true);
+  const auto& a = app->motor.ajustes();
+  const auto lista = teclasDeInteres(a);
+  auto enLista = [&](TeclaDeInteres::Clase clase, std::int64_t codigo, std::uint64_t mods) {
+    return std::any_of(lista.begin(), lista.end(), [&](const TeclaDeInteres& t) {
+      return t.clase == clase && t.codigo == codigo && t.banderas == mods;
+    });
+  };
+  std::vector<TeclaDeInteres> tomadas;
+  for (std::int32_t frente : {kEditor, kSafari, kActualizador}) {
+    e.espacio.frente = frente;
+    for (std::int64_t codigo = 0; codigo < 200; ++codigo) {
+      for (std::uint64_t m = 0; m < 16; ++m) {
+        const std::uint64_t mods = m << 17;  // every subset of Shift, Control, Option, Command
+        auto d =
+            decidirTecla(tipo_evento::kTeclaAbajo, teclaAbajo(codigo, mods), a, app->reglasTeclas);
+        if (!d.tomada) continue;
+        SCOPED_TRACE("tecla " + std::to_string(codigo) + " mods " + std::to_string(mods));
+        EXPECT_TRUE(enLista(TeclaDeInteres::Clase::tecla, codigo, mods));
+        tomadas.push_back({TeclaDeInteres::Clase::tecla, codigo, mods});
+      }
+    }
+    for (std::uint32_t tipo = 0; tipo < 32; ++tipo) {
+      auto d = decidirTecla(tipo_evento::kDefinidoPorSistema, multimedia(tipo, true), a,
+                            app->reglasTeclas);
+      if (!d.tomada) continue;
+      EXPECT_TRUE(enLista(TeclaDeInteres::Clase::multimedia, tipo, 0)) << "multimedia " << tipo;
+      tomadas.push_back({TeclaDeInteres::Clase::multimedia, tipo, 0});
+    }
+  }
+  for (const auto& t : lista) {
+    EXPECT_TRUE(std::any_of(tomadas.begin(), tomadas.end(),
+                            [&](const TeclaDeInteres& o) {
+                              return o.clase == t.clase && o.codigo == t.codigo &&
+                                     o.banderas == t.banderas;
+                            }))
+        << "nadie toma " << t.codigo << " mods " << t.banderas;
+  }
+  // F5 says it is the browsers' reload; the F key of row 8 and its media key do not.
+  auto f5 = std::find_if(lista.begin(), lista.end(), [](const TeclaDeInteres& t) {
+    return t.clase == TeclaDeInteres::Clase::tecla && t.codigo == tecla::kF5;
+  });
+  ASSERT_NE(f5, lista.end());
+  EXPECT_TRUE(f5->recargaNavegador);
+  EXPECT_EQ(std::count_if(lista.begin(), lista.end(),
+                          [](const TeclaDeInteres& t) { return t.recargaNavegador; }),
+            2);  // F5 and the code some keyboards send for it
 }
 
 TEST_F(DespachoTeclas, LaAccionDeUnaTeclaTomadaLlevaSusArgumentos) {

@@ -9,6 +9,7 @@
 
 #include "ajustes/esquema_ajustes.h"
 #include "backends/sim/escritorio.h"
+#include "platform/teclado.h"
 
 namespace tramola {
 namespace {
@@ -177,6 +178,26 @@ TEST_F(MotorTest, LoQueQuedoProgramadoNoTocaAUnMotorDestruido) {
   EXPECT_EQ(e.eventos.tapsActivos(), 0);
   EXPECT_EQ(e.multitouch.escuchados(), 0);
   EXPECT_EQ(contar("Tramola: escuchando 1 trackpad(s)"), 1);  // the start's, not the wake's
+}
+
+TEST_F(MotorTest, LasTeclasDeInteresSiguenALosAjustesEnElActo) {
+  auto tiene = [&](std::int64_t codigo, std::uint64_t mods) {
+    const auto& v = e.eventos.teclasDeInteres;
+    return std::any_of(v.begin(), v.end(), [&](const TeclaDeInteres& t) {
+      return t.codigo == codigo && t.banderas == mods;
+    });
+  };
+  e.preferencias.escribirDesdeFuera(ajuste::command2Arroba.clave, true);
+  motor.arrancarMotor();
+  EXPECT_TRUE(tiene(tecla::kDos, kComando));
+  e.preferencias.escribirDesdeFuera(ajuste::command2Arroba.clave, false);
+  EXPECT_FALSE(tiene(tecla::kDos, kComando));
+  // Taps made again after a stop get the current list at once.
+  motor.detenerMotor();
+  e.eventos.teclasDeInteres.clear();
+  e.preferencias.escribirDesdeFuera(ajuste::command2Arroba.clave, true);
+  motor.arrancarMotor();
+  EXPECT_TRUE(tiene(tecla::kDos, kComando));
 }
 
 TEST_F(MotorTest, CadaCambioDelAlmacenReconstruyeLaInstantaneaEnElActo) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "backends/linux/captura_teclas_x11.h"
+#include "backends/linux/escucha_x11.h"
 #include "backends/linux/traduccion_x11.h"
 #include "platform/teclado.h"
 
@@ -27,6 +29,28 @@ std::vector<int> dispositivosXTest(Display* dpy) {
   }
   XIFreeDeviceInfo(info);
   return r;
+}
+
+namespace {
+
+// A listening tap that hears nothing, where the server cannot give it anything to hear.
+class TapSordo final : public TapEventos {
+ public:
+  void habilitar(bool) override {}
+};
+
+}  // namespace
+
+bool escritorioAtiendeSuper(std::string_view escritorio) {
+  // $XDG_CURRENT_DESKTOP is a list separated by colons ("ubuntu:GNOME").
+  while (!escritorio.empty()) {
+    const auto fin = escritorio.find(':');
+    const auto nombre = escritorio.substr(0, fin);
+    if (nombre == "GNOME" || nombre == "KDE") return true;
+    if (fin == std::string_view::npos) break;
+    escritorio.remove_prefix(fin + 1);
+  }
+  return false;
 }
 
 void DiarioPropio::olvidarViejas() {
@@ -52,24 +76,79 @@ bool DiarioPropio::reconocer(int tipoX, unsigned detalle, bool desdeXTest) {
   return false;
 }
 
-std::unique_ptr<EventosX11> EventosX11::abrir(ConexionX11& conexion, const Reloj& reloj,
-                                              RegistroSistema& registro, std::string& error) {
+std::unique_ptr<EventosX11> EventosX11::abrir(ConexionX11& conexion, ColaPrincipal& cola,
+                                              const Reloj& reloj, RegistroSistema& registro,
+                                              std::string& error) {
   Display* dpy = conexion.pantalla();
   int evento, errorBase, mayor, menor;
   if (!XTestQueryExtension(dpy, &evento, &errorBase, &mayor, &menor)) {
     error = "el servidor X de " + conexion.nombre() + " no tiene la extensión XTest";
     return nullptr;
   }
-  return std::unique_ptr<EventosX11>(new EventosX11(dpy, reloj, registro));
+  return std::unique_ptr<EventosX11>(new EventosX11(conexion, cola, reloj, registro));
 }
 
-ManijaTap EventosX11::crearTap(UbicacionTap, OpcionTap, std::uint64_t, CallbackTap) {
-  return nullptr;
+EventosX11::EventosX11(ConexionX11& conexion, ColaPrincipal& cola, const Reloj& reloj,
+                       RegistroSistema& registro)
+    : conexion_(conexion),
+      cola_(cola),
+      dpy_(conexion.pantalla()),
+      diario_(reloj),
+      diarioCaptura_(reloj),
+      registro_(registro),
+      traduccion_(std::make_unique<TraduccionX11>(conexion)),
+      salida_(std::make_unique<SalidaTeclasX11>(
+          conexion, *traduccion_, cola, registro,
+          [this](int tipoX, unsigned detalle) { anotar(tipoX, detalle); })) {}
+
+EventosX11::~EventosX11() = default;
+
+void EventosX11::anotar(int tipoX, unsigned detalle) {
+  diario_.anotar(tipoX, detalle);
+  diarioCaptura_.anotar(tipoX, detalle);
+}
+
+void EventosX11::fijarVistaGeneral(std::function<void()> f, std::string escritorio) {
+  vistaGeneral_ = std::move(f);
+  escritorio_ = std::move(escritorio);
+  escritorioConSuper_ = escritorioAtiendeSuper(escritorio_);
+}
+
+ManijaTap EventosX11::crearTap(UbicacionTap, OpcionTap opcion, std::uint64_t,
+                               CallbackTap callback) {
+  std::string error;
+  ManijaTap tap;
+  if (opcion == OpcionTap::puedeTragar) {
+    tap = CapturaTeclasX11::crear(conexion_.nombre(), cola_, registro_, diarioCaptura_,
+                                  std::move(callback), opcionesCaptura_, error);
+  } else {
+    tap = EscuchaX11::crear(conexion_, *traduccion_, diario_, std::move(callback), error);
+    if (!tap) {
+      // Only the lone ⌘ needs it: the keys Tramola takes work without it, and trying again
+      // would not give the server what it lacks.
+      registro_.escribir("Tramola: la tecla Super sola no va a funcionar: " + error);
+      return std::make_unique<TapSordo>();
+    }
+  }
+  if (!tap && !avisadoSinTap_) {
+    avisadoSinTap_ = true;
+    registro_.escribir("Tramola: no se puede escuchar el teclado en X11: " + error);
+  }
+  return tap;
 }
 
 void EventosX11::publicar(const Evento& e, UbicacionTap) {
   namespace te = tipo_evento;
   switch (e.tipo) {
+    case te::kTeclaAbajo:
+    case te::kTeclaArriba:
+      // The platform's "focus the Dock" shortcut, which only the engine posts.
+      if (e.codigoTecla == tecla::kF3 && e.banderas == (kControl | kFuncion)) {
+        if (e.tipo == te::kTeclaAbajo) mostrarVistaGeneral();
+        return;
+      }
+      salida_->publicar(e, e.tipo == te::kTeclaAbajo);
+      return;
     case te::kIzquierdoAbajo:
       return boton(botonX(0), true);
     case te::kIzquierdoArriba:
@@ -86,10 +165,23 @@ void EventosX11::publicar(const Evento& e, UbicacionTap) {
   }
 }
 
+void EventosX11::mostrarVistaGeneral() {
+  if (escritorioConSuper_) {
+    if (!avisadoSuper_) {
+      avisadoSuper_ = true;
+      registro_.escribir("Tramola: " + escritorio_ +
+                         " ya abre su vista general con la tecla Super sola; Tramola no la "
+                         "repite");
+    }
+    return;
+  }
+  if (vistaGeneral_) vistaGeneral_();
+}
+
 // At the pointer: X puts a synthetic button where the pointer is.
 void EventosX11::boton(unsigned b, bool abajo) {
   if (b == 0) return;
-  diario_.anotar(abajo ? ButtonPress : ButtonRelease, b);
+  anotar(abajo ? ButtonPress : ButtonRelease, b);
   XTestFakeButtonEvent(dpy_, b, abajo, CurrentTime);
   XFlush(dpy_);
 }
@@ -110,7 +202,7 @@ void EventosX11::teclaMultimedia(const Evento& e) {
     return;
   }
   const bool abajo = estado == kEstadoPresionada;
-  diario_.anotar(abajo ? KeyPress : KeyRelease, codigo);
+  anotar(abajo ? KeyPress : KeyRelease, codigo);
   XTestFakeKeyEvent(dpy_, codigo, abajo, CurrentTime);
   XFlush(dpy_);
 }

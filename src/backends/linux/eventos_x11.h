@@ -2,13 +2,18 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "backends/linux/conexion_x11.h"
+#include "backends/linux/salida_teclas_x11.h"
+#include "backends/linux/traduccion_x11.h"
+#include "platform/cola_principal.h"
 #include "platform/eventos.h"
 #include "platform/registro_sistema.h"
 #include "platform/reloj.h"
@@ -17,6 +22,21 @@ namespace tramola::linux_ {
 
 // The XInput 2 ids of the XTEST slave devices, through which every XTest event enters the server.
 std::vector<int> dispositivosXTest(Display* dpy);
+
+// Whether the desktop named by $XDG_CURRENT_DESKTOP answers a lone Super itself (GNOME Shell,
+// KDE Plasma).
+bool escritorioAtiendeSuper(std::string_view escritorio);
+
+// How the tap that may swallow serves its grabs.
+struct OpcionesCaptura {
+  double plazo = 0.3;  // seconds the main queue has to answer a press
+  // Whether the front application is a web browser; asked on the main queue, for F5 with the
+  // reload rule on.
+  std::function<bool()> navegadorAlFrente;
+  // Called on the serving thread with the seconds the keyboard stayed frozen for each press it
+  // answered, for measurements.
+  std::function<void(double)> alResponder;
+};
 
 // Tramola's own events on X11. An X event has no field where a marker could travel, and every
 // program that synthesises input through XTest shares the same two devices, so the marker is
@@ -49,15 +69,20 @@ class DiarioPropio {
   std::deque<Nota> notas_;
 };
 
-// Posting synthetic events with XTest on the process' X connection: mouse buttons at the pointer
-// and media keys as the keysyms desktops bind. Event taps are not offered yet: creating one is
-// refused, as a platform without the permission does, and the engine keeps retrying quietly.
-// Keyboard events with platform key codes are not posted yet either. Main thread only.
+// The platform's event taps and posting on X11. The tap that may swallow is key grabs served on
+// a connection and a thread of their own (CapturaTeclasX11); the tap that listens reads XInput 2
+// raw events (EscuchaX11); neither sees the mouse's presses on window buttons or the system's
+// gestures, which X11 does not deliver to anyone. Posting goes through XTest on the process' X
+// connection: keys with their flags and text (SalidaTeclasX11), mouse buttons at the pointer, and
+// media keys as the keysyms desktops bind. Every event posted is written in the diaries of both
+// taps, which give Tramola's own events the engine's marker. Main thread only.
 class EventosX11 final : public Eventos {
  public:
   // None when the server has no XTest, with the reason in `error`.
-  static std::unique_ptr<EventosX11> abrir(ConexionX11& conexion, const Reloj& reloj,
-                                           RegistroSistema& registro, std::string& error);
+  static std::unique_ptr<EventosX11> abrir(ConexionX11& conexion, ColaPrincipal& cola,
+                                           const Reloj& reloj, RegistroSistema& registro,
+                                           std::string& error);
+  ~EventosX11() override;
   EventosX11(const EventosX11&) = delete;
   EventosX11& operator=(const EventosX11&) = delete;
 
@@ -68,15 +93,35 @@ class EventosX11 final : public Eventos {
 
   DiarioPropio& diario() { return diario_; }
 
+  // How the taps made from now on serve their grabs (the deadline, the browser question …).
+  OpcionesCaptura& opcionesCaptura() { return opcionesCaptura_; }
+  // What stands for the platform's "focus the Dock" shortcut (⌃F3 with fn, which no X11 keyboard
+  // sends): the desktop's overview or launcher. Not called on desktops that answer a lone Super
+  // themselves (`escritorio`, as $XDG_CURRENT_DESKTOP says), which would get it twice.
+  void fijarVistaGeneral(std::function<void()> f, std::string escritorio);
+
  private:
-  EventosX11(Display* dpy, const Reloj& reloj, RegistroSistema& registro)
-      : dpy_(dpy), diario_(reloj), registro_(registro) {}
+  EventosX11(ConexionX11& conexion, ColaPrincipal& cola, const Reloj& reloj,
+             RegistroSistema& registro);
+  void anotar(int tipoX, unsigned detalle);
   void boton(unsigned botonX, bool abajo);
   void teclaMultimedia(const Evento& e);
+  void mostrarVistaGeneral();
 
+  ConexionX11& conexion_;
+  ColaPrincipal& cola_;
   Display* dpy_;
   DiarioPropio diario_;
+  DiarioPropio diarioCaptura_;
   RegistroSistema& registro_;
+  std::unique_ptr<TraduccionX11> traduccion_;
+  std::unique_ptr<SalidaTeclasX11> salida_;
+  OpcionesCaptura opcionesCaptura_;
+  std::function<void()> vistaGeneral_;
+  bool escritorioConSuper_ = false;
+  std::string escritorio_;
+  bool avisadoSuper_ = false;
+  bool avisadoSinTap_ = false;
   std::set<unsigned long> sinTecla_;  // keysyms already reported as missing from the keymap
 };
 

@@ -1,5 +1,9 @@
 #include "backends/linux/plataforma_linux.h"
 
+#include <cstdlib>
+
+#include "backends/linux/navegadores_linux.h"
+
 namespace tramola::linux_ {
 
 EstadoTouchpads revisarTouchpads(FuenteTouchpads& fuente, const AbridorTouchpad& abrir) {
@@ -26,8 +30,20 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
   std::unique_ptr<PlataformaLinux> p(new PlataformaLinux());
   p->conexion = ConexionX11::abrir(pantalla, p->posix.registro, motivo);
   if (!p->conexion) return nullptr;
-  p->eventos = EventosX11::abrir(*p->conexion, p->posix.reloj, p->posix.registro, motivo);
+  p->eventos =
+      EventosX11::abrir(*p->conexion, p->posix.bucle, p->posix.reloj, p->posix.registro, motivo);
   if (!p->eventos) return nullptr;
+  const char* escritorio = std::getenv("XDG_CURRENT_DESKTOP");
+  p->eventos->fijarVistaGeneral(
+      [d = &p->dock] {
+        if (auto* n = d->buscarNotificador()) n->enviar(notificacion_dock::kVistaGeneral, 0);
+      },
+      escritorio ? escritorio : "");
+  p->espacio = std::make_unique<EspacioTrabajoLinux>(*p->conexion, p->posix.registro);
+  p->bloqMayus = std::make_unique<BloqMayusX11>(p->conexion->nombre(), p->posix.registro);
+  p->eventos->opcionesCaptura().navegadorAlFrente = [e = p->espacio.get()] {
+    return esNavegadorLinux(e->bundleDelFrente());
+  };
   return p;
 }
 
@@ -47,10 +63,13 @@ Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
   Plataforma escritorio = posix.plataforma({.multitouch = &multitouch,
                                             .eventos = eventos.get(),
                                             .dock = &dock,
+                                            .espacio = espacio.get(),
                                             .pantallas = pantallas.get(),
                                             .accesibilidad = accesibilidad.get(),
                                             .listaVentanas = listaVentanas.get(),
-                                            .permisoAccesibilidad = &permiso});
+                                            .catalogoApps = &catalogoApps,
+                                            .permisoAccesibilidad = &permiso,
+                                            .demoraBloqMayus = bloqMayus.get()});
   return reemplazar(escritorio, reemplazos);
 }
 

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "backends/linux/accesibilidad_linux.h"
+#include "backends/linux/bloq_mayus_x11.h"
+#include "backends/linux/catalogo_apps_gio.h"
 #include "backends/linux/conexion_x11.h"
 #include "backends/linux/despertar_logind.h"
 #include "backends/linux/dock_linux.h"
+#include "backends/linux/espacio_trabajo_linux.h"
 #include "backends/linux/eventos_x11.h"
 #include "backends/linux/lista_ventanas_x11.h"
 #include "backends/linux/multitouch_linux.h"
@@ -60,6 +63,9 @@ class PlataformaLinux {
   std::unique_ptr<AccesibilidadLinux> accesibilidad;
   // Read access to the touchpads, in place of the Accessibility permission.
   PermisoLinux permiso{std::make_unique<TouchpadsUdev>()};
+  std::unique_ptr<EspacioTrabajoLinux> espacio;
+  CatalogoAppsGio catalogoApps;
+  std::unique_ptr<BloqMayusX11> bloqMayus;
 
  private:
   PlataformaLinux();

@@ -1,11 +1,12 @@
 #pragma once
 
 // What a machine without a desktop session lacks: no trackpad framework, no event taps, no Dock,
-// no screens, no running applications, no accessibility, no window list, no pasteboard, no notice
-// panels. Each answers as the platform does when the facility is missing, so the subsystems
-// degrade exactly as they would there.
+// no screens, no running or installed applications, no accessibility, no window list, no
+// pasteboard, no notice panels. Each answers as the platform does when the facility is missing, so
+// the subsystems degrade exactly as they would there.
 
 #include "platform/accesibilidad.h"
+#include "platform/catalogo_apps.h"
 #include "platform/dock.h"
 #include "platform/espacio_trabajo.h"
 #include "platform/eventos.h"
@@ -45,6 +46,12 @@ class PantallasAusentes final : public Pantallas {
  public:
   std::vector<Pantalla> pantallas() const override { return {}; }
   std::optional<Pantalla> pantallaPrincipal() const override { return std::nullopt; }
+};
+
+class CatalogoAppsAusente final : public CatalogoApps {
+ public:
+  std::vector<AppInstalada> apps() const override { return {}; }
+  std::optional<AppInstalada> app(const std::string&) const override { return std::nullopt; }
 };
 
 class EspacioTrabajoAusente final : public EspacioTrabajo {

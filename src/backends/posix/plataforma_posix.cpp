@@ -30,6 +30,7 @@ Plataforma PlataformaPosix::plataforma(const Reemplazos& reemplazos) {
       .instancia = instancia,
       .permisoAccesibilidad = permisoAccesibilidad,
       .actualizador = actualizador,
+      .demoraBloqMayus = demoraBloqMayus,
   };
   return reemplazar(propia, reemplazos);
 }

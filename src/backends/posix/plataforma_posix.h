@@ -5,7 +5,6 @@
 #include "backends/posix/ausentes_posix.h"
 #include "backends/posix/bucle_posix.h"
 #include "backends/posix/canal_zevadizi_posix.h"
-#include "backends/posix/catalogo_apps_xdg.h"
 #include "backends/posix/instancia_posix.h"
 #include "backends/posix/notificaciones_posix.h"
 #include "backends/posix/panel_posix.h"
@@ -51,10 +50,12 @@ class PlataformaPosix {
   PortapapelesAusente portapapeles;
   PanelesAvisoAusentes panelesAviso;
   MedidorTextoAusente medidorTexto;
-  CatalogoAppsXdg catalogoApps;
+  CatalogoAppsAusente catalogoApps;
   InstanciaPosix instancia;
   PermisoPosix permisoAccesibilidad;
   ActualizadorAusente actualizador;
+  // The HID utility does not exist here: launching it fails, as the feature allows.
+  DemoraHidutil demoraBloqMayus{procesos};
 };
 
 }  // namespace tramola::posix

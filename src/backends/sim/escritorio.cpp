@@ -36,6 +36,7 @@ Plataforma Escritorio::plataforma(const Reemplazos& reemplazos) {
       .instancia = instancia,
       .permisoAccesibilidad = permisoAccesibilidad,
       .actualizador = actualizador,
+      .demoraBloqMayus = demoraBloqMayus,
   };
   return reemplazar(propia, reemplazos);
 }

@@ -64,6 +64,7 @@ class Escritorio {
   InstanciaSim instancia{espacio};
   PermisoSim permisoAccesibilidad{reloj, eventos.permiso};
   ActualizadorSim actualizador{reloj, bitacora};
+  DemoraHidutil demoraBloqMayus{procesos};
 };
 
 }  // namespace tramola::sim

@@ -30,6 +30,9 @@ class EventosSim::Manija final : public TapEventos {
     eventos_.invalidar(*tap_);
   }
   void habilitar(bool habilitado) override { eventos_.habilitar(*tap_, habilitado); }
+  void fijarTeclasDeInteres(const std::vector<TeclaDeInteres>& teclas) override {
+    eventos_.teclasDeInteres = teclas;
+  }
 
  private:
   EventosSim& eventos_;

@@ -37,6 +37,8 @@ class EventosSim final : public Eventos {
   Disponibilidad permiso;         // the Accessibility permission, which taps also need
   std::optional<Punto> puntero = Punto{0, 0};
   std::int64_t marcaPropia = 0;  // how the transcript tells the program's own events
+  // What the program last said its taps can take (taps here see every key all the same).
+  std::vector<TeclaDeInteres> teclasDeInteres;
 
  private:
   struct Tap;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backends/linux/conexion_prueba.h"
+#include "backends/posix/bucle_posix.h"
 #include "backends/posix/reloj_posix.h"
 #include "engine/acciones_gestos.h"
 
@@ -123,11 +124,12 @@ class EventosX11Test : public prueba::ConexionPrueba {
     ventana.emplace(servidor->nombre());
     ASSERT_TRUE(ventana->dpy);
     std::string error;
-    eventos = EventosX11::abrir(*conexion, reloj, registro, error);
+    eventos = EventosX11::abrir(*conexion, bucle, reloj, registro, error);
     ASSERT_TRUE(eventos) << error;
   }
 
   posix::RelojPosix reloj;
+  posix::BuclePosix bucle;
   std::optional<VentanaPrueba> ventana;
   std::unique_ptr<EventosX11> eventos;
 };

@@ -1,0 +1,189 @@
+// What the key grabs cost a key press that Tramola passes on, on an X server of its own (Xvfb):
+//  - how long the keyboard stays frozen per grabbed press, from the event reaching the grabs'
+//    thread to XAllowEvents (the main queue answers "pass" at once);
+//  - the time from XTest sending the press to the focused client receiving it, without Tramola
+//    and with the combination grabbed, and the difference.
+//
+//   build/release/bench/bench_captura_teclas [PRESSES]   (10000 by default)
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+// After the standard headers: Xlib's macros clash with some of their names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backends/linux/captura_teclas_x11.h"
+#include "backends/posix/bucle_posix.h"
+#include "backends/posix/registro_stderr.h"
+#include "backends/posix/reloj_posix.h"
+#include "platform/teclado.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace tramola;
+using Reloj = std::chrono::steady_clock;
+
+// Xvfb on the first free display; its name, empty when it did not start.
+std::string arrancarXvfb(pid_t& pid) {
+  int tubo[2];
+  if (::pipe(tubo) != 0) return {};
+  posix_spawn_file_actions_t acciones;
+  posix_spawn_file_actions_init(&acciones);
+  posix_spawn_file_actions_adddup2(&acciones, tubo[1], 3);
+  posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", nullptr};
+  if (posix_spawn(&pid, argv[0], &acciones, nullptr, const_cast<char**>(argv), environ) != 0) {
+    pid = -1;
+  }
+  posix_spawn_file_actions_destroy(&acciones);
+  ::close(tubo[1]);
+  std::string numero;
+  char c;
+  pollfd p{tubo[0], POLLIN, 0};
+  while (pid > 0 && ::poll(&p, 1, 20000) > 0 && ::read(tubo[0], &c, 1) == 1 && c != '\n') {
+    numero += c;
+  }
+  ::close(tubo[0]);
+  return numero.empty() ? std::string() : ":" + numero;
+}
+
+double percentil(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+// The focused client and the user's keyboard.
+struct Escena {
+  explicit Escena(const std::string& pantalla)
+      : cliente(XOpenDisplay(pantalla.c_str())), teclado(XOpenDisplay(pantalla.c_str())) {
+    ventana = XCreateSimpleWindow(cliente, DefaultRootWindow(cliente), 0, 0, 100, 100, 0, 0, 0);
+    XSelectInput(cliente, ventana, KeyPressMask | StructureNotifyMask);
+    XMapWindow(cliente, ventana);
+    XEvent e;
+    do XNextEvent(cliente, &e);
+    while (e.type != MapNotify);
+    XSetInputFocus(cliente, ventana, RevertToParent, CurrentTime);
+    XSync(cliente, False);
+    d = XKeysymToKeycode(teclado, XK_d);
+    control = XKeysymToKeycode(teclado, XK_Control_L);
+    alt = XKeysymToKeycode(teclado, XK_Alt_L);
+  }
+  ~Escena() {
+    XCloseDisplay(teclado);
+    XCloseDisplay(cliente);
+  }
+  // Seconds from sending each press of ⌃⌥D to the client receiving it.
+  std::vector<double> medir(int n) {
+    std::vector<double> r;
+    XTestFakeKeyEvent(teclado, control, True, CurrentTime);
+    XTestFakeKeyEvent(teclado, alt, True, CurrentTime);
+    XSync(teclado, False);
+    for (int i = 0; i < n; ++i) {
+      const auto t0 = Reloj::now();
+      XTestFakeKeyEvent(teclado, d, True, CurrentTime);
+      XTestFakeKeyEvent(teclado, d, False, CurrentTime);
+      XFlush(teclado);
+      XEvent e;
+      do XNextEvent(cliente, &e);
+      while (e.type != KeyPress || e.xkey.keycode != d);
+      r.push_back(std::chrono::duration<double>(Reloj::now() - t0).count());
+    }
+    XTestFakeKeyEvent(teclado, alt, False, CurrentTime);
+    XTestFakeKeyEvent(teclado, control, False, CurrentTime);
+    XSync(teclado, False);
+    return r;
+  }
+  Display* cliente;
+  Display* teclado;
+  Window ventana;
+  KeyCode d, control, alt;
+};
+
+void imprimir(const char* que, const std::vector<double>& v) {
+  std::printf("%-44s p50 %8.1f µs   p99 %8.1f µs   (n=%zu)\n", que, percentil(v, 0.5) * 1e6,
+              percentil(v, 0.99) * 1e6, v.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
+  XInitThreads();
+  if (::access("/usr/bin/Xvfb", X_OK) != 0) {
+    std::printf("bench_captura_teclas: falta Xvfb (paquete xvfb); no se mide nada\n");
+    return 0;
+  }
+  pid_t xvfb = -1;
+  const std::string pantalla = arrancarXvfb(xvfb);
+  if (pantalla.empty()) {
+    std::fprintf(stderr, "bench_captura_teclas: Xvfb no arrancó\n");
+    return 1;
+  }
+  int estado = 0;
+  {
+    Escena escena(pantalla);
+    escena.medir(200);  // warm up
+    const auto sin = escena.medir(n);
+
+    posix::RelojPosix reloj;
+    posix::RegistroStderr registro;
+    posix::BuclePosix bucle;
+    std::thread principal([&] { bucle.ejecutar(); });
+    linux_::DiarioPropio diario(reloj);
+    std::mutex m;
+    std::vector<double> congelado;
+    congelado.reserve(static_cast<std::size_t>(n) + 1000);
+    linux_::OpcionesCaptura opciones;
+    opciones.alResponder = [&](double s) {
+      std::lock_guard l(m);
+      congelado.push_back(s);
+    };
+    std::string error;
+    auto captura = linux_::CapturaTeclasX11::crear(
+        pantalla, bucle, registro, diario,
+        [](std::uint32_t, const Evento&) { return Veredicto::pasar; }, opciones, error);
+    if (!captura) {
+      std::fprintf(stderr, "bench_captura_teclas: %s\n", error.c_str());
+      estado = 1;
+    } else {
+      captura->fijarTeclasDeInteres(
+          {TeclaDeInteres{TeclaDeInteres::Clase::tecla, tecla::kD, kControl | kOpcion}});
+      captura->esperarCapturas();
+      escena.medir(200);
+      {
+        std::lock_guard l(m);
+        congelado.clear();
+      }
+      const auto con = escena.medir(n);
+      std::lock_guard l(m);
+      imprimir("teclado congelado por pulsación capturada", congelado);
+      imprimir("pulsación al cliente, sin Tramola", sin);
+      imprimir("pulsación al cliente, capturada y pasada", con);
+      std::printf("%-44s p50 %8.1f µs   p99 %8.1f µs\n", "agregado por Tramola (con − sin)",
+                  (percentil(con, 0.5) - percentil(sin, 0.5)) * 1e6,
+                  (percentil(con, 0.99) - percentil(sin, 0.99)) * 1e6);
+    }
+    captura.reset();
+    bucle.detener();
+    principal.join();
+  }
+  ::kill(xvfb, SIGTERM);
+  ::waitpid(xvfb, nullptr, 0);
+  return estado;
+}

@@ -1,0 +1,349 @@
+#include "backends/linux/captura_teclas_x11.h"
+
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros clash with its names.
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "backends/linux/cliente_prueba.h"
+#include "backends/linux/conexion_prueba.h"
+#include "backends/linux/eventos_x11.h"
+#include "backends/posix/ausentes_posix.h"
+#include "backends/posix/bucle_posix.h"
+#include "backends/posix/reloj_posix.h"
+#include "engine/acciones_teclas.h"
+#include "platform/teclado.h"
+
+namespace tramola::linux_ {
+namespace {
+
+using prueba::ClientePrueba;
+
+// The taps of an X server of its own, with the test's thread as the main queue and a client
+// with the focus standing for the user's application.
+class TapsX11Test : public prueba::ConexionPrueba {
+ protected:
+  void SetUp() override {
+    ConexionPrueba::SetUp();
+    if (!preparada()) return;
+    std::string error;
+    eventos = EventosX11::abrir(*conexion, bucle, reloj, registro, error);
+    ASSERT_TRUE(eventos) << error;
+    servida = conexion->servirEn(
+        bucle, [this](int fd, std::function<void()> f) { return bucle.vigilar(fd, std::move(f)); });
+    cliente.emplace(servidor->nombre());
+    ASSERT_TRUE(cliente->dpy);
+  }
+
+  // The tap that may swallow, taking the presses `tomar` says and behaving as the engine does on
+  // the time-out notice: it enables the tap again.
+  void crearCaptura(std::vector<TeclaDeInteres> teclas,
+                    std::function<bool(std::uint32_t, const Evento&)> tomar) {
+    captura = eventos->crearTap(UbicacionTap::sesion, OpcionTap::puedeTragar, 0,
+                                [this, tomar](std::uint32_t tipo, const Evento& e) {
+                                  if (esAvisoTapDeshabilitado(tipo)) {
+                                    avisos.push_back(tipo);
+                                    captura->habilitar(true);
+                                    return Veredicto::pasar;
+                                  }
+                                  vistos.push_back(e);
+                                  return tomar(tipo, e) ? Veredicto::tragar : Veredicto::pasar;
+                                });
+    ASSERT_TRUE(captura);
+    fijar(std::move(teclas));
+  }
+  void fijar(std::vector<TeclaDeInteres> teclas) {
+    captura->fijarTeclasDeInteres(teclas);
+    dynamic_cast<CapturaTeclasX11&>(*captura).esperarCapturas();
+  }
+  void atender() { bucle.atender(); }
+  // Waits for the client to receive `keysym` `n` times, serving the main queue meanwhile.
+  bool llegan(unsigned long keysym, int n = 1, double segundos = 5) {
+    return cliente->esperar([&] { return cliente->presiones(keysym) >= n; }, segundos,
+                            [this] { atender(); });
+  }
+  // Gives a swallowed key the time it would need to arrive, serving the main queue.
+  void dejarCorrer(double segundos = 0.5) {
+    cliente->esperar([] { return false; }, segundos, [this] { atender(); });
+  }
+
+  static TeclaDeInteres tecla(std::int64_t codigo, std::uint64_t banderas) {
+    return {TeclaDeInteres::Clase::tecla, codigo, banderas};
+  }
+
+  posix::RelojPosix reloj;
+  posix::BuclePosix bucle;
+  std::unique_ptr<EventosX11> eventos;
+  Suscripcion servida;
+  std::optional<ClientePrueba> cliente;
+  ManijaTap captura;
+  std::vector<Evento> vistos;
+  std::vector<std::uint32_t> avisos;
+};
+
+// Turns the lock modifiers on the way the user's keys would leave them.
+void bloquear(Display* dpy, unsigned bits) {
+  XkbLockModifiers(dpy, XkbUseCoreKbd, LockMask | Mod2Mask, bits);
+  XSync(dpy, False);
+}
+
+TEST_F(TapsX11Test, TomadaNoLlegaPasadaLlegaUnaVezConCualquierBloqueo) {
+  if (!preparada()) return;
+  crearCaptura({tecla(tecla::kD, kControl | kOpcion), tecla(tecla::kDos, kComando)},
+               [](std::uint32_t, const Evento& e) { return e.codigoTecla == tecla::kD; });
+  struct Caso {
+    const char* nombre;
+    unsigned bloqueos;
+  };
+  for (const Caso& caso :
+       {Caso{"sin bloqueos", 0u}, Caso{"Bloq Mayús", unsigned{LockMask}},
+        Caso{"Bloq Num", unsigned{Mod2Mask}}, Caso{"los dos", unsigned{LockMask | Mod2Mask}}}) {
+    SCOPED_TRACE(caso.nombre);
+    bloquear(cliente->dpy, caso.bloqueos);
+    cliente->teclas.clear();
+    vistos.clear();
+    cliente->combinacion({XK_Control_L, XK_Alt_L}, XK_d);
+    cliente->combinacion({XK_Super_L}, XK_2);
+    // A key nobody claimed, after both: once it arrived, everything before it did too.
+    cliente->combinacion({}, XK_x);
+    ASSERT_TRUE(llegan(XK_x));
+    EXPECT_EQ(cliente->presiones(XK_d), 0);
+    EXPECT_EQ(cliente->presiones(XK_2), 1);
+    ASSERT_EQ(vistos.size(), 2u);
+    EXPECT_EQ(vistos[0].tipo, tipo_evento::kTeclaAbajo);
+    EXPECT_EQ(vistos[0].codigoTecla, tecla::kD);
+    EXPECT_EQ(vistos[0].banderas, kControl | kOpcion);
+    EXPECT_FALSE(vistos[0].autorepeticion);
+    EXPECT_EQ(vistos[0].datosUsuario, 0);
+    EXPECT_EQ(vistos[1].codigoTecla, tecla::kDos);
+    EXPECT_EQ(vistos[1].banderas, kComando);
+  }
+  bloquear(cliente->dpy, 0);
+  // The same keys with other modifiers were never claimed.
+  cliente->teclas.clear();
+  vistos.clear();
+  cliente->combinacion({XK_Control_L, XK_Alt_L, XK_Shift_L}, XK_d);
+  ASSERT_TRUE(llegan(XK_D));
+  EXPECT_TRUE(vistos.empty());
+  EXPECT_TRUE(registro.lineas.empty());
+}
+
+TEST_F(TapsX11Test, LasRepeticionesDeUnaTeclaTomadaSeVenComoRepeticion) {
+  if (!preparada()) return;
+  crearCaptura({tecla(tecla::kFlechaIzquierda, kControl | kOpcion)},
+               [](std::uint32_t, const Evento&) { return true; });
+  // The server repeats a held key quickly, as a fast keyboard does.
+  XkbSetAutoRepeatRate(cliente->dpy, XkbUseCoreKbd, 50, 20);
+  cliente->tecla(XK_Control_L, true);
+  cliente->tecla(XK_Alt_L, true);
+  cliente->tecla(XK_Left, true);
+  dejarCorrer(0.2);
+  cliente->tecla(XK_Left, false);
+  cliente->combinacion({}, XK_Left);
+  cliente->tecla(XK_Alt_L, false);
+  cliente->tecla(XK_Control_L, false);
+  cliente->combinacion({}, XK_x);
+  ASSERT_TRUE(llegan(XK_x));
+  EXPECT_EQ(cliente->presiones(XK_Left), 0);
+  // The first press, its repeats, and a new press after the release.
+  ASSERT_GE(vistos.size(), 3u);
+  EXPECT_FALSE(vistos.front().autorepeticion);
+  for (std::size_t i = 1; i + 1 < vistos.size(); ++i) EXPECT_TRUE(vistos[i].autorepeticion);
+  EXPECT_FALSE(vistos.back().autorepeticion);
+}
+
+TEST_F(TapsX11Test, SusPropiasTeclasVienenMarcadasYLaCapturaCambiaAlMomento) {
+  if (!preparada()) return;
+  // Like the key rules: an event of the engine's own is never taken.
+  crearCaptura({tecla(tecla::kR, kComando)},
+               [](std::uint32_t, const Evento& e) { return e.datosUsuario != kMarcaPropia; });
+  publicarPulsacion(*eventos, tecla::kR, kComando, 0);
+  ASSERT_TRUE(llegan(XK_r));
+  ASSERT_EQ(vistos.size(), 1u);
+  EXPECT_EQ(vistos[0].datosUsuario, kMarcaPropia);
+  // The same combination from the user's keyboard is taken.
+  cliente->combinacion({XK_Super_L}, XK_r);
+  cliente->combinacion({}, XK_x);
+  ASSERT_TRUE(llegan(XK_x));
+  EXPECT_EQ(cliente->presiones(XK_r), 1);
+  ASSERT_EQ(vistos.size(), 2u);
+  EXPECT_EQ(vistos[1].datosUsuario, 0);
+
+  // Another set: ⌘R is let go at once, and Esc is claimed.
+  fijar({tecla(tecla::kEscape, 0)});
+  vistos.clear();
+  cliente->combinacion({XK_Super_L}, XK_r);
+  cliente->combinacion({}, XK_Escape);
+  cliente->combinacion({}, XK_x);
+  ASSERT_TRUE(llegan(XK_x, 2));
+  EXPECT_EQ(cliente->presiones(XK_r), 2);
+  EXPECT_EQ(cliente->presiones(XK_Escape), 0);
+  ASSERT_EQ(vistos.size(), 1u);
+  EXPECT_EQ(vistos[0].codigoTecla, tecla::kEscape);
+}
+
+TEST_F(TapsX11Test, F5LlegaAlNavegadorQueRecargaSoloYSeTomaFueraDeEl) {
+  if (!preparada()) return;
+  bool navegador = true;
+  eventos->opcionesCaptura().navegadorAlFrente = [&] { return navegador; };
+  crearCaptura({TeclaDeInteres{TeclaDeInteres::Clase::tecla, tecla::kF5, 0, true}},
+               [](std::uint32_t, const Evento&) { return true; });
+  cliente->combinacion({}, XK_F5);
+  ASSERT_TRUE(llegan(XK_F5));
+  EXPECT_TRUE(vistos.empty()) << "the F key's application must not open in a browser";
+  navegador = false;
+  cliente->combinacion({}, XK_F5);
+  cliente->combinacion({}, XK_x);
+  ASSERT_TRUE(llegan(XK_x));
+  EXPECT_EQ(cliente->presiones(XK_F5), 1);
+  ASSERT_EQ(vistos.size(), 1u);
+  EXPECT_EQ(vistos[0].codigoTecla, tecla::kF5);
+}
+
+TEST_F(TapsX11Test, ConElHiloPrincipalOcupadoLaTeclaPasaTrasElPlazoYElTapVuelve) {
+  if (!preparada()) return;
+  eventos->opcionesCaptura().plazo = 0.2;
+  crearCaptura({tecla(tecla::kD, kControl | kOpcion)},
+               [](std::uint32_t, const Evento&) { return true; });
+  // The main queue is not served: the press waits for its verdict and no longer.
+  cliente->combinacion({XK_Control_L, XK_Alt_L}, XK_d);
+  ASSERT_TRUE(cliente->esperar([&] { return cliente->vio(XK_d); }, 5));
+  EXPECT_TRUE(vistos.empty());
+  // Once the main queue runs: the late verdict is dropped, the notice enables the tap again.
+  dejarCorrer(0.1);
+  EXPECT_TRUE(vistos.empty());
+  EXPECT_EQ(avisos, (std::vector<std::uint32_t>{tipo_evento::kTapDeshabilitadoPorTiempo}));
+  cliente->combinacion({XK_Control_L, XK_Alt_L}, XK_d);
+  cliente->combinacion({}, XK_x);
+  ASSERT_TRUE(llegan(XK_x));
+  EXPECT_EQ(cliente->presiones(XK_d), 1);
+  EXPECT_EQ(vistos.size(), 1u);
+}
+
+TEST_F(TapsX11Test, UnaCombinacionDeOtroProgramaSeAvisaUnaVezYLasDemasSiguen) {
+  if (!preparada()) return;
+  // Another client holds ⌃⌥D, as a desktop's shortcut would.
+  Display* otro = XOpenDisplay(servidor->nombre().c_str());
+  ASSERT_TRUE(otro);
+  XGrabKey(otro, XKeysymToKeycode(otro, XK_d), ControlMask | Mod1Mask, DefaultRootWindow(otro),
+           False, GrabModeAsync, GrabModeAsync);
+  XSync(otro, False);
+  crearCaptura({tecla(tecla::kD, kControl | kOpcion), tecla(tecla::kEscape, 0)},
+               [](std::uint32_t, const Evento&) { return true; });
+  fijar({tecla(tecla::kEscape, 0), tecla(tecla::kD, kControl | kOpcion)});
+  dejarCorrer(0.1);
+  ASSERT_EQ(registro.lineas.size(), 1u);
+  EXPECT_NE(registro.lineas[0].find("⌃⌥D"), std::string::npos) << registro.lineas[0];
+  cliente->combinacion({}, XK_Escape);
+  cliente->combinacion({}, XK_x);
+  ASSERT_TRUE(llegan(XK_x));
+  EXPECT_EQ(cliente->presiones(XK_Escape), 0);
+  XCloseDisplay(otro);
+}
+
+TEST_F(TapsX11Test, ElTextoSeEscribeEnSuNivelOEnUnaTeclaDeRepuesto) {
+  if (!preparada()) return;
+  posix::EspacioTrabajoAusente espacio;
+  AccionesTeclas acciones(*eventos, espacio, registro);
+  // ⌘2 was pressed and is still held: "@" must not reach the client as ⌘@.
+  cliente->tecla(XK_Super_L, true);
+  XSync(cliente->dpy, False);
+  acciones.escribirArroba();
+  cliente->tecla(XK_Super_L, false);
+  ASSERT_TRUE(llegan(XK_at));
+  for (const auto& t : cliente->teclas) {
+    if (t.keysym == XK_at) {
+      EXPECT_EQ(t.estado & Mod4Mask, 0u) << "llegó ⌘@";
+    }
+  }
+  // A character this keymap lacks goes on a spare key, which is emptied again afterwards.
+  ASSERT_EQ(XKeysymToKeycode(cliente->dpy, XK_ntilde), 0);
+  publicarPulsacion(*eventos, tecla::kA, 0, u'ñ');
+  ASSERT_TRUE(llegan(XK_ntilde));
+  dejarCorrer(SalidaTeclasX11::kDemoraRestaurar + 0.2);
+  XSync(cliente->dpy, False);
+  EXPECT_EQ(XKeysymToKeycode(cliente->dpy, XK_ntilde), 0);
+  EXPECT_TRUE(registro.lineas.empty());
+}
+
+TEST_F(TapsX11Test, LaEscuchaOyeModificadoresTeclasYBotonesYMarcaLosPropios) {
+  if (!preparada()) return;
+  std::vector<Evento> oidos;
+  auto escucha = eventos->crearTap(UbicacionTap::sesion, OpcionTap::soloEscucha, 0,
+                                   [&](std::uint32_t, const Evento& e) {
+                                     oidos.push_back(e);
+                                     return Veredicto::pasar;
+                                   });
+  ASSERT_TRUE(escucha);
+  cliente->combinacion({XK_Super_L}, XK_c);  // ⌘C: no lone ⌘
+  ASSERT_TRUE(llegan(XK_c));
+  // Posted on another connection: its order against the client's input is the server's.
+  publicarPulsacion(*eventos, tecla::kX, 0, 0);
+  ASSERT_TRUE(llegan(XK_x));
+  XTestFakeButtonEvent(cliente->dpy, 3, True, CurrentTime);
+  XTestFakeButtonEvent(cliente->dpy, 3, False, CurrentTime);
+  XSync(cliente->dpy, False);
+  cliente->esperar([&] { return oidos.size() >= 5; }, 5, [this] { atender(); });
+  struct Oido {
+    std::uint32_t tipo;
+    std::int64_t codigo;
+    std::uint64_t banderas;
+    bool propio;
+    bool operator==(const Oido&) const = default;
+  };
+  std::vector<Oido> r;
+  for (const auto& e : oidos) {
+    r.push_back({e.tipo, e.codigoTecla, e.banderas, e.datosUsuario == kMarcaPropia});
+  }
+  namespace te = tipo_evento;
+  EXPECT_EQ(r, (std::vector<Oido>{{te::kModificadores, tecla::kComandoIzquierdo, kComando, false},
+                                  {te::kTeclaAbajo, tecla::kC, kComando, false},
+                                  {te::kModificadores, tecla::kComandoIzquierdo, 0, false},
+                                  {te::kTeclaAbajo, tecla::kX, 0, true},
+                                  {te::kDerechoAbajo, 0, 0, false}}));
+}
+
+TEST(EscritorioAtiendeSuperTest, GnomeYKdeSiLosDemasNo) {
+  const std::pair<const char*, bool> casos[] = {
+      {"GNOME", true},
+      {"ubuntu:GNOME", true},
+      {"KDE", true},
+      {"X-Cinnamon", false},
+      {"XFCE", false},
+      {"", false},
+      {"GNOME-Flashback:GNOME", true},
+      {"LXQt", false},
+      {"Budgie:GNOME", true},
+      {"GNOMEX", false},
+  };
+  for (const auto& [escritorio, atiende] : casos) {
+    EXPECT_EQ(escritorioAtiendeSuper(escritorio), atiende) << escritorio;
+  }
+}
+
+TEST_F(TapsX11Test, ElAtajoDelDockAbreLaVistaGeneralSalvoDondeElEscritorioYaLaAbre) {
+  if (!preparada()) return;
+  posix::EspacioTrabajoAusente espacio;
+  AccionesTeclas acciones(*eventos, espacio, registro);
+  int vistas = 0;
+  eventos->fijarVistaGeneral([&] { ++vistas; }, "XFCE");
+  acciones.mostrarDock();
+  EXPECT_EQ(vistas, 1);
+  eventos->fijarVistaGeneral([&] { ++vistas; }, "ubuntu:GNOME");
+  acciones.mostrarDock();
+  acciones.mostrarDock();
+  EXPECT_EQ(vistas, 1);
+  ASSERT_EQ(registro.lineas.size(), 1u);
+  EXPECT_NE(registro.lineas[0].find("Super"), std::string::npos);
+  // Nothing reached the focused client: ⌃F3 is no key on X11.
+  cliente->combinacion({}, XK_x);
+  ASSERT_TRUE(llegan(XK_x));
+  EXPECT_FALSE(cliente->vio(XK_F3));
+}
+
+}  // namespace
+}  // namespace tramola::linux_
