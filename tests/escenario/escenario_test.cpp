@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <vector>
 
 namespace tramola::escenario {
 namespace {
@@ -252,7 +254,6 @@ Esperada esperada(const fs::path& p) {
   return e;
 }
 
-// Every story under tests/scenarios plays to the transcript stored beside it.
 TEST(Escenario, TrasSalirElMotorSeDetieneYLosPasosSiguientesNoSeJuegan) {
   auto r = correr(R"({"pasos": [{"t": 1, "salir": true}, {"t": 2, "ajuste": {"clave": "x",
                       "valor": 1}}, {"t": 2, "accion": {"nombre": "clickMedioSintetico"}}],
@@ -265,24 +266,35 @@ TEST(Escenario, TrasSalirElMotorSeDetieneYLosPasosSiguientesNoSeJuegan) {
   EXPECT_EQ(r.salida.find(R"("t":2.0)"), std::string::npos) << r.salida;
 }
 
-TEST(Escenario, LasHistoriasDanLaTranscripcionGuardada) {
-  int historias = 0;
-  for (const auto& entrada : fs::directory_iterator(TRAMOLA_ESCENARIOS)) {
-    if (entrada.path().extension() != ".json") continue;
-    ++historias;
-    auto ruta = entrada.path();
-    ruta.replace_extension(".transcripcion.jsonl");
-    SCOPED_TRACE(entrada.path().filename().string());
-    ASSERT_TRUE(fs::exists(ruta)) << "falta " << ruta;
-    auto e = esperada(ruta);
-    std::ostringstream salida, errores;
-    EXPECT_EQ(ejecutar(leer(entrada.path()), salida, errores, e.opciones), kTerminado)
-        << errores.str();
-    EXPECT_NE(e.lineas, "");
-    EXPECT_EQ(salida.str(), e.lineas);
-  }
-  EXPECT_GT(historias, 0);
+std::vector<std::string> historiasGuardadas() {
+  std::vector<std::string> nombres;
+  for (const auto& entrada : fs::directory_iterator(TRAMOLA_ESCENARIOS))
+    if (entrada.path().extension() == ".json") nombres.push_back(entrada.path().stem().string());
+  std::sort(nombres.begin(), nombres.end());
+  return nombres;
 }
+
+TEST(Escenario, HayHistoriasGuardadas) {
+  EXPECT_FALSE(historiasGuardadas().empty());
+}
+
+// Every story under tests/scenarios plays to the transcript stored beside it, each one a test of
+// its own so that one failing story does not hide the others.
+class Historia : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Historia, DaLaTranscripcionGuardada) {
+  fs::path escenario = fs::path(TRAMOLA_ESCENARIOS) / (GetParam() + ".json");
+  fs::path transcripcion = fs::path(TRAMOLA_ESCENARIOS) / (GetParam() + ".transcripcion.jsonl");
+  ASSERT_TRUE(fs::exists(transcripcion)) << "falta " << transcripcion;
+  auto e = esperada(transcripcion);
+  std::ostringstream salida, errores;
+  EXPECT_EQ(ejecutar(leer(escenario), salida, errores, e.opciones), kTerminado) << errores.str();
+  EXPECT_NE(e.lineas, "");
+  EXPECT_EQ(salida.str(), e.lineas);
+}
+
+INSTANTIATE_TEST_SUITE_P(Guardadas, Historia, ::testing::ValuesIn(historiasGuardadas()),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 TEST(Escenario, LaDemostracionCorreHastaElFinal) {
   Opciones legible;
