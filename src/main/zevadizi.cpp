@@ -187,7 +187,7 @@ int ejecutarZevadizi(const std::vector<std::string>& args, std::ostream& out, st
     avisos.escribir("tramola-zevadizi: el reposo se maneja con " + o.pmset);
   } else if (bus.emplace(bucle, reloj, avisos); bus->tieneDueno(helper_linux::kLogind)) {
     lecturasLogind.emplace(*bus, lecturasLinux);
-    mandosLogind.emplace(*bus, bucle, avisos);
+    mandosLogind.emplace(*bus, bucle, bucle, avisos);
     bus->alReconectar([&m = *mandosLogind] { m.retomar(); });
     lecturas = &*lecturasLogind;
     mandos = &*mandosLogind;
@@ -201,7 +201,7 @@ int ejecutarZevadizi(const std::vector<std::string>& args, std::ostream& out, st
   }
   posix::DiarioArchivo diario(o.registro);
   Zevadizi zevadizi(FacilidadesZevadizi{reloj, bucle, *lecturas, *mandos, diario});
-  posix::ServidorZevadizi servidor(bucle, zevadizi, o.politica, escucha, avisos);
+  posix::ServidorZevadizi servidor(bucle, bucle, zevadizi, o.politica, escucha, avisos);
   Suscripcion fin = bucle.vigilar(senales.fd, [&] {
     auto como = senales.leer();
     if (como.empty()) return;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backends/dbus/bus_dbus.h"
+#include "dbus/bus_dbus.h"
 #include "platform/almacen_preferencias.h"
 #include "platform/dock.h"
 #include "platform/procesos.h"

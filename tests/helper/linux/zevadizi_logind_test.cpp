@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "backends/dbus/bus_dbus.h"
 #include "backends/linux/servicios_prueba.h"
 #include "backends/posix/utiles_posix.h"
+#include "dbus/bus_dbus.h"
 #include "helper/posix/ayudante_prueba.h"
 #include "lid/protocolo_zevadizi.h"
 
