@@ -97,7 +97,7 @@ Extension extensionTapa() {
     return [c = ayudante(v, donde)](Corrida& r) { aplicar(c, r.e); };
   };
   x.acciones["actualizarTapaCerrada"] = [](const Diccionario& args, const std::string& donde) {
-    if (!args.empty()) rechazar(donde + ".args: actualizarTapaCerrada no lleva argumentos");
+    argumentos(args, donde, {});
     return despachar("actualizarTapaCerrada", {},
                      [](Aplicacion& a) { a.tapaCerrada.actualizar(); });
   };

@@ -97,6 +97,46 @@ TEST(Escenario, LoMalFormadoOTodaviaNoSimuladoSeRechazaNombrandoLaClave) {
   }
 }
 
+// Every action's arguments are read the same way, whichever subsystem the action belongs to: the
+// same messages, with the path of the argument at fault.
+TEST(Escenario, LosArgumentosDeCadaAccionSeLeenDeUnaSolaManera) {
+  struct Caso {
+    const char* nombre;
+    const char* args;
+    const char* error;
+  };
+  const Caso casos[] = {
+      {"clickMedioSintetico", R"({"x": 1})",
+       "pasos[0].accion.args: esta acción no lleva argumentos"},
+      {"pedirPermiso", R"({"x": 1})", "pasos[0].accion.args: esta acción no lleva argumentos"},
+      {"copiarDescargaReciente", R"({"x": 1})",
+       "pasos[0].accion.args: esta acción no lleva argumentos"},
+      {"teclaMultimedia", "{}", "pasos[0].accion.args: falta \"tipo\""},
+      {"teclaMultimedia", R"({"tipo": "16"})",
+       "pasos[0].accion.args.tipo: se esperaba un entero de 0 a 65535"},
+      {"teclaMultimedia", R"({"tipo": -1})",
+       "pasos[0].accion.args.tipo: se esperaba un entero de 0 a 65535"},
+      {"teclaMultimedia", R"({"tipo": 16, "otro": 1})",
+       "pasos[0].accion.args: clave desconocida \"otro\""},
+      {"abrirMissionControl", R"({"appExpose": 1})",
+       "pasos[0].accion.args.appExpose: se esperaba true o false"},
+      {"ajustarBloqMayus", "{}", "pasos[0].accion.args: falta \"soloSiActivo\""},
+      {"abrirAtajo", R"({"ruta": 3})", "pasos[0].accion.args.ruta: se esperaba un texto"},
+      {"mitadVentana", R"({"izquierda": true, "x": 1})",
+       "pasos[0].accion.args: clave desconocida \"x\""},
+  };
+  for (const auto& c : casos) {
+    std::string texto =
+        std::string(R"({"inicio": "app", "pasos": [{"t": 1, "accion": {"nombre": ")") + c.nombre +
+        R"(", "args": )" + c.args + "}}]}";
+    SCOPED_TRACE(texto);
+    auto r = correr(texto);
+    EXPECT_EQ(r.estado, kRechazado);
+    EXPECT_NE(r.errores.find(std::string(c.error) + "\n"), std::string::npos) << r.errores;
+    EXPECT_EQ(r.salida, "");
+  }
+}
+
 TEST(Escenario, LosArchivosYSusAccionesSeLeenEstrictamente) {
   auto archivos = [](const std::string& seccion) {
     return R"({"escritorio": {"archivos": )" + seccion + "}}";
@@ -123,7 +163,7 @@ TEST(Escenario, LosArchivosYSusAccionesSeLeenEstrictamente) {
       {R"({"pasos": [{"t": 1, "accion": {"nombre": "abrirAtajo", "args": {}}}]})",
        "pasos[0].accion.args: "},
       {R"({"pasos": [{"t": 1, "accion": {"nombre": "abrirAtajo", "args": {"ruta": 3}}}]})",
-       "pasos[0].accion.args: "},
+       "pasos[0].accion.args.ruta: "},
       {R"({"pasos": [{"t": 1, "accion": {"nombre": "copiarDescargaReciente",
                                          "args": {"carpeta": "/a"}}}]})",
        "pasos[0].accion.args: "},

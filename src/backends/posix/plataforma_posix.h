@@ -8,7 +8,6 @@
 #include "backends/posix/catalogo_apps_xdg.h"
 #include "backends/posix/instancia_posix.h"
 #include "backends/posix/notificaciones_posix.h"
-#include "backends/posix/panel_posix.h"
 #include "backends/posix/procesos_posix.h"
 #include "backends/posix/registro_stderr.h"
 #include "backends/posix/reloj_posix.h"
@@ -35,8 +34,8 @@ class PlataformaPosix {
   RegistroStderr registro;
   AlmacenArchivo preferencias{notificaciones, registro};
   ServiciosPosix servicios;
-  PanelPosix panel;
-  MonitorTeclasPosix monitorTeclas;
+  PanelAbrirAusente panel;
+  MonitorTeclasAusente monitorTeclas;
   ArchivosPosix archivos;
   ProcesosPosix procesos;
   MultitouchAusente multitouch;
