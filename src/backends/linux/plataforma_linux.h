@@ -7,9 +7,9 @@
 
 #include "backends/linux/conexion_x11.h"
 #include "backends/linux/despertar_logind.h"
-#include "backends/linux/dock_linux.h"
 #include "backends/linux/eventos_x11.h"
 #include "backends/linux/multitouch_linux.h"
+#include "backends/linux/vista_general_linux.h"
 #include "backends/posix/plataforma_posix.h"
 #include "platform/plataforma.h"
 
@@ -48,7 +48,7 @@ class PlataformaLinux {
   MultitouchLinux multitouch;
   std::unique_ptr<ConexionX11> conexion;
   std::unique_ptr<EventosX11> eventos;
-  DockLinux dock;
+  VistaGeneralLinux dock;
 
  private:
   PlataformaLinux();

@@ -6,7 +6,7 @@
 
 #include "backends/sim/bitacora.h"
 #include "backends/sim/espacio_trabajo_sim.h"
-#include "backends/sim/sistema_sim.h"
+#include "backends/sim/preferencias_sim.h"
 #include "backends/sim/tiempo_sim.h"
 #include "platform/actualizador.h"
 #include "platform/instancia_app.h"

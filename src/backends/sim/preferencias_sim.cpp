@@ -1,4 +1,4 @@
-#include "backends/sim/sistema_sim.h"
+#include "backends/sim/preferencias_sim.h"
 
 #include "json/valor_json.h"
 

@@ -1,4 +1,4 @@
-#include "backends/sim/app_sim.h"
+#include "backends/sim/instancia_sim.h"
 
 namespace tramola::sim {
 

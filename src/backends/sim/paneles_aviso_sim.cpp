@@ -1,4 +1,4 @@
-#include "backends/sim/aviso_sim.h"
+#include "backends/sim/paneles_aviso_sim.h"
 
 namespace tramola::sim {
 namespace {
