@@ -41,8 +41,8 @@ class CanalZevadiziPosix final : public CanalZevadizi {
 class ServicioZevadiziPosix final : public ServicioZevadizi {
  public:
   explicit ServicioZevadiziPosix(CanalZevadiziPosix& canal) : canal_(canal) {}
-  EstadoServicio estadoAyudante() override;
-  std::optional<Error> registrarAyudante() override;
+  EstadoServicio estadoRegistro() override;
+  std::optional<Error> registrar() override;
   // There is no settings page for it here.
   void abrirItemsDeInicio() override {}
 
@@ -50,7 +50,7 @@ class ServicioZevadiziPosix final : public ServicioZevadizi {
   CanalZevadiziPosix& canal_;
 };
 
-inline constexpr const char* kComoInstalarAyudante =
+inline constexpr const char* kComoInstalarZevadizi =
     "el ayudante se instala aparte, con permiso de administrador: sudo cmake --install "
     "build/release && sudo systemctl enable --now tramola-zevadizi.socket (ver "
     "docs/helper-protocol.md)";

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "backends/sim/bitacora.h"
+#include "backends/sim/disponibilidad.h"
 #include "backends/sim/espacio_trabajo_sim.h"
-#include "backends/sim/preferencias_sim.h"
 #include "backends/sim/tiempo_sim.h"
 #include "platform/actualizador.h"
 #include "platform/instancia_app.h"

@@ -69,10 +69,4 @@ std::shared_ptr<PanelAviso> PanelesAvisoSim::crearPanel(const ContenidoAviso& co
   return std::make_shared<PanelAvisoSim>(reloj_, bitacora_, cola_, contenido, marco);
 }
 
-void PortapapelesSim::escribirUrls(const std::vector<UrlArchivo>& urls) {
-  contenido.clear();
-  for (const auto& u : urls) contenido.push_back(u.texto());
-  bitacora_.anotar(reloj_.t(), "portapapeles", {{"urls", contenido}});
-}
-
 }  // namespace tramola::sim
