@@ -116,45 +116,4 @@ Accion accionDeGesto(const AccionGesto& accion, AccionesGestos& acciones) {
                 [&acciones, accion] { acciones.ejecutar(accion); }};
 }
 
-std::optional<AccionGesto> leerAccionGesto(std::string_view nombre, const Diccionario& args,
-                                           std::string& error) {
-  auto soloArgumento = [&](const char* clave) -> const Valor* {
-    auto it = args.find(clave);
-    if (it == args.end() || args.size() != 1) {
-      error = std::string(nombre) + " lleva exactamente el argumento \"" + clave + "\"";
-      return nullptr;
-    }
-    return &it->second;
-  };
-  if (nombre == nombreAccion(ClickMedio{})) {
-    if (!args.empty()) {
-      error = std::string(nombre) + " no lleva argumentos";
-      return std::nullopt;
-    }
-    return ClickMedio{};
-  }
-  if (nombre == nombreAccion(TeclaMultimedia{})) {
-    auto v = soloArgumento("tipo");
-    if (!v) return std::nullopt;
-    auto n = v->como<std::int64_t>();
-    if (!n || *n < 0 || *n > 0xFFFF) {
-      error = std::string(nombre) + ": \"tipo\" es un entero de 0 a 65535";
-      return std::nullopt;
-    }
-    return TeclaMultimedia{static_cast<std::uint32_t>(*n)};
-  }
-  if (nombre == nombreAccion(MissionControl{})) {
-    auto v = soloArgumento("appExpose");
-    if (!v) return std::nullopt;
-    auto b = v->como<bool>();
-    if (!b) {
-      error = std::string(nombre) + ": \"appExpose\" es true o false";
-      return std::nullopt;
-    }
-    return MissionControl{*b};
-  }
-  error = "acción desconocida \"" + std::string(nombre) + "\"";
-  return std::nullopt;
-}
-
 }  // namespace tramola

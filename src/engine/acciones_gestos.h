@@ -40,11 +40,6 @@ Diccionario argumentosAccion(const AccionGesto& accion);
 // recordings tool and the demonstration say the same. Empty for a media key no gesture sends.
 std::string_view palabrasAccion(const AccionGesto& accion);
 
-// The gesture action that `nombre` with `args` names; none when the name is unknown or an
-// argument is missing, extra or of the wrong kind, with the reason in `error`.
-std::optional<AccionGesto> leerAccionGesto(std::string_view nombre, const Diccionario& args,
-                                           std::string& error);
-
 // What the trackpad gestures do. Main thread only.
 class AccionesGestos {
  public:

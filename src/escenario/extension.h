@@ -8,6 +8,7 @@
 
 #include "app/aplicacion.h"
 #include "backends/sim/escritorio.h"
+#include "escenario/argumentos.h"
 #include "escenario/interfaz_sim.h"
 #include "escenario/lectura.h"
 

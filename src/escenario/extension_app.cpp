@@ -95,7 +95,7 @@ Extension extensionApp() {
     return [](Corrida& c) { c.salir = true; };
   };
   x.acciones["pedirPermiso"] = [](const Diccionario& args, const std::string& donde) {
-    if (!args.empty()) rechazar(donde + ".args: pedirPermiso no lleva argumentos");
+    argumentos(args, donde, {});
     return despachar("pedirPermiso", {}, [](Aplicacion& a) { a.permiso().pedirPermiso(); });
   };
   x.tiposDeLinea = {"barra", "ventana", "alerta", "terminar", "actualizador"};

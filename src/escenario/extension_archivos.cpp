@@ -139,27 +139,19 @@ void leerArchivos(sim::Escritorio& e, const json& v, const std::string& donde) {
   }
 }
 
-void sinArgumentos(const Diccionario& args, const std::string& donde) {
-  if (!args.empty()) rechazar(donde + ": esta acción no lleva argumentos");
-}
-
 }  // namespace
 
 Extension extensionArchivos() {
   Extension x;
   x.secciones["archivos"] = leerArchivos;
   x.acciones["copiarDescargaReciente"] = [](const Diccionario& args, const std::string& donde) {
-    sinArgumentos(args, donde + ".args");
+    argumentos(args, donde, {});
     return [](Corrida& c) {
       c.app->despachador.despacharAccion(accionCopiarDescargaReciente(c.app->copiaDescarga));
     };
   };
   x.acciones["abrirAtajo"] = [](const Diccionario& args, const std::string& donde) -> Hecho {
-    auto ruta = args.find("ruta");
-    if (args.size() != 1 || ruta == args.end() || !ruta->second.es<std::string>()) {
-      rechazar(donde + ".args: se esperaba {\"ruta\": \"…\"}");
-    }
-    std::string r = *ruta->second.como<std::string>();
+    std::string r = argumentos(args, donde, {"ruta"}).texto("ruta");
     return [r](Corrida& c) {
       c.app->despachador.despacharAccion(accionAbrirAtajo(c.app->aperturaAtajos, r));
     };

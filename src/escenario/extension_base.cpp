@@ -27,11 +27,9 @@ std::vector<Pantalla> pantallas(const json& v, const std::string& donde) {
   return r;
 }
 
-Hecho accionGesto(const std::string& nombre, const Diccionario& args, const std::string& donde) {
-  std::string error;
-  auto accion = leerAccionGesto(nombre, args, error);
-  if (!accion) rechazar(donde + ": " + error);
-  return [accion = *accion](Corrida& c) { c.app->gestos.recibir(accion); };
+// A gesture's action, given by the name and arguments that transcripts write it with.
+Hecho accionGesto(const AccionGesto& accion) {
+  return [accion](Corrida& c) { c.app->gestos.recibir(accion); };
 }
 
 }  // namespace
@@ -90,13 +88,21 @@ Extension extensionBase() {
     rechazar(donde + ": se esperaba \"arrancar\" o \"detener\"");
   };
 
-  for (const AccionGesto& a :
-       {AccionGesto{ClickMedio{}}, AccionGesto{TeclaMultimedia{}}, AccionGesto{MissionControl{}}}) {
-    std::string nombre(nombreAccion(a));
-    x.acciones[nombre] = [nombre](const Diccionario& args, const std::string& donde) {
-      return accionGesto(nombre, args, donde);
-    };
-  }
+  x.acciones[std::string(nombreAccion(ClickMedio{}))] = [](const Diccionario& args,
+                                                           const std::string& donde) {
+    argumentos(args, donde, {});
+    return accionGesto(ClickMedio{});
+  };
+  x.acciones[std::string(nombreAccion(TeclaMultimedia{}))] = [](const Diccionario& args,
+                                                                const std::string& donde) {
+    auto tipo = argumentos(args, donde, {"tipo"}).entero("tipo", 0, 0xFFFF);
+    return accionGesto(TeclaMultimedia{static_cast<std::uint32_t>(tipo)});
+  };
+  x.acciones[std::string(nombreAccion(MissionControl{}))] = [](const Diccionario& args,
+                                                               const std::string& donde) {
+    return accionGesto(
+        MissionControl{argumentos(args, donde, {"appExpose"}).booleano("appExpose")});
+  };
   x.tiposDeLinea = {"accion", "trackpad", "observador", "temporizador", "tap", "arranque"};
   return x;
 }

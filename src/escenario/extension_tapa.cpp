@@ -51,16 +51,16 @@ EstadoServicio estadoServicio(const json& v, const std::string& donde) {
 }
 
 // What the helper's registration section or step changes.
-struct CambioAyudante {
+struct CambioZevadizi {
   std::optional<EstadoServicio> registro;
   std::optional<EstadoServicio> trasRegistrar;
   std::optional<std::string> errorRegistro;
   std::optional<bool> responde;
 };
 
-CambioAyudante ayudante(const json& v, const std::string& donde) {
+CambioZevadizi cambioZevadizi(const json& v, const std::string& donde) {
   soloClaves(objeto(v, donde), {"registro", "trasRegistrar", "errorRegistro", "responde"}, donde);
-  CambioAyudante c;
+  CambioZevadizi c;
   if (v.contains("registro")) c.registro = estadoServicio(v["registro"], donde + ".registro");
   if (v.contains("trasRegistrar")) {
     c.trasRegistrar = estadoServicio(v["trasRegistrar"], donde + ".trasRegistrar");
@@ -72,12 +72,12 @@ CambioAyudante ayudante(const json& v, const std::string& donde) {
   return c;
 }
 
-void aplicar(const CambioAyudante& c, sim::Escritorio& e) {
-  if (c.trasRegistrar) e.ayudante.trasRegistrar = *c.trasRegistrar;
-  if (c.errorRegistro) e.ayudante.errorRegistro = *c.errorRegistro;
-  if (c.responde) e.canalAyudante.responde = *c.responde;
+void aplicar(const CambioZevadizi& c, sim::Escritorio& e) {
+  if (c.trasRegistrar) e.servicioZevadizi.trasRegistrar = *c.trasRegistrar;
+  if (c.errorRegistro) e.servicioZevadizi.errorRegistro = *c.errorRegistro;
+  if (c.responde) e.canalZevadizi.responde = *c.responde;
   // A helper that is no longer enabled is stopped by the system.
-  if (c.registro) e.canalAyudante.fijarEstadoServicio(*c.registro);
+  if (c.registro) e.canalZevadizi.fijarEstadoServicio(*c.registro);
 }
 
 }  // namespace
@@ -88,16 +88,16 @@ Extension extensionTapa() {
     sistema(v, donde).aplicar(e.sistema);
   };
   x.secciones["ayudante"] = [](sim::Escritorio& e, const json& v, const std::string& donde) {
-    aplicar(ayudante(v, donde), e);
+    aplicar(cambioZevadizi(v, donde), e);
   };
   x.pasos["sistema"] = [](const json& v, double, const std::string& donde) -> Hecho {
     return [c = sistema(v, donde)](Corrida& r) { c.aplicar(r.e.sistema); };
   };
   x.pasos["ayudante"] = [](const json& v, double, const std::string& donde) -> Hecho {
-    return [c = ayudante(v, donde)](Corrida& r) { aplicar(c, r.e); };
+    return [c = cambioZevadizi(v, donde)](Corrida& r) { aplicar(c, r.e); };
   };
   x.acciones["actualizarTapaCerrada"] = [](const Diccionario& args, const std::string& donde) {
-    if (!args.empty()) rechazar(donde + ".args: actualizarTapaCerrada no lleva argumentos");
+    argumentos(args, donde, {});
     return despachar("actualizarTapaCerrada", {},
                      [](Aplicacion& a) { a.tapaCerrada.actualizar(); });
   };

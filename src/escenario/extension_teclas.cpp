@@ -167,10 +167,7 @@ Extension extensionTeclas() {
   // As the settings switch does right after it stores "bloqMayusSinDemora" (false), or as the
   // periodic re-application does (true).
   x.acciones["ajustarBloqMayus"] = [](const Diccionario& args, const std::string& donde) {
-    auto it = args.find("soloSiActivo");
-    if (args.size() != 1 || it == args.end() || !it->second.es<bool>())
-      rechazar(donde + ".args: se esperaba {\"soloSiActivo\": true o false}");
-    bool soloSiActivo = *it->second.como<bool>();
+    bool soloSiActivo = argumentos(args, donde, {"soloSiActivo"}).booleano("soloSiActivo");
     return despachar("ajustarBloqMayus", args,
                      [soloSiActivo](Aplicacion& a) { a.bloqMayus.ajustar(soloSiActivo); });
   };

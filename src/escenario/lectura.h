@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/sim/sistema_sim.h"
+#include "backends/sim/disponibilidad.h"
 #include "platform/geometria.h"
 #include "platform/valor.h"
 

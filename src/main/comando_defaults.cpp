@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string_view>
 
 #include "ajustes/esquema_ajustes.h"
@@ -10,6 +11,7 @@
 #include "backends/posix/notificaciones_posix.h"
 #include "json/escritura_json.h"
 #include "json/valor_json.h"
+#include "main/lector_opciones.h"
 #include "platform/registro_sistema.h"
 
 namespace tramola {
@@ -119,10 +121,11 @@ void usoDelete(std::ostream& o) {
        "también una que Tramola no conoce, para quitar lo que sobre en el archivo.\n";
 }
 
-int malUso(std::ostream& err, const std::string& mensaje, void (*uso)(std::ostream&)) {
-  err << "tramola defaults: " << mensaje << "\n\n";
-  uso(err);
-  return 2;
+// The reader of the words that follow: the order's, or those of the command itself.
+LectorOpciones lector(void (*uso)(std::ostream&)) {
+  std::ostringstream texto;
+  uso(texto);
+  return LectorOpciones("tramola defaults", texto.str());
 }
 
 // The known key that `clave` differs from only in capitals, if any.
@@ -170,10 +173,10 @@ int validarContraEsquema(const std::string& orden, const std::string& clave, con
 
 int ejecutarComandoDefaults(const std::vector<std::string>& args, std::ostream& out,
                             std::ostream& err) {
-  if (args.empty()) return malUso(err, "falta la orden (read, write o delete).", usoGeneral);
+  if (args.empty()) return lector(usoGeneral).malUso(err, "falta la orden (read, write o delete).");
   const std::string& orden = args[0];
   if (esAyuda(orden)) {
-    if (args.size() != 1) return malUso(err, "la ayuda no lleva argumentos.", usoGeneral);
+    if (args.size() != 1) return lector(usoGeneral).malUso(err, "la ayuda no lleva argumentos.");
     usoGeneral(out);
     return 0;
   }
@@ -194,55 +197,44 @@ int ejecutarComandoDefaults(const std::vector<std::string>& args, std::ostream& 
     argumentos = 1;
     forma = "CLAVE";
   } else if (!orden.empty() && orden.front() == '-') {
-    return malUso(err, "opción desconocida \"" + orden + "\".", usoGeneral);
+    return lector(usoGeneral).malUso(err, "opción desconocida \"" + orden + "\".");
   } else {
-    return malUso(err, "orden desconocida \"" + orden + "\".", usoGeneral);
+    return lector(usoGeneral).malUso(err, "orden desconocida \"" + orden + "\".");
   }
 
-  // After the order, a help option anywhere asks for its usage, and "--" ends the options so
-  // that a key beginning with a dash can still be named.
+  // After the key, a word beginning with a dash is the value (-1), not an option.
   std::vector<std::string> palabras;
-  bool opcionesTerminadas = false;
-  for (auto a = args.begin() + 1; a != args.end(); ++a) {
-    if (!opcionesTerminadas && *a == "--") {
-      opcionesTerminadas = true;
-      continue;
-    }
-    if (!opcionesTerminadas && esAyuda(*a)) {
-      uso(out);
-      return 0;
-    }
-    // Only where the key goes: a value may well begin with a dash (-1).
-    if (!opcionesTerminadas && palabras.empty() && a->starts_with('-')) {
-      return malUso(err,
-                    "opción desconocida \"" + *a +
-                        "\" (para una clave que empieza con \"-\", poner -- antes).",
-                    uso);
-    }
-    palabras.push_back(*a);
-  }
+  auto lectorOrden = lector(uso);
+  lectorOrden.palabras(
+      [&](const std::string& p) {
+        palabras.push_back(p);
+        return std::string();
+      },
+      1);
+  if (auto estado =
+          lectorOrden.leer(std::vector<std::string>(args.begin() + 1, args.end()), out, err))
+    return *estado;
   if (palabras.size() != argumentos) {
-    return malUso(err,
-                  "\"" + orden + "\" espera " + forma + " y recibió " +
-                      std::to_string(palabras.size()) + " argumento" +
-                      (palabras.size() == 1 ? "" : "s") + ".",
-                  uso);
+    return lectorOrden.malUso(err, "\"" + orden + "\" espera " + forma + " y recibió " +
+                                       std::to_string(palabras.size()) + " argumento" +
+                                       (palabras.size() == 1 ? "" : "s") + ".");
   }
   const std::string& clave = palabras[0];
-  if (clave.empty()) return malUso(err, "la clave no puede estar vacía.", uso);
+  if (clave.empty()) return lectorOrden.malUso(err, "la clave no puede estar vacía.");
   if (!esUtf8Valido(clave)) {
-    return malUso(err, "la clave \"" + utf8Visible(clave) + "\" no es texto UTF-8 válido.", uso);
+    return lectorOrden.malUso(err,
+                              "la clave \"" + utf8Visible(clave) + "\" no es texto UTF-8 válido.");
   }
   std::optional<Valor> nuevo;
   if (orden == "write") {
     const std::string& escrito = palabras[1];
-    if (!esUtf8Valido(escrito)) return malUso(err, "el valor no es texto UTF-8 válido.", uso);
+    if (!esUtf8Valido(escrito))
+      return lectorOrden.malUso(err, "el valor no es texto UTF-8 válido.");
     auto literal = valorDesdeTextoLiteral(escrito, posix::kProfundidadMaximaValorAjuste);
     if (!literal.valor) {
-      return malUso(err,
-                    "el valor anida más de " + std::to_string(kProfundidadMaximaJson) +
-                        " niveles, más de lo que admite el archivo de ajustes.",
-                    uso);
+      return lectorOrden.malUso(err, "el valor anida más de " +
+                                         std::to_string(kProfundidadMaximaJson) +
+                                         " niveles, más de lo que admite el archivo de ajustes.");
     }
     nuevo = std::move(literal.valor);
   }

@@ -15,6 +15,7 @@
 #include "grabacion/lectura_grabacion.h"
 #include "grabacion/reproduccion.h"
 #include "json/valor_json.h"
+#include "main/lector_opciones.h"
 #include "platform/almacen_memoria.h"
 
 namespace tramola {
@@ -125,11 +126,6 @@ class ReproduccionEnCurso final : public grabacion::DestinoGrabacion {
   bool conDispositivo_ = false;
 };
 
-int malUso(std::ostream& err, const std::string& mensaje) {
-  err << "tramola grabacion: " << mensaje << "\n\n" << kUso;
-  return 2;
-}
-
 }  // namespace
 
 int ejecutarComandoGrabacion(const std::vector<std::string>& args, std::ostream& out,
@@ -138,49 +134,31 @@ int ejecutarComandoGrabacion(const std::vector<std::string>& args, std::ostream&
   bool omision = false;
   std::vector<std::pair<std::string, Valor>> cambios;
   std::optional<std::string> ruta;
-  bool opcionesTerminadas = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool opcion = !opcionesTerminadas && a.size() > 1 && a[0] == '-';
-    if (opcion && a == "--") {
-      opcionesTerminadas = true;
-    } else if (opcion && (a == "--help" || a == "-h")) {
-      out << kUso;
-      return 0;
-    } else if (opcion && a == "--legible") {
-      opciones.legible = true;
-    } else if (opcion && a == "--todos") {
-      opciones.todos = true;
-    } else if (opcion && a == "--absoluto") {
-      opciones.absoluto = true;
-    } else if (opcion && a == "--omision") {
-      omision = true;
-    } else if (opcion && a == "--ajuste") {
-      if (i + 1 == args.size()) return malUso(err, "falta CLAVE=VALOR tras --ajuste");
-      const std::string& par = args[++i];
-      auto igual = par.find('=');
-      if (igual == std::string::npos)
-        return malUso(err, std::string("\"").append(par).append("\" no es CLAVE=VALOR"));
-      std::string clave = par.substr(0, igual);
-      const DefinicionAjuste* d = buscarAjuste(clave);
-      if (!d) return malUso(err, "no hay un ajuste \"" + clave + "\"");
-      auto v = valorDesdeTextoLiteral(std::string_view(par).substr(igual + 1));
-      if (!v.valor || !admiteValor(*d, *v.valor)) {
-        return malUso(err, std::string("\"")
-                               .append(clave)
-                               .append("\" toma ")
-                               .append(describirValoresAdmitidos(*d)));
-      }
-      cambios.emplace_back(std::move(clave), std::move(*v.valor));
-    } else if (opcion) {
-      return malUso(err, "opción desconocida " + a);
-    } else if (!ruta) {
-      ruta = a;
-    } else {
-      return malUso(err, "una sola grabación por vez");
-    }
-  }
-  if (!ruta) return malUso(err, "falta la grabación");
+  LectorOpciones lector("tramola grabacion", kUso);
+  lector.bandera("--legible", [&] { opciones.legible = true; })
+      .bandera("--todos", [&] { opciones.todos = true; })
+      .bandera("--absoluto", [&] { opciones.absoluto = true; })
+      .bandera("--omision", [&] { omision = true; })
+      .conValor("--ajuste",
+                [&](const std::string& par) -> std::string {
+                  auto igual = par.find('=');
+                  if (igual == std::string::npos) return "\"" + par + "\" no es CLAVE=VALOR";
+                  std::string clave = par.substr(0, igual);
+                  const DefinicionAjuste* d = buscarAjuste(clave);
+                  if (!d) return "no hay un ajuste \"" + clave + "\"";
+                  auto v = valorDesdeTextoLiteral(std::string_view(par).substr(igual + 1));
+                  if (!v.valor || !admiteValor(*d, *v.valor))
+                    return "\"" + clave + "\" toma " + describirValoresAdmitidos(*d);
+                  cambios.emplace_back(std::move(clave), std::move(*v.valor));
+                  return {};
+                })
+      .palabras([&](const std::string& a) -> std::string {
+        if (ruta) return "una sola grabación por vez";
+        ruta = a;
+        return {};
+      });
+  if (auto estado = lector.leer(args, out, err)) return *estado;
+  if (!ruta) return lector.malUso(err, "falta la grabación");
 
   ArchivoGrabacion archivo(*ruta);
   if (!archivo.abierto()) {

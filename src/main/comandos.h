@@ -6,15 +6,12 @@
 
 namespace tramola {
 
-// The command lines of the two executables, apart from main() so that they can be run in
-// process. `args` are the words after the program name. Every command ends in terminarComando().
+// The command line of `tramola`, apart from main() so that it can be run in process. `args` are
+// the words after the program name. Every command ends in terminarComando().
 
 // `tramola [demo …] | defaults …`: without a desktop, `tramola` plays `rutaDemo` on the simulated
 // desktop.
 int ejecutarTramola(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                     const std::string& rutaDemo);
-
-// `tramola-sim [--legible] [--solo TIPOS] ESCENARIO.json`.
-int ejecutarTramolaSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace tramola

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "main/comandos.h"
+#include "main/comando_escenario.h"
 
 int main(int argc, char** argv) {
   return tramola::ejecutarTramolaSim(std::vector<std::string>(argv + 1, argv + argc), std::cout,

@@ -21,6 +21,7 @@
 #include "helper/posix/servidor_zevadizi.h"
 #include "helper/zevadizi.h"
 #include "lid/protocolo_zevadizi.h"
+#include "main/lector_opciones.h"
 
 namespace tramola {
 namespace {
@@ -73,44 +74,39 @@ std::optional<gid_t> grupo(const std::string& s) {
 // The options, or the exit status when there is nothing to run.
 std::optional<int> leer(const std::vector<std::string>& args, Opciones& o, std::ostream& out,
                         std::ostream& err) {
-  auto malUso = [&](const std::string& mensaje) {
-    err << "tramola-zevadizi: " << mensaje << "\n\n" << kUso;
-    return 2;
+  auto en = [](std::string& destino) {
+    return [&destino](const std::string& v) {
+      destino = v;
+      return std::string();
+    };
   };
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      out << kUso;
-      return 0;
-    }
-    std::string* destino = a == "--socket"     ? &o.socket
-                           : a == "--registro" ? &o.registro
-                           : a == "--pmset"    ? &o.pmset
-                           : a == "--tapas"    ? &o.raices.tapas
-                           : a == "--fuentes"  ? &o.raices.fuentes
-                                               : nullptr;
-    bool conValor =
-        destino || a == "--permitir-uid" || a == "--permitir-grupo" || a == "--aplicacion";
-    if (!conValor) return malUso("opción desconocida " + a);
-    if (i + 1 >= args.size() || args[i + 1].empty()) return malUso("falta el valor de " + a);
-    const std::string& v = args[++i];
-    if (destino) {
-      *destino = v;
-    } else if (a == "--aplicacion") {
-      if (v.front() != '/') return malUso("--aplicacion necesita una ruta absoluta");
-      o.politica.aplicacion = v;
-    } else if (a == "--permitir-uid") {
-      auto u = usuario(v);
-      if (!u) return malUso("no existe el usuario " + v);
-      o.politica.uids.push_back(*u);
-    } else {
-      if (o.politica.grupo) return malUso("--permitir-grupo va una sola vez");
-      auto g = grupo(v);
-      if (!g) return malUso("no existe el grupo " + v);
-      o.politica.grupo = *g;
-    }
-  }
-  return std::nullopt;
+  LectorOpciones lector("tramola-zevadizi", kUso);
+  lector.conValor("--socket", en(o.socket))
+      .conValor("--registro", en(o.registro))
+      .conValor("--pmset", en(o.pmset))
+      .conValor("--tapas", en(o.raices.tapas))
+      .conValor("--fuentes", en(o.raices.fuentes))
+      .conValor("--aplicacion",
+                [&](const std::string& v) -> std::string {
+                  if (v.front() != '/') return "--aplicacion necesita una ruta absoluta";
+                  o.politica.aplicacion = v;
+                  return {};
+                })
+      .conValor("--permitir-uid",
+                [&](const std::string& v) -> std::string {
+                  auto u = usuario(v);
+                  if (!u) return "no existe el usuario " + v;
+                  o.politica.uids.push_back(*u);
+                  return {};
+                })
+      .conValor("--permitir-grupo", [&](const std::string& v) -> std::string {
+        if (o.politica.grupo) return "--permitir-grupo va una sola vez";
+        auto g = grupo(v);
+        if (!g) return "no existe el grupo " + v;
+        o.politica.grupo = *g;
+        return {};
+      });
+  return lector.leer(args, out, err);
 }
 
 // The signals that stop the helper. Read from a descriptor on the loop rather than caught, so that
@@ -187,7 +183,7 @@ int ejecutarZevadizi(const std::vector<std::string>& args, std::ostream& out, st
     avisos.escribir("tramola-zevadizi: el reposo se maneja con " + o.pmset);
   } else if (bus.emplace(bucle, reloj, avisos); bus->tieneDueno(helper_linux::kLogind)) {
     lecturasLogind.emplace(*bus, lecturasLinux);
-    mandosLogind.emplace(*bus, bucle, avisos);
+    mandosLogind.emplace(*bus, bucle, bucle, avisos);
     bus->alReconectar([&m = *mandosLogind] { m.retomar(); });
     lecturas = &*lecturasLogind;
     mandos = &*mandosLogind;
@@ -201,7 +197,7 @@ int ejecutarZevadizi(const std::vector<std::string>& args, std::ostream& out, st
   }
   posix::DiarioArchivo diario(o.registro);
   Zevadizi zevadizi(FacilidadesZevadizi{reloj, bucle, *lecturas, *mandos, diario});
-  posix::ServidorZevadizi servidor(bucle, zevadizi, o.politica, escucha, avisos);
+  posix::ServidorZevadizi servidor(bucle, bucle, zevadizi, o.politica, escucha, avisos);
   Suscripcion fin = bucle.vigilar(senales.fd, [&] {
     auto como = senales.leer();
     if (como.empty()) return;

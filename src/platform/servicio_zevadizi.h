@@ -12,9 +12,9 @@ class ServicioZevadizi {
  public:
   virtual ~ServicioZevadizi() = default;
   // Asked afresh every time.
-  virtual EstadoServicio estadoAyudante() = 0;
+  virtual EstadoServicio estadoRegistro() = 0;
   // None on success (the status may still ask for the user's approval), the error otherwise.
-  virtual std::optional<Error> registrarAyudante() = 0;
+  virtual std::optional<Error> registrar() = 0;
   // Sends the user to the system's settings where login items and background helpers are
   // approved.
   virtual void abrirItemsDeInicio() = 0;

@@ -29,7 +29,7 @@ struct BancoVistas {
                         .archivos = e.archivos,
                         .panel = e.panel,
                         .catalogo = e.catalogoApps,
-                        .zevadizi = e.ayudante,
+                        .zevadizi = e.servicioZevadizi,
                         .monitorTeclas = monitor ? *monitor : e.monitorTeclas};
     f.permiso.concedido = [this] { return concedido; };
     f.permiso.suscribir = [this](std::function<void()> g) {
@@ -83,7 +83,7 @@ struct BancoVistas {
   sim::Escritorio e;
   Ajustes ajustes{e.preferencias, e.notificaciones, e.archivos, e.servicios, e.panel, e.registro};
   AtajosArchivos atajos{e.preferencias, e.archivos};
-  TapaCerrada tapa{e.preferencias, e.cola, e.ayudante, e.canalAyudante, e.registro};
+  TapaCerrada tapa{e.preferencias, e.cola, e.servicioZevadizi, e.canalZevadizi, e.registro};
   bool concedido = false;
   Cambios cambiosPermiso;
   int pedidosPermiso = 0;

@@ -231,7 +231,7 @@ TEST_F(VistaAjustesTest, GeneralSigueAlPermisoYALasActualizaciones) {
 }
 
 TEST_F(VistaAjustesTest, LaSeccionDeLaTapa) {
-  b.e.ayudante.trasRegistrar = EstadoServicio::requiereAprobacion;
+  b.e.servicioZevadizi.trasRegistrar = EstadoServicio::requiereAprobacion;
   nodo(v.pestanaGeneral(), "tapa/activa").alCambiarBool(true);
   EXPECT_EQ(seccion(v.pestanaGeneral(), "tapa"),
             "sección \"Tapa cerrada\"\n"
@@ -263,7 +263,7 @@ TEST_F(VistaAjustesTest, LaSeccionDeLaTapa) {
             "una vez).\"\n");
 
   // Once approved, the next choice reaches the helper and the status says so.
-  b.e.ayudante.estado = EstadoServicio::habilitado;
+  b.e.servicioZevadizi.estado = EstadoServicio::habilitado;
   nodo(v.pestanaGeneral(), "tapa/enchufada").alCambiarEntero(0);
   EXPECT_EQ(b.e.preferencias.entero("tapaMinutosEnchufada"), 0);
   b.e.avanzar(1);

@@ -113,14 +113,6 @@ TEST(AccionesGestos, DosGestosSeguidosCorrenEnElOrdenReconocido) {
 }
 
 TEST(AccionesGestos, AccionesPorNombre) {
-  // Each action reads back from the name and arguments it is written with.
-  const AccionGesto todas[] = {ClickMedio{}, TeclaMultimedia{16}, TeclaMultimedia{0},
-                               MissionControl{true}, MissionControl{false}};
-  for (const auto& accion : todas) {
-    std::string error;
-    auto leida = leerAccionGesto(nombreAccion(accion), argumentosAccion(accion), error);
-    EXPECT_EQ(leida, accion) << nombreAccion(accion) << ": " << error;
-  }
   EXPECT_EQ(argumentosAccion(TeclaMultimedia{16}), (Diccionario{{"tipo", 16}}));
   EXPECT_EQ(argumentosAccion(MissionControl{true}), (Diccionario{{"appExpose", true}}));
 
@@ -130,21 +122,6 @@ TEST(AccionesGestos, AccionesPorNombre) {
   b.e.avanzar(0);
   EXPECT_THAT(b.acciones, ::testing::ElementsAre("teclaMultimedia 16"));
   EXPECT_EQ(b.e.eventos.publicados().size(), 2u);
-
-  const std::pair<const char*, Diccionario> malas[] = {
-      {"volar", {}},
-      {"clickMedioSintetico", {{"x", 1}}},
-      {"teclaMultimedia", {}},
-      {"teclaMultimedia", {{"tipo", "16"}}},
-      {"teclaMultimedia", {{"tipo", -1}}},
-      {"teclaMultimedia", {{"tipo", 16}, {"otro", 1}}},
-      {"abrirMissionControl", {{"appExpose", 1}}},
-  };
-  for (const auto& [nombre, args] : malas) {
-    std::string error;
-    EXPECT_FALSE(leerAccionGesto(nombre, args, error)) << nombre;
-    EXPECT_FALSE(error.empty()) << nombre;
-  }
 }
 
 }  // namespace

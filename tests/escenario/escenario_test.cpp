@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <vector>
 
 namespace tramola::escenario {
 namespace {
@@ -95,6 +97,46 @@ TEST(Escenario, LoMalFormadoOTodaviaNoSimuladoSeRechazaNombrandoLaClave) {
   }
 }
 
+// Every action's arguments are read the same way, whichever subsystem the action belongs to: the
+// same messages, with the path of the argument at fault.
+TEST(Escenario, LosArgumentosDeCadaAccionSeLeenDeUnaSolaManera) {
+  struct Caso {
+    const char* nombre;
+    const char* args;
+    const char* error;
+  };
+  const Caso casos[] = {
+      {"clickMedioSintetico", R"({"x": 1})",
+       "pasos[0].accion.args: esta acción no lleva argumentos"},
+      {"pedirPermiso", R"({"x": 1})", "pasos[0].accion.args: esta acción no lleva argumentos"},
+      {"copiarDescargaReciente", R"({"x": 1})",
+       "pasos[0].accion.args: esta acción no lleva argumentos"},
+      {"teclaMultimedia", "{}", "pasos[0].accion.args: falta \"tipo\""},
+      {"teclaMultimedia", R"({"tipo": "16"})",
+       "pasos[0].accion.args.tipo: se esperaba un entero de 0 a 65535"},
+      {"teclaMultimedia", R"({"tipo": -1})",
+       "pasos[0].accion.args.tipo: se esperaba un entero de 0 a 65535"},
+      {"teclaMultimedia", R"({"tipo": 16, "otro": 1})",
+       "pasos[0].accion.args: clave desconocida \"otro\""},
+      {"abrirMissionControl", R"({"appExpose": 1})",
+       "pasos[0].accion.args.appExpose: se esperaba true o false"},
+      {"ajustarBloqMayus", "{}", "pasos[0].accion.args: falta \"soloSiActivo\""},
+      {"abrirAtajo", R"({"ruta": 3})", "pasos[0].accion.args.ruta: se esperaba un texto"},
+      {"mitadVentana", R"({"izquierda": true, "x": 1})",
+       "pasos[0].accion.args: clave desconocida \"x\""},
+  };
+  for (const auto& c : casos) {
+    std::string texto =
+        std::string(R"({"inicio": "app", "pasos": [{"t": 1, "accion": {"nombre": ")") + c.nombre +
+        R"(", "args": )" + c.args + "}}]}";
+    SCOPED_TRACE(texto);
+    auto r = correr(texto);
+    EXPECT_EQ(r.estado, kRechazado);
+    EXPECT_NE(r.errores.find(std::string(c.error) + "\n"), std::string::npos) << r.errores;
+    EXPECT_EQ(r.salida, "");
+  }
+}
+
 TEST(Escenario, LosArchivosYSusAccionesSeLeenEstrictamente) {
   auto archivos = [](const std::string& seccion) {
     return R"({"escritorio": {"archivos": )" + seccion + "}}";
@@ -121,7 +163,7 @@ TEST(Escenario, LosArchivosYSusAccionesSeLeenEstrictamente) {
       {R"({"pasos": [{"t": 1, "accion": {"nombre": "abrirAtajo", "args": {}}}]})",
        "pasos[0].accion.args: "},
       {R"({"pasos": [{"t": 1, "accion": {"nombre": "abrirAtajo", "args": {"ruta": 3}}}]})",
-       "pasos[0].accion.args: "},
+       "pasos[0].accion.args.ruta: "},
       {R"({"pasos": [{"t": 1, "accion": {"nombre": "copiarDescargaReciente",
                                          "args": {"carpeta": "/a"}}}]})",
        "pasos[0].accion.args: "},
@@ -252,7 +294,6 @@ Esperada esperada(const fs::path& p) {
   return e;
 }
 
-// Every story under tests/scenarios plays to the transcript stored beside it.
 TEST(Escenario, TrasSalirElMotorSeDetieneYLosPasosSiguientesNoSeJuegan) {
   auto r = correr(R"({"pasos": [{"t": 1, "salir": true}, {"t": 2, "ajuste": {"clave": "x",
                       "valor": 1}}, {"t": 2, "accion": {"nombre": "clickMedioSintetico"}}],
@@ -265,24 +306,35 @@ TEST(Escenario, TrasSalirElMotorSeDetieneYLosPasosSiguientesNoSeJuegan) {
   EXPECT_EQ(r.salida.find(R"("t":2.0)"), std::string::npos) << r.salida;
 }
 
-TEST(Escenario, LasHistoriasDanLaTranscripcionGuardada) {
-  int historias = 0;
-  for (const auto& entrada : fs::directory_iterator(TRAMOLA_ESCENARIOS)) {
-    if (entrada.path().extension() != ".json") continue;
-    ++historias;
-    auto ruta = entrada.path();
-    ruta.replace_extension(".transcripcion.jsonl");
-    SCOPED_TRACE(entrada.path().filename().string());
-    ASSERT_TRUE(fs::exists(ruta)) << "falta " << ruta;
-    auto e = esperada(ruta);
-    std::ostringstream salida, errores;
-    EXPECT_EQ(ejecutar(leer(entrada.path()), salida, errores, e.opciones), kTerminado)
-        << errores.str();
-    EXPECT_NE(e.lineas, "");
-    EXPECT_EQ(salida.str(), e.lineas);
-  }
-  EXPECT_GT(historias, 0);
+std::vector<std::string> historiasGuardadas() {
+  std::vector<std::string> nombres;
+  for (const auto& entrada : fs::directory_iterator(TRAMOLA_ESCENARIOS))
+    if (entrada.path().extension() == ".json") nombres.push_back(entrada.path().stem().string());
+  std::sort(nombres.begin(), nombres.end());
+  return nombres;
 }
+
+TEST(Escenario, HayHistoriasGuardadas) {
+  EXPECT_FALSE(historiasGuardadas().empty());
+}
+
+// Every story under tests/scenarios plays to the transcript stored beside it, each one a test of
+// its own so that one failing story does not hide the others.
+class Historia : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Historia, DaLaTranscripcionGuardada) {
+  fs::path escenario = fs::path(TRAMOLA_ESCENARIOS) / (GetParam() + ".json");
+  fs::path transcripcion = fs::path(TRAMOLA_ESCENARIOS) / (GetParam() + ".transcripcion.jsonl");
+  ASSERT_TRUE(fs::exists(transcripcion)) << "falta " << transcripcion;
+  auto e = esperada(transcripcion);
+  std::ostringstream salida, errores;
+  EXPECT_EQ(ejecutar(leer(escenario), salida, errores, e.opciones), kTerminado) << errores.str();
+  EXPECT_NE(e.lineas, "");
+  EXPECT_EQ(salida.str(), e.lineas);
+}
+
+INSTANTIATE_TEST_SUITE_P(Guardadas, Historia, ::testing::ValuesIn(historiasGuardadas()),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 TEST(Escenario, LaDemostracionCorreHastaElFinal) {
   Opciones legible;

@@ -300,7 +300,7 @@ TEST_F(ComandoGrabacionTest, ErroresDeUsoYDeArchivo) {
       {{}, 2, "falta la grabación"},
       {{"--ajuste", "gestoBrillo=quizas", "x"}, 2, "\"gestoBrillo\" toma true o false"},
       {{"--ajuste", "noExiste=1", "x"}, 2, "no hay un ajuste \"noExiste\""},
-      {{"--rapido", "x"}, 2, "opción desconocida --rapido"},
+      {{"--rapido", "x"}, 2, "opción desconocida \"--rapido\""},
       {{tmp.ruta() + "/no-esta.evemu"},
        1,
        "no se pudo abrir " + tmp.ruta() + "/no-esta.evemu: no existe\n"},

@@ -24,12 +24,12 @@ class TapaCerradaTest : public ::testing::Test {
     for (const auto& ef : e.bitacora.efectos(que)) r.push_back(ef.campos[campo]);
     return r;
   }
-  std::vector<std::string> ayudante() const { return textos("ayudante", "texto"); }
+  std::vector<std::string> lineasZevadizi() const { return textos("ayudante", "texto"); }
   std::vector<std::string> log() const { return textos("log", "texto"); }
 
   sim::Escritorio e;
   std::unique_ptr<TapaCerrada> tapa = std::make_unique<TapaCerrada>(
-      e.preferencias, e.cola, e.ayudante, e.canalAyudante, e.registro);
+      e.preferencias, e.cola, e.servicioZevadizi, e.canalZevadizi, e.registro);
 };
 
 TEST_F(TapaCerradaTest, ElPrimerEncendidoInstalaPideAprobacionYAlMinutoQuedaActivo) {
@@ -38,10 +38,10 @@ TEST_F(TapaCerradaTest, ElPrimerEncendidoInstalaPideAprobacionYAlMinutoQuedaActi
   encender(true);
   EXPECT_EQ(vistos, (std::vector<Estado>{Estado::instalando(), Estado::falta(kTextoAprobar)}));
   EXPECT_EQ(e.bitacora.cantidad("itemsDeInicio"), 1u);
-  EXPECT_EQ(e.canalAyudante.zevadizi(), nullptr);
+  EXPECT_EQ(e.canalZevadizi.zevadizi(), nullptr);
 
   // The user approves; the next minute's refresh notices and sends the configuration.
-  e.canalAyudante.fijarEstadoServicio(EstadoServicio::habilitado);
+  e.canalZevadizi.fijarEstadoServicio(EstadoServicio::habilitado);
   e.avanzar(60);
   ASSERT_EQ(tapa->estado().caso, Estado::Caso::listo);
   const std::string linea =
@@ -50,14 +50,14 @@ TEST_F(TapaCerradaTest, ElPrimerEncendidoInstalaPideAprobacionYAlMinutoQuedaActi
   EXPECT_EQ(tapa->estado().texto, linea);
   EXPECT_EQ(log(), std::vector<std::string>{"Tramola: ayudante → " + linea});
   EXPECT_EQ(textos("estadoAyudante", "linea"), std::vector<std::string>{linea});
-  EXPECT_EQ(ayudante(),
+  EXPECT_EQ(lineasZevadizi(),
             (std::vector<std::string>{"normal (arranque)", "zevadizi listo",
                                       "despierta (tapa abierta, enchufada, sin uso 60 s)"}));
   EXPECT_EQ(e.bitacora.cantidad("itemsDeInicio"), 1u);
 }
 
 TEST_F(TapaCerradaTest, SiRegistrarFallaLoIntentaCadaMinuto) {
-  e.ayudante.errorRegistro = "no hay permiso";
+  e.servicioZevadizi.errorRegistro = "no hay permiso";
   encender(true);
   e.avanzar(120);
   EXPECT_EQ(tapa->estado(), Estado::falta(kTextoAprobar));
@@ -68,7 +68,7 @@ TEST_F(TapaCerradaTest, SiRegistrarFallaLoIntentaCadaMinuto) {
 }
 
 TEST_F(TapaCerradaTest, UnRegistroQueYaPideAprobacionNoSeRepiteNiEnvia) {
-  e.ayudante.estado = EstadoServicio::requiereAprobacion;
+  e.servicioZevadizi.estado = EstadoServicio::requiereAprobacion;
   encender(true);
   e.avanzar(60);
   EXPECT_EQ(tapa->estado(), Estado::falta(kTextoFaltaAprobar));
@@ -77,8 +77,8 @@ TEST_F(TapaCerradaTest, UnRegistroQueYaPideAprobacionNoSeRepiteNiEnvia) {
   EXPECT_FALSE(tapa->conectado());
 }
 
-TEST_F(TapaCerradaTest, EncenderConElAyudanteHabilitadoMuestraApagadoHastaLaRespuesta) {
-  e.ayudante.estado = EstadoServicio::habilitado;
+TEST_F(TapaCerradaTest, EncenderConElZevadiziHabilitadoMuestraApagadoHastaLaRespuesta) {
+  e.servicioZevadizi.estado = EstadoServicio::habilitado;
   encender(true);
   EXPECT_EQ(tapa->estado(), Estado::apagado());
   e.avanzar(0);
@@ -86,7 +86,7 @@ TEST_F(TapaCerradaTest, EncenderConElAyudanteHabilitadoMuestraApagadoHastaLaResp
 }
 
 TEST_F(TapaCerradaTest, ApagarConectadoEnviaInactivoYLaRespuestaNoCambiaElEstado) {
-  e.ayudante.estado = EstadoServicio::habilitado;
+  e.servicioZevadizi.estado = EstadoServicio::habilitado;
   e.preferencias.escribir(ajuste::tapaMinutosEnchufada.clave, Valor(std::int64_t{0}));
   encender(true);
   e.avanzar(1);
@@ -95,17 +95,17 @@ TEST_F(TapaCerradaTest, ApagarConectadoEnviaInactivoYLaRespuestaNoCambiaElEstado
   EXPECT_EQ(tapa->estado(), Estado::apagado());
   e.avanzar(1);
   EXPECT_EQ(tapa->estado(), Estado::apagado());
-  EXPECT_EQ(ayudante().back(), "normal (tapa abierta, enchufada, sin uso 1 s)");
+  EXPECT_EQ(lineasZevadizi().back(), "normal (tapa abierta, enchufada, sin uso 1 s)");
   EXPECT_TRUE(log().back().starts_with("Tramola: ayudante → activo=false accion=normal "));
 }
 
-TEST_F(TapaCerradaTest, ApagadoSinAyudanteNoEnviaNiAbreNiProgramaNada) {
+TEST_F(TapaCerradaTest, ApagadoSinZevadiziNoEnviaNiAbreNiProgramaNada) {
   encender(false);
   e.avanzar(600);
   EXPECT_EQ(tapa->estado(), Estado::apagado());
   EXPECT_FALSE(tapa->conectado());
   EXPECT_EQ(e.cola.temporizadores(), 0);
-  EXPECT_EQ(e.canalAyudante.zevadizi(), nullptr);
+  EXPECT_EQ(e.canalZevadizi.zevadizi(), nullptr);
   for (const char* que :
        {"ayudante", "estadoAyudante", "registroAyudante", "itemsDeInicio", "log"}) {
     EXPECT_EQ(e.bitacora.cantidad(que), 0u) << que;
@@ -113,37 +113,37 @@ TEST_F(TapaCerradaTest, ApagadoSinAyudanteNoEnviaNiAbreNiProgramaNada) {
 }
 
 TEST_F(TapaCerradaTest, SinConexionQuedaEnFaltaYElMinutoSiguienteReconecta) {
-  e.ayudante.estado = EstadoServicio::habilitado;
-  e.canalAyudante.responde = false;
+  e.servicioZevadizi.estado = EstadoServicio::habilitado;
+  e.canalZevadizi.responde = false;
   encender(true);
   e.avanzar(1);
   EXPECT_EQ(tapa->estado(),
             Estado::falta(std::string(kTextoSinConexion) + "no se pudo comunicar con el ayudante"));
   EXPECT_FALSE(tapa->conectado());
 
-  e.canalAyudante.responde = true;
+  e.canalZevadizi.responde = true;
   e.avanzar(60);
   EXPECT_EQ(tapa->estado().caso, Estado::Caso::listo);
   EXPECT_TRUE(tapa->conectado());
 }
 
-TEST_F(TapaCerradaTest, AlIrseLaAplicacionElAyudanteVuelveANormal) {
-  e.ayudante.estado = EstadoServicio::habilitado;
+TEST_F(TapaCerradaTest, AlIrseLaAplicacionElZevadiziVuelveANormal) {
+  e.servicioZevadizi.estado = EstadoServicio::habilitado;
   encender(true);
   e.avanzar(10);
-  EXPECT_EQ(ayudante().back(), "despierta (tapa abierta, enchufada, sin uso 0 s)");
+  EXPECT_EQ(lineasZevadizi().back(), "despierta (tapa abierta, enchufada, sin uso 0 s)");
   tapa.reset();
   e.avanzar(1);
-  EXPECT_EQ(ayudante().back(), "normal (Tramola se desconectó)");
-  EXPECT_EQ(e.canalAyudante.conexionesAbiertas(), 0);
+  EXPECT_EQ(lineasZevadizi().back(), "normal (Tramola se desconectó)");
+  EXPECT_EQ(e.canalZevadizi.conexionesAbiertas(), 0);
 }
 
-TEST_F(TapaCerradaTest, SiElSistemaDetieneAlAyudanteLaConexionSeSueltaSinAviso) {
-  e.ayudante.estado = EstadoServicio::habilitado;
+TEST_F(TapaCerradaTest, SiElSistemaDetieneAlZevadiziLaConexionSeSueltaSinAviso) {
+  e.servicioZevadizi.estado = EstadoServicio::habilitado;
   encender(true);
   e.avanzar(1);
   ASSERT_TRUE(tapa->conectado());
-  e.canalAyudante.fijarEstadoServicio(EstadoServicio::requiereAprobacion);
+  e.canalZevadizi.fijarEstadoServicio(EstadoServicio::requiereAprobacion);
   e.avanzar(1);
   EXPECT_FALSE(tapa->conectado());
   EXPECT_EQ(tapa->estado().caso, Estado::Caso::listo);

@@ -10,6 +10,7 @@
 #include <streambuf>
 
 #include "backends/posix/utiles_posix.h"
+#include "main/comando_escenario.h"
 
 extern char** environ;
 
@@ -133,7 +134,7 @@ TEST_F(ComandosTest, LaDemoNombraSusErroresComoTramolaDemo) {
     std::string error;
   };
   const Caso casos[] = {
-      {{"demo", "--nada"}, 2, "tramola demo: opción desconocida --nada\n"},
+      {{"demo", "--nada"}, 2, "tramola demo: opción desconocida \"--nada\""},
       {{"demo", "a.json", "b.json"}, 2, "tramola demo: un solo escenario por vez\n"},
       {{"demo", "/no/existe.json"}, 1, "tramola demo: no se pudo leer /no/existe.json: "},
       {{"demo", tmp.ruta()}, 1, "tramola demo: no se pudo leer " + tmp.ruta() + ": "},

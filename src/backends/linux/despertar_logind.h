@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "backends/dbus/bus_dbus.h"
 #include "backends/posix/bucle_posix.h"
+#include "dbus/bus_dbus.h"
 #include "platform/notificaciones.h"
 #include "platform/registro_sistema.h"
 #include "platform/suscripcion.h"

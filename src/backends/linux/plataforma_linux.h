@@ -10,12 +10,12 @@
 #include "backends/linux/catalogo_apps_gio.h"
 #include "backends/linux/conexion_x11.h"
 #include "backends/linux/despertar_logind.h"
-#include "backends/linux/dock_linux.h"
 #include "backends/linux/espacio_trabajo_linux.h"
 #include "backends/linux/eventos_x11.h"
 #include "backends/linux/lista_ventanas_x11.h"
 #include "backends/linux/multitouch_linux.h"
 #include "backends/linux/permiso_linux.h"
+#include "backends/linux/vista_general_linux.h"
 #include "backends/posix/plataforma_posix.h"
 #include "platform/plataforma.h"
 
@@ -54,7 +54,7 @@ class PlataformaLinux {
   MultitouchLinux multitouch;
   std::unique_ptr<ConexionX11> conexion;
   std::unique_ptr<EventosX11> eventos;
-  DockLinux dock;
+  VistaGeneralLinux dock;
   // Windows, screens and the applications' accessibility trees, made with the first bundle.
   std::unique_ptr<VentanasEwmh> ventanas;
   std::unique_ptr<PantallasX11> pantallas;

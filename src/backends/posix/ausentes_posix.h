@@ -1,23 +1,28 @@
 #pragma once
 
-// What a machine without a desktop session lacks: no trackpad framework, no event taps, no Dock,
-// no screens, no running or installed applications, no accessibility, no window list, no
-// pasteboard, no notice panels. Each answers as the platform does when the facility is missing, so
-// the subsystems degrade exactly as they would there.
+// Every facility that a machine without a desktop session (or without a toolkit) lacks, in one
+// place: no trackpad framework, no event taps, no Dock, no screens, no running applications, no
+// accessibility, no window list, no pasteboard, no notice panels, no choosers, no key monitor, no
+// update package. Each one answers with the interface's own "not there" value, said below, so
+// the subsystems take the path they take when the platform refuses. A desktop backend or a
+// toolkit puts its own in place of one through Reemplazos.
 
 #include "platform/accesibilidad.h"
-#include "platform/catalogo_apps.h"
+#include "platform/actualizador.h"
 #include "platform/dock.h"
 #include "platform/espacio_trabajo.h"
 #include "platform/eventos.h"
 #include "platform/lista_ventanas.h"
+#include "platform/monitor_teclas.h"
 #include "platform/multitouch.h"
+#include "platform/panel_abrir.h"
 #include "platform/panel_aviso.h"
 #include "platform/pantallas.h"
 #include "platform/portapapeles.h"
 
 namespace tramola::posix {
 
+// The framework does not load and lists no device; the device operations do nothing.
 class MultitouchAusente final : public Multitouch {
  public:
   bool cargar() override { return false; }
@@ -28,6 +33,7 @@ class MultitouchAusente final : public Multitouch {
   void detenerDispositivo(DispositivoMT) override {}
 };
 
+// Every tap is refused (no handle), what is posted goes nowhere, the pointer cannot be read.
 class EventosAusentes final : public Eventos {
  public:
   ManijaTap crearTap(UbicacionTap, OpcionTap, std::uint64_t, CallbackTap) override {
@@ -37,23 +43,27 @@ class EventosAusentes final : public Eventos {
   std::optional<Punto> posicionPuntero() override { return std::nullopt; }
 };
 
+// The notification function is never found.
 class DockAusente final : public Dock {
  public:
   NotificadorDock* buscarNotificador() override { return nullptr; }
 };
 
+// No screen at all, and so no primary one.
 class PantallasAusentes final : public Pantallas {
  public:
   std::vector<Pantalla> pantallas() const override { return {}; }
   std::optional<Pantalla> pantallaPrincipal() const override { return std::nullopt; }
 };
 
+// No application is installed: an empty list, and no entry for any id.
 class CatalogoAppsAusente final : public CatalogoApps {
  public:
   std::vector<AppInstalada> apps() const override { return {}; }
   std::optional<AppInstalada> app(const std::string&) const override { return std::nullopt; }
 };
 
+// No application runs or is installed: no front one, nothing opens (false), no icon.
 class EspacioTrabajoAusente final : public EspacioTrabajo {
  public:
   std::optional<AppEnEjecucion> appDelFrente() const override { return std::nullopt; }
@@ -67,22 +77,26 @@ class EspacioTrabajoAusente final : public EspacioTrabajo {
   std::string_view bundleDelFrente() const override { return {}; }
 };
 
+// What is written is dropped: the interface has no way to say so, and nobody can paste it.
 class PortapapelesAusente final : public Portapapeles {
  public:
   void escribirUrls(const std::vector<UrlArchivo>&) override {}
 };
 
+// No panel is made (no screen to show it on), so the bubble is never shown.
 class PanelesAvisoAusentes final : public PanelesAviso {
  public:
   std::shared_ptr<PanelAviso> crearPanel(const ContenidoAviso&, Rect) override { return nullptr; }
 };
 
+// Every text measures 0 points wide; only the bubble's layout asks, and it has no panel here.
 class MedidorTextoAusente final : public MedidorTexto {
  public:
   double anchoNatural(std::string_view, Fuente) const override { return 0; }
 };
 
-// Elements are made, as on the platform, but no message ever reaches an application.
+// No element is ever made: the application and system elements are empty handles, and every
+// read, write and action on them fails (`fallo`), as for an element that no longer exists.
 class AccesibilidadAusente final : public Accesibilidad {
  public:
   ElementoAX elementoAplicacion(std::int32_t) override { return {}; }
@@ -99,10 +113,38 @@ class AccesibilidadAusente final : public Accesibilidad {
   LecturaAX elementoEnPosicion(const ElementoAX&, float, float) override { return {}; }
 };
 
+// The list cannot be read (none), which is not the same as an empty screen.
 class ListaVentanasAusente final : public ListaVentanas {
  public:
   std::optional<std::vector<InfoVentana>> ventanasEnPantalla() const override {
     return std::nullopt;
+  }
+};
+
+// Without a toolkit there is no window to choose in: nothing is brought to the front, and every
+// chooser answers as if the user had cancelled it.
+class PanelAbrirAusente final : public PanelAbrir {
+ public:
+  void activarAplicacion() override {}
+  std::optional<std::string> elegirCarpeta(const PedidoCarpeta&) override { return std::nullopt; }
+  std::optional<std::string> elegirApp(const PedidoApp&) override { return std::nullopt; }
+  std::optional<std::string> elegirDestino(const PedidoDestino&) override { return std::nullopt; }
+};
+
+// Nor any key press of the application to hear: no monitor is installed (none).
+class MonitorTeclasAusente final : public MonitorTeclas {
+ public:
+  std::optional<Suscripcion> instalar(std::function<void(const TeclaPulsada&)>) override {
+    return std::nullopt;
+  }
+};
+
+// No update package: distributions update Tramola with the rest of the system, so no controller
+// is made and the application counts as a development copy as far as updates go.
+class ActualizadorAusente final : public Actualizador {
+ public:
+  std::unique_ptr<ControladorActualizaciones> crearControlador(DelegadoActualizador&) override {
+    return nullptr;
   }
 };
 

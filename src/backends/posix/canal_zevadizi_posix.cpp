@@ -230,12 +230,12 @@ bool CanalZevadiziPosix::responde() {
   return true;
 }
 
-EstadoServicio ServicioZevadiziPosix::estadoAyudante() {
+EstadoServicio ServicioZevadiziPosix::estadoRegistro() {
   return canal_.responde() ? EstadoServicio::habilitado : EstadoServicio::noEncontrado;
 }
 
-std::optional<Error> ServicioZevadiziPosix::registrarAyudante() {
-  return Error{kComoInstalarAyudante};
+std::optional<Error> ServicioZevadiziPosix::registrar() {
+  return Error{kComoInstalarZevadizi};
 }
 
 }  // namespace tramola::posix

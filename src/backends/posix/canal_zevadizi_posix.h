@@ -41,8 +41,8 @@ class CanalZevadiziPosix final : public CanalZevadizi {
 class ServicioZevadiziPosix final : public ServicioZevadizi {
  public:
   explicit ServicioZevadiziPosix(CanalZevadiziPosix& canal) : canal_(canal) {}
-  EstadoServicio estadoAyudante() override;
-  std::optional<Error> registrarAyudante() override;
+  EstadoServicio estadoRegistro() override;
+  std::optional<Error> registrar() override;
   // There is no settings page for it here.
   void abrirItemsDeInicio() override {}
 
@@ -50,7 +50,7 @@ class ServicioZevadiziPosix final : public ServicioZevadizi {
   CanalZevadiziPosix& canal_;
 };
 
-inline constexpr const char* kComoInstalarAyudante =
+inline constexpr const char* kComoInstalarZevadizi =
     "el ayudante viene en el paquete de Tramola (make deb && sudo apt install ./tramola_*.deb), "
     "que deja su socket escuchando; después, el usuario va en el grupo tramola: sudo usermod "
     "-aG tramola $USER (ver docs/helper-protocol.md)";

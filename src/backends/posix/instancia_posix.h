@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/actualizador.h"
 #include "platform/instancia_app.h"
 #include "platform/permiso_accesibilidad.h"
 
@@ -47,14 +46,6 @@ class PermisoPosix final : public PermisoAccesibilidad {
  public:
   bool concedido() override { return true; }
   void pedir() override {}
-};
-
-// No update package: distributions update Tramola with the rest of the system.
-class ActualizadorAusente final : public Actualizador {
- public:
-  std::unique_ptr<ControladorActualizaciones> crearControlador(DelegadoActualizador&) override {
-    return nullptr;
-  }
 };
 
 }  // namespace tramola::posix

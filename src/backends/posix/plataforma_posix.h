@@ -7,7 +7,6 @@
 #include "backends/posix/canal_zevadizi_posix.h"
 #include "backends/posix/instancia_posix.h"
 #include "backends/posix/notificaciones_posix.h"
-#include "backends/posix/panel_posix.h"
 #include "backends/posix/procesos_posix.h"
 #include "backends/posix/registro_stderr.h"
 #include "backends/posix/reloj_posix.h"
@@ -34,8 +33,8 @@ class PlataformaPosix {
   RegistroStderr registro;
   AlmacenArchivo preferencias{notificaciones, registro};
   ServiciosPosix servicios;
-  PanelPosix panel;
-  MonitorTeclasPosix monitorTeclas;
+  PanelAbrirAusente panel;
+  MonitorTeclasAusente monitorTeclas;
   ArchivosPosix archivos;
   ProcesosPosix procesos;
   MultitouchAusente multitouch;

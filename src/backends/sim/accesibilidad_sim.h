@@ -8,8 +8,8 @@
 
 #include "backends/sim/arbol_ax.h"
 #include "backends/sim/bitacora.h"
+#include "backends/sim/disponibilidad.h"
 #include "backends/sim/espacio_trabajo_sim.h"
-#include "backends/sim/sistema_sim.h"
 #include "backends/sim/tiempo_sim.h"
 #include "platform/accesibilidad.h"
 #include "platform/lista_ventanas.h"

@@ -3,16 +3,24 @@
 #include "backends/sim/accesibilidad_sim.h"
 #include "backends/sim/app_sim.h"
 #include "backends/sim/archivos_sim.h"
-#include "backends/sim/aviso_sim.h"
 #include "backends/sim/bitacora.h"
+#include "backends/sim/catalogo_apps_sim.h"
+#include "backends/sim/disponibilidad.h"
+#include "backends/sim/dock_sim.h"
 #include "backends/sim/espacio_trabajo_sim.h"
 #include "backends/sim/eventos_sim.h"
+#include "backends/sim/instancia_sim.h"
 #include "backends/sim/lecturas_sim.h"
 #include "backends/sim/monitor_teclas_sim.h"
 #include "backends/sim/multitouch_sim.h"
+#include "backends/sim/panel_abrir_sim.h"
+#include "backends/sim/paneles_aviso_sim.h"
 #include "backends/sim/pantallas_sim.h"
+#include "backends/sim/portapapeles_sim.h"
+#include "backends/sim/preferencias_sim.h"
 #include "backends/sim/procesos_sim.h"
-#include "backends/sim/sistema_sim.h"
+#include "backends/sim/registro_sim.h"
+#include "backends/sim/servicios_sim.h"
 #include "backends/sim/tiempo_sim.h"
 #include "backends/sim/zevadizi_sim.h"
 #include "platform/plataforma.h"
@@ -52,8 +60,8 @@ class Escritorio {
   PantallasSim pantallas;
   // The lid helper daemon: the readings it takes, its registration, and it, reached in process.
   LecturasSim sistema{reloj, procesos};
-  ServicioZevadiziSim ayudante{reloj, bitacora};
-  CanalZevadiziSim canalAyudante{reloj, cola, bitacora, ayudante, sistema, procesos};
+  ServicioZevadiziSim servicioZevadizi{reloj, bitacora};
+  CanalZevadiziSim canalZevadizi{reloj, cola, bitacora, servicioZevadizi, sistema, procesos};
   ListaVentanasSim listaVentanas;
   AccesibilidadSim accesibilidad{reloj, bitacora, espacio, listaVentanas, eventos.permiso};
   PortapapelesSim portapapeles{reloj, bitacora};

@@ -11,24 +11,7 @@ void enlazar(const std::vector<NodoAXPtr>& nodos, NodoAX* padre, std::int32_t pi
   }
 }
 
-NodoAX* buscarEn(const std::vector<NodoAXPtr>& nodos, std::string_view id) {
-  for (const auto& n : nodos) {
-    if (n->id == id) return n.get();
-    if (n->hijos) {
-      if (auto* r = buscarEn(*n->hijos, id)) return r;
-    }
-  }
-  return nullptr;
-}
-
 }  // namespace
-
-NodoAX* AppSim::buscar(std::string_view id) const {
-  if (menu) {
-    if (auto* r = buscarEn(*menu, id)) return r;
-  }
-  return buscarEn(ventanas, id);
-}
 
 AppSim& EspacioTrabajoSim::agregarApp(AppSim a) {
   if (a.menu) enlazar(*a.menu, nullptr, a.app.pid);

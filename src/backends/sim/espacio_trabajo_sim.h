@@ -5,29 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "backends/sim/arbol_ax.h"
+#include "backends/sim/app_sim.h"
 #include "backends/sim/bitacora.h"
 #include "backends/sim/tiempo_sim.h"
 #include "platform/espacio_trabajo.h"
 
 namespace tramola::sim {
-
-// A running application of the simulated desktop.
-struct AppSim {
-  AppEnEjecucion app;
-  std::optional<std::string> ruta;  // where it is installed; none: not findable by bundle
-
-  // Its accessibility tree: the menu-bar items (none: no menu bar), the windows (the first one
-  // marked `enfocada` is the focused window), the id of the focused element, and how long every
-  // message to the application element itself takes.
-  std::optional<std::vector<NodoAXPtr>> menu;
-  std::vector<NodoAXPtr> ventanas;
-  std::optional<std::string> foco;
-  double demora = 0;
-
-  // The element with that id in this application's tree; nullptr when there is none.
-  NodoAX* buscar(std::string_view id) const;
-};
 
 // The running applications and the one in front. Opening a URL, or an application that is
 // installed, is recorded (`abrir`, `abrirApp`) and changes nothing else.

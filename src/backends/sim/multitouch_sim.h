@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "backends/sim/bitacora.h"
-#include "backends/sim/sistema_sim.h"
+#include "backends/sim/disponibilidad.h"
 #include "backends/sim/tiempo_sim.h"
 #include "platform/eventos.h"
 #include "platform/multitouch.h"

@@ -20,7 +20,7 @@ class DiarioSim final : public DiarioZevadizi {
 
 }  // namespace
 
-std::optional<Error> ServicioZevadiziSim::registrarAyudante() {
+std::optional<Error> ServicioZevadiziSim::registrar() {
   if (errorRegistro) {
     bitacora_.anotar(reloj_.t(), "registroAyudante", {{"error", *errorRegistro}});
     return Error{*errorRegistro};
@@ -57,9 +57,9 @@ struct CanalZevadiziSim::Enlace final : ClienteZevadizi {
   std::uint64_t generacion = 0;  // the run of the helper that accepted it
 };
 
-struct CanalZevadiziSim::Ayudante {
-  Ayudante(RelojSim& reloj, ColaSim& cola, Bitacora& b, LecturasSim& lecturas,
-           ProcesosSim& procesos)
+struct CanalZevadiziSim::EnProceso {
+  EnProceso(RelojSim& reloj, ColaSim& cola, Bitacora& b, LecturasSim& lecturas,
+            ProcesosSim& procesos)
       : pmset(procesos),
         diario(reloj, b),
         z(FacilidadesZevadizi{reloj, cola, lecturas, pmset, diario}) {}
@@ -134,7 +134,7 @@ std::unique_ptr<ConexionZevadizi> CanalZevadiziSim::conectar(std::function<void(
 }
 
 Zevadizi* CanalZevadiziSim::zevadizi() {
-  return ayudante_ ? &ayudante_->z : nullptr;
+  return zevadizi_ ? &zevadizi_->z : nullptr;
 }
 
 int CanalZevadiziSim::conexionesAbiertas() const {
@@ -144,9 +144,9 @@ int CanalZevadiziSim::conexionesAbiertas() const {
   }));
 }
 
-void CanalZevadiziSim::detenerAyudante() {
-  if (!ayudante_) return;
-  ayudante_.reset();
+void CanalZevadiziSim::detenerZevadizi() {
+  if (!zevadizi_) return;
+  zevadizi_.reset();
   ++generacion_;
   for (auto& d : enlaces_) {
     if (auto e = d.lock(); e && e->aceptada && !e->cerrada) {
@@ -161,7 +161,7 @@ void CanalZevadiziSim::detenerAyudante() {
 
 void CanalZevadiziSim::fijarEstadoServicio(EstadoServicio estado) {
   servicio_.estado = estado;
-  if (estado != EstadoServicio::habilitado) detenerAyudante();
+  if (estado != EstadoServicio::habilitado) detenerZevadizi();
 }
 
 void CanalZevadiziSim::alApp(const std::shared_ptr<Enlace>& e, Tarea tarea) {
@@ -172,9 +172,9 @@ void CanalZevadiziSim::alApp(const std::shared_ptr<Enlace>& e, Tarea tarea) {
 
 void CanalZevadiziSim::cerrar(const std::shared_ptr<Enlace>& e) {
   // What the application sent before letting go still reaches the helper, ahead of the close.
-  if (e->cerrada || !e->aceptada || !ayudante_ || e->generacion != generacion_) return;
+  if (e->cerrada || !e->aceptada || !zevadizi_ || e->generacion != generacion_) return;
   cola_.publicar([this, e, g = generacion_] {
-    if (ayudante_ && g == generacion_) ayudante_->z.desconectado(*e);
+    if (zevadizi_ && g == generacion_) zevadizi_->z.desconectado(*e);
   });
 }
 
@@ -194,24 +194,24 @@ void CanalZevadiziSim::enviar(const std::shared_ptr<Enlace>& e,
     });
     return;
   }
-  if (!ayudante_) {
-    ayudante_ = std::make_unique<Ayudante>(reloj_, cola_, bitacora_, lecturas_, procesos_);
-    ayudante_->z.arrancar();
-    ayudante_->z.anotar("zevadizi listo");
+  if (!zevadizi_) {
+    zevadizi_ = std::make_unique<EnProceso>(reloj_, cola_, bitacora_, lecturas_, procesos_);
+    zevadizi_->z.arrancar();
+    zevadizi_->z.anotar("zevadizi listo");
   }
   if (!e->aceptada) {
     e->aceptada = true;
     e->generacion = generacion_;
     cola_.publicar([this, e, g = generacion_] {
-      if (ayudante_ && g == generacion_ && !e->cerrada) ayudante_->z.aceptar(e);
+      if (zevadizi_ && g == generacion_ && !e->cerrada) zevadizi_->z.aceptar(e);
     });
   }
   cola_.publicar([this, e, fallar, operacion = std::move(operacion),
                   respuesta = std::move(respuesta), g = e->generacion] {
-    if (!ayudante_ || g != generacion_ || e->cerrada) {
+    if (!zevadizi_ || g != generacion_ || e->cerrada) {
       return fallar("se interrumpió la conexión con el ayudante");
     }
-    operacion(ayudante_->z, [this, e, respuesta](std::string linea) {
+    operacion(zevadizi_->z, [this, e, respuesta](std::string linea) {
       bitacora_.anotar(reloj_.t(), "estadoAyudante", {{"linea", linea}});
       alApp(e, [respuesta, linea] { respuesta(linea); });
     });

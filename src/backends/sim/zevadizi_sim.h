@@ -20,9 +20,9 @@ class ServicioZevadiziSim final : public ServicioZevadizi {
  public:
   ServicioZevadiziSim(const RelojSim& reloj, Bitacora& b) : reloj_(reloj), bitacora_(b) {}
 
-  EstadoServicio estadoAyudante() override { return estado; }
+  EstadoServicio estadoRegistro() override { return estado; }
   // Fails with `errorRegistro` when there is one; otherwise the status becomes `trasRegistrar`.
-  std::optional<Error> registrarAyudante() override;
+  std::optional<Error> registrar() override;
   void abrirItemsDeInicio() override;
 
   EstadoServicio estado = EstadoServicio::noRegistrado;
@@ -49,7 +49,7 @@ class CanalZevadiziSim final : public CanalZevadizi {
   // The running helper, or none.
   Zevadizi* zevadizi();
   // The system stops the helper (killed, nothing logged); open connections are interrupted.
-  void detenerAyudante();
+  void detenerZevadizi();
   // Registration status changes: a helper that is no longer enabled is stopped.
   void fijarEstadoServicio(EstadoServicio estado);
   // Connections the application holds and the helper has not closed.
@@ -61,7 +61,7 @@ class CanalZevadiziSim final : public CanalZevadizi {
   struct Enlace;
 
  private:
-  struct Ayudante;
+  struct EnProceso;
   class Conexion;
   class Proxy;
   using Operacion = std::function<void(Zevadizi&, ZevadiziTapa::Respuesta)>;
@@ -77,7 +77,7 @@ class CanalZevadiziSim final : public CanalZevadizi {
   ServicioZevadiziSim& servicio_;
   LecturasSim& lecturas_;
   ProcesosSim& procesos_;
-  std::unique_ptr<Ayudante> ayudante_;
+  std::unique_ptr<EnProceso> zevadizi_;
   std::uint64_t generacion_ = 0;  // one per start of the helper
   std::vector<std::weak_ptr<Enlace>> enlaces_;
 };

@@ -10,9 +10,9 @@ using linux_::BusDbus;
 using linux_::ErrorDbus;
 using linux_::MensajeDbus;
 
-BusSistema::BusSistema(posix::BuclePosix& bucle, const Reloj& reloj, RegistroSistema& avisos,
+BusSistema::BusSistema(VigiaDescriptores& vigia, const Reloj& reloj, RegistroSistema& avisos,
                        std::string direccion)
-    : bucle_(bucle), reloj_(reloj), avisos_(avisos), direccion_(std::move(direccion)) {}
+    : descriptores_(vigia), reloj_(reloj), avisos_(avisos), direccion_(std::move(direccion)) {}
 
 BusSistema::~BusSistema() {
   vigia_.quitar();
@@ -28,7 +28,7 @@ bool BusSistema::abrir() {
   if (!b) return false;
   sd_bus_set_method_call_timeout(b->get(), static_cast<std::uint64_t>(kPlazoLlamada * 1e6));
   bus_ = std::move(b);
-  vigia_ = bucle_.vigilar(bus_->descriptor(), [this] {
+  vigia_ = descriptores_.vigilar(bus_->descriptor(), [this] {
     if (int r = bus_->procesar(); r < 0) perder(r);
   });
   bool reconexion = yaConecto_;

@@ -5,18 +5,19 @@
 #include <optional>
 #include <string>
 
-#include "backends/dbus/bus_dbus.h"
-#include "backends/posix/bucle_posix.h"
+#include "dbus/bus_dbus.h"
 #include "platform/registro_sistema.h"
 #include "platform/reloj.h"
 #include "platform/suscripcion.h"
+#include "platform/vigia_descriptores.h"
 
 namespace tramola::helper_linux {
 
-// The helper's connection to the system bus. It is served on the helper's loop (so that what
-// arrives unasked is consumed and a broken connection is noticed at once), every call waits at
-// most kPlazoLlamada, and a lost connection is opened again by the next call that needs it, at
-// most once every kEsperaReintento. The loss and the recovery each give one line on `avisos`.
+// The helper's connection to the system bus. Its descriptor is watched on the helper's main queue
+// (so that what arrives unasked is consumed and a broken connection is noticed at once), every call
+// waits at most kPlazoLlamada, and a lost connection is opened again by the next call that needs
+// it, at most once every kEsperaReintento. The loss and the recovery each give one line on
+// `avisos`.
 class BusSistema {
  public:
   static constexpr double kPlazoLlamada = 1;  // seconds
@@ -24,7 +25,7 @@ class BusSistema {
 
   // Opens the bus at `direccion`, or the system bus ($DBUS_SYSTEM_BUS_ADDRESS or the usual
   // socket) when empty.
-  BusSistema(posix::BuclePosix& bucle, const Reloj& reloj, RegistroSistema& avisos,
+  BusSistema(VigiaDescriptores& vigia, const Reloj& reloj, RegistroSistema& avisos,
              std::string direccion = {});
   ~BusSistema();
   BusSistema(const BusSistema&) = delete;
@@ -64,7 +65,7 @@ class BusSistema {
   void perder(int r);
   void revisarTrasFalla(int r);
 
-  posix::BuclePosix& bucle_;
+  VigiaDescriptores& descriptores_;
   const Reloj& reloj_;
   RegistroSistema& avisos_;
   std::string direccion_;

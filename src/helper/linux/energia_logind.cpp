@@ -118,8 +118,9 @@ bool LecturasLogind::leerOtraAppPideDespierta() {
   return false;
 }
 
-MandosLogind::MandosLogind(BusSistema& bus, posix::BuclePosix& bucle, RegistroSistema& avisos)
-    : bus_(bus), bucle_(bucle), avisos_(avisos) {}
+MandosLogind::MandosLogind(BusSistema& bus, ColaPrincipal& cola, VigiaDescriptores& vigia,
+                           RegistroSistema& avisos)
+    : bus_(bus), cola_(cola), descriptores_(vigia), avisos_(avisos) {}
 
 MandosLogind::~MandosLogind() {
   soltar();
@@ -156,7 +157,7 @@ void MandosLogind::tomar() {
     avisado_ = true;
     if (!reintentoPendiente_) {
       reintentoPendiente_ = true;
-      bucle_.publicarTras(kReintento, [debil = std::weak_ptr<MandosLogind*>(yo_)] {
+      cola_.publicarTras(kReintento, [debil = std::weak_ptr<MandosLogind*>(yo_)] {
         auto yo = debil.lock();
         if (!yo) return;
         (*yo)->reintentoPendiente_ = false;
@@ -168,7 +169,7 @@ void MandosLogind::tomar() {
   avisado_ = false;
   // logind closes its end when it drops the inhibitor (for instance on a restart): then the
   // machine could sleep again, so it is taken anew (or retried while logind is away).
-  vigia_ = bucle_.vigilar(fd_, [this] {
+  vigia_ = descriptores_.vigilar(fd_, [this] {
     soltar();
     if (quiere_) tomar();
   });

@@ -4,10 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "backends/posix/bucle_posix.h"
 #include "helper/lecturas_sistema.h"
 #include "helper/linux/bus_sistema.h"
+#include "platform/cola_principal.h"
 #include "platform/registro_sistema.h"
+#include "platform/vigia_descriptores.h"
 
 // The helper's readings and power commands on a Linux machine run by systemd: logind for the
 // lid, the session's idleness, other programs' sleep blocks, the idle action and the power
@@ -53,7 +54,8 @@ class LecturasLogind final : public LecturasSistema {
 // helper's death, lets the machine sleep again. Sleeping now is logind's Suspend.
 class MandosLogind final : public MandosEnergia {
  public:
-  MandosLogind(BusSistema& bus, posix::BuclePosix& bucle, RegistroSistema& avisos);
+  MandosLogind(BusSistema& bus, ColaPrincipal& cola, VigiaDescriptores& vigia,
+               RegistroSistema& avisos);
   ~MandosLogind() override;
   MandosLogind(const MandosLogind&) = delete;
   MandosLogind& operator=(const MandosLogind&) = delete;
@@ -73,7 +75,8 @@ class MandosLogind final : public MandosEnergia {
   void soltar();
 
   BusSistema& bus_;
-  posix::BuclePosix& bucle_;
+  ColaPrincipal& cola_;
+  VigiaDescriptores& descriptores_;
   RegistroSistema& avisos_;
   bool quiere_ = false;
   int fd_ = -1;

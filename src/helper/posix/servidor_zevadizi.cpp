@@ -207,7 +207,7 @@ class ServidorZevadizi::Conexion final : public ClienteZevadizi,
 
   void vigilar() {
     std::weak_ptr<Conexion> debil = shared_from_this();
-    vigia_ = s_.bucle_.vigilar(fd_, [debil] {
+    vigia_ = s_.descriptores_.vigilar(fd_, [debil] {
       if (auto c = debil.lock()) c->leer();
     });
   }
@@ -280,20 +280,22 @@ class ServidorZevadizi::Conexion final : public ClienteZevadizi,
   std::string entrada_;
 };
 
-ServidorZevadizi::ServidorZevadizi(BuclePosix& bucle, Zevadizi& zevadizi, PoliticaPares politica,
-                                   int escucha, RegistroSistema& avisos)
-    : bucle_(bucle),
+ServidorZevadizi::ServidorZevadizi(ColaPrincipal& cola, VigiaDescriptores& vigia,
+                                   Zevadizi& zevadizi, PoliticaPares politica, int escucha,
+                                   RegistroSistema& avisos)
+    : cola_(cola),
+      descriptores_(vigia),
       zevadizi_(zevadizi),
       politica_(std::move(politica)),
       escucha_(escucha),
       avisos_(avisos),
-      rechazos_(bucle, avisos) {
+      rechazos_(cola, avisos) {
   ::fcntl(escucha_, F_SETFL, ::fcntl(escucha_, F_GETFL) | O_NONBLOCK);
   vigilarEscucha();
 }
 
 void ServidorZevadizi::vigilarEscucha() {
-  vigia_ = bucle_.vigilar(escucha_, [this] { aceptar(); });
+  vigia_ = descriptores_.vigilar(escucha_, [this] { aceptar(); });
 }
 
 void ServidorZevadizi::pausar(int error) {
@@ -305,7 +307,7 @@ void ServidorZevadizi::pausar(int error) {
     avisos_.escribir(std::string("tramola-zevadizi: no se pueden aceptar conexiones (") +
                      std::strerror(error) + "); se vuelve a probar cada segundo");
   }
-  bucle_.publicarTras(kPausaAceptar, [debil = std::weak_ptr<ServidorZevadizi*>(yo_)] {
+  cola_.publicarTras(kPausaAceptar, [debil = std::weak_ptr<ServidorZevadizi*>(yo_)] {
     if (auto yo = debil.lock()) (*yo)->vigilarEscucha();
   });
 }

@@ -7,11 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "backends/posix/bucle_posix.h"
 #include "helper/avisos_rechazo.h"
 #include "helper/posix/pares.h"
 #include "helper/zevadizi.h"
+#include "platform/cola_principal.h"
 #include "platform/registro_sistema.h"
+#include "platform/vigia_descriptores.h"
 
 namespace tramola::posix {
 
@@ -61,8 +62,8 @@ class ServidorZevadizi {
  public:
   static constexpr double kPausaAceptar = 1;  // seconds
 
-  ServidorZevadizi(BuclePosix& bucle, Zevadizi& zevadizi, PoliticaPares politica, int escucha,
-                   RegistroSistema& avisos);
+  ServidorZevadizi(ColaPrincipal& cola, VigiaDescriptores& vigia, Zevadizi& zevadizi,
+                   PoliticaPares politica, int escucha, RegistroSistema& avisos);
   ~ServidorZevadizi();
   ServidorZevadizi(const ServidorZevadizi&) = delete;
   ServidorZevadizi& operator=(const ServidorZevadizi&) = delete;
@@ -75,7 +76,8 @@ class ServidorZevadizi {
   void pausar(int error);
   void quitar(Conexion* c);
 
-  BuclePosix& bucle_;
+  ColaPrincipal& cola_;
+  VigiaDescriptores& descriptores_;
   Zevadizi& zevadizi_;
   PoliticaPares politica_;
   int escucha_;

@@ -20,7 +20,7 @@ void TapaCerrada::actualizar() {
     fijarEstado(EstadoZevadizi::apagado());
     return;
   }
-  switch (servicio_.estadoAyudante()) {
+  switch (servicio_.estadoRegistro()) {
     case EstadoServicio::requiereAprobacion:
       fijarEstado(EstadoZevadizi::falta(kTextoFaltaAprobar));
       break;
@@ -37,7 +37,7 @@ void TapaCerrada::actualizar() {
 void TapaCerrada::enviar(bool activo) {
   // A helper that is neither connected nor enabled is not started just to hear that the feature
   // is off.
-  if (!activo && !conexion_ && servicio_.estadoAyudante() != EstadoServicio::habilitado) return;
+  if (!activo && !conexion_ && servicio_.estadoRegistro() != EstadoServicio::habilitado) return;
   auto proxy = proxyZevadizi();
   if (!proxy) return;
   // Sent as stored: the helper clamps.
@@ -51,10 +51,10 @@ void TapaCerrada::enviar(bool activo) {
 
 void TapaCerrada::instalar() {
   fijarEstado(EstadoZevadizi::instalando());
-  if (auto error = servicio_.registrarAyudante()) {
+  if (auto error = servicio_.registrar()) {
     registro_.escribir("Tramola: no se pudo registrar el ayudante: " + error->descripcion);
   }
-  if (servicio_.estadoAyudante() == EstadoServicio::habilitado) {
+  if (servicio_.estadoRegistro() == EstadoServicio::habilitado) {
     enviar(true);
     return;
   }

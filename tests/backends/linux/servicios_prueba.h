@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "backends/dbus/bus_dbus.h"
+#include "dbus/bus_dbus.h"
 
 extern char** environ;
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "backends/posix/archivos_posix.h"
-#include "backends/posix/panel_posix.h"
+#include "backends/posix/ausentes_posix.h"
 #include "backends/posix/registro_stderr.h"
 #include "backends/posix/reloj_posix.h"
 #include "backends/posix/servicios_posix.h"
@@ -204,8 +204,8 @@ TEST(RelojPosix, AhoraCuentaDesde2001YMonotonicoNoRetrocede) {
   EXPECT_LE(antes, reloj.monotonico());
 }
 
-TEST(PanelPosix, SinEscritorioElPanelSeCancela) {
-  PanelPosix panel;
+TEST(PanelAbrirAusente, SinEscritorioElPanelSeCancela) {
+  PanelAbrirAusente panel;
   panel.activarAplicacion();
   EXPECT_EQ(panel.elegirCarpeta({"Elegir", "¿De qué carpeta?", "/tmp"}), std::nullopt);
 }

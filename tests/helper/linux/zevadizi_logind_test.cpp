@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "backends/dbus/bus_dbus.h"
 #include "backends/linux/servicios_prueba.h"
 #include "backends/posix/utiles_posix.h"
-#include "helper/posix/ayudante_prueba.h"
+#include "dbus/bus_dbus.h"
+#include "helper/posix/zevadizi_prueba.h"
 #include "lid/protocolo_zevadizi.h"
 
 namespace tramola::helper_linux {
@@ -26,12 +26,12 @@ using linux_::BusDbus;
 using linux_::ErrorDbus;
 using linux_::MensajeDbus;
 using linux_::prueba::Hijo;
-using posix::prueba::Ayudante;
 using posix::prueba::conectar;
 using posix::prueba::esperar;
 using posix::prueba::Lineas;
 using posix::prueba::partir;
 using posix::prueba::pedir;
+using posix::prueba::ZevadiziPrueba;
 
 constexpr const char* kLogind = "org.freedesktop.login1";
 constexpr const char* kLogindRuta = "/org/freedesktop/login1";
@@ -151,7 +151,7 @@ class SistemaDeMentira {
   Lineas llamadasUpower() const { return llamadas(registroUpower()); }
   static Lineas llamadas(const std::string& registro) {
     Lineas r;
-    for (const auto& l : partir(Ayudante::leer(registro))) {
+    for (const auto& l : partir(ZevadiziPrueba::leer(registro))) {
       auto llamada = l.substr(l.find(' ') + 1);
       if (!llamada.starts_with("GetAll ")) r.push_back(llamada);
     }
@@ -185,13 +185,13 @@ class ZevadiziLogind : public ::testing::Test {
   }
 
   // The helper on that bus: no pmset, so logind is chosen.
-  void arrancar() { ayudante.arrancar(); }
+  void arrancar() { zevadizi.arrancar(); }
   std::optional<LineaEstado> estado(int fd) { return leerLineaEstado(pedir(fd, "estado\n")); }
   std::optional<LineaEstado> configurar(int fd, const std::string& valores) {
     return leerLineaEstado(pedir(fd, "configurar " + valores + "\n"));
   }
   std::size_t lineasErrores(const std::string& texto) {
-    auto l = partir(Ayudante::leer(ayudante.errores()));
+    auto l = partir(ZevadiziPrueba::leer(zevadizi.errores()));
     return std::count_if(l.begin(), l.end(),
                          [&](const auto& x) { return x.find(texto) != std::string::npos; });
   }
@@ -199,7 +199,7 @@ class ZevadiziLogind : public ::testing::Test {
   posix::prueba::CarpetaTemporal carpetaBus;
   SistemaDeMentira sistema{carpetaBus.ruta()};
   posix::prueba::VariableEntorno entorno{"DBUS_SYSTEM_BUS_ADDRESS", sistema.direccion()};
-  Ayudante ayudante{{"--pmset", "/no/hay/pmset"}};
+  ZevadiziPrueba zevadizi{{"--pmset", "/no/hay/pmset"}};
 };
 
 TEST_F(ZevadiziLogind, LeeTapaEnergiaInactividadReposoYBloqueosDeOtrosYCaeAlKernelSinServicios) {
@@ -228,8 +228,8 @@ TEST_F(ZevadiziLogind, LeeTapaEnergiaInactividadReposoYBloqueosDeOtrosYCaeAlKern
 
   arrancar();
   EXPECT_EQ(lineasErrores("el reposo se maneja con logind"), 1u)
-      << Ayudante::leer(ayudante.errores());
-  int fd = conectar(ayudante.socket());
+      << ZevadiziPrueba::leer(zevadizi.errores());
+  int fd = conectar(zevadizi.socket());
   auto e = estado(fd);
   ASSERT_TRUE(e);
   EXPECT_TRUE(e->tapaCerrada);
@@ -270,9 +270,9 @@ TEST_F(ZevadiziLogind, LeeTapaEnergiaInactividadReposoYBloqueosDeOtrosYCaeAlKern
   ::close(apagado);
 
   // Without the services, the kernel's readings: an open lid, external power, 77 %.
-  fs::create_directories(ayudante.tmp.ruta() + "/ps/BAT0");
-  posix::prueba::escribirArchivo(ayudante.tmp.ruta() + "/ps/BAT0/type", "Battery\n");
-  posix::prueba::escribirArchivo(ayudante.tmp.ruta() + "/ps/BAT0/capacity", "77\n");
+  fs::create_directories(zevadizi.tmp.ruta() + "/ps/BAT0");
+  posix::prueba::escribirArchivo(zevadizi.tmp.ruta() + "/ps/BAT0/type", "Battery\n");
+  posix::prueba::escribirArchivo(zevadizi.tmp.ruta() + "/ps/BAT0/capacity", "77\n");
   sistema.tirarServicios();
   e = estado(fd);
   ASSERT_TRUE(e);
@@ -290,23 +290,23 @@ TEST_F(ZevadiziLogind, SostieneElBloqueoMientrasHaceFaltaYSuspendeUnaSolaVez) {
   arrancar();
   EXPECT_EQ(sistema.cuantas("Inhibit"), 0u);
 
-  int fd = conectar(ayudante.socket());
+  int fd = conectar(zevadizi.socket());
   auto e = configurar(fd, "1 15 60 20");
   ASSERT_TRUE(e);
   EXPECT_EQ(e->accion, AccionTapa::despierta);
   EXPECT_TRUE(sistema.bloqueado());
   EXPECT_EQ(sistema.cuantas("Inhibit \"handle-lid-switch:sleep\" \"Tramola\""), 1u)
-      << Ayudante::leer(sistema.registroLogind());
+      << ZevadiziPrueba::leer(sistema.registroLogind());
   // The helper's own inhibitor is not another program asking to stay awake.
   EXPECT_FALSE(e->otraApp);
 
   // The client goes: the inhibitor is let go.
   ::close(fd);
   EXPECT_TRUE(esperar([&] { return !sistema.bloqueado(); }));
-  EXPECT_EQ(ayudante.registroSinMarcas().back(), "normal (Tramola se desconectó)");
+  EXPECT_EQ(zevadizi.registroSinMarcas().back(), "normal (Tramola se desconectó)");
 
   // The battery falls under the cut: the inhibitor goes and logind suspends, once.
-  fd = conectar(ayudante.socket());
+  fd = conectar(zevadizi.socket());
   ASSERT_TRUE(configurar(fd, "1 15 60 20"));
   EXPECT_TRUE(sistema.bloqueado());
   sistema.bateria(19.9);
@@ -314,17 +314,17 @@ TEST_F(ZevadiziLogind, SostieneElBloqueoMientrasHaceFaltaYSuspendeUnaSolaVez) {
   ASSERT_TRUE(e);
   EXPECT_EQ(e->accion, AccionTapa::dormirYa);
   EXPECT_TRUE(esperar([&] { return !sistema.bloqueado(); }));
-  EXPECT_EQ(sistema.cuantas("Suspend False"), 1u) << Ayudante::leer(sistema.registroLogind());
+  EXPECT_EQ(sistema.cuantas("Suspend False"), 1u) << ZevadiziPrueba::leer(sistema.registroLogind());
   ASSERT_TRUE(configurar(fd, "1 15 60 20"));
   EXPECT_EQ(sistema.cuantas("Suspend"), 1u);
-  EXPECT_EQ(ayudante.registroSinMarcas().back(),
+  EXPECT_EQ(zevadizi.registroSinMarcas().back(),
             "dormirYa (tapa cerrada, batería 19 %, sin uso 0 s)");
 
   // Killed while holding it, the helper leaves no inhibitor behind.
   sistema.bateria(50);
   ASSERT_TRUE(configurar(fd, "1 15 60 20"));
   EXPECT_TRUE(sistema.bloqueado());
-  ayudante.detener(SIGKILL);
+  zevadizi.detener(SIGKILL);
   EXPECT_TRUE(esperar([&] { return !sistema.bloqueado(); }));
   ::close(fd);
 }
@@ -332,13 +332,13 @@ TEST_F(ZevadiziLogind, SostieneElBloqueoMientrasHaceFaltaYSuspendeUnaSolaVez) {
 TEST_F(ZevadiziLogind, DetenidoConSigtermSueltaElBloqueoYLoAnota) {
   sistema.tapaCerrada(true);
   arrancar();
-  int fd = conectar(ayudante.socket());
+  int fd = conectar(zevadizi.socket());
   ASSERT_TRUE(configurar(fd, "1 15 60 20"));
   ASSERT_TRUE(sistema.bloqueado());
-  int estado = ayudante.detener(SIGTERM);
+  int estado = zevadizi.detener(SIGTERM);
   EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
   EXPECT_TRUE(esperar([&] { return !sistema.bloqueado(); }));
-  auto lineas = ayudante.registroSinMarcas();
+  auto lineas = zevadizi.registroSinMarcas();
   ASSERT_GE(lineas.size(), 2u);
   EXPECT_EQ(Lineas(lineas.end() - 2, lineas.end()),
             (Lineas{"normal (zevadizi se detiene)", "zevadizi detenido (SIGTERM)"}));
@@ -348,13 +348,13 @@ TEST_F(ZevadiziLogind, DetenidoConSigtermSueltaElBloqueoYLoAnota) {
 TEST_F(ZevadiziLogind, SobreviveAQueElBusSeVayaYVuelvaYRetomaElBloqueo) {
   sistema.tapaCerrada(true);
   arrancar();
-  int fd = conectar(ayudante.socket());
+  int fd = conectar(zevadizi.socket());
   ASSERT_TRUE(configurar(fd, "1 15 0 20"));
   ASSERT_TRUE(sistema.bloqueado());
 
   sistema.tirar();
   ASSERT_TRUE(esperar([&] { return lineasErrores("se perdió la conexión con el bus") == 1; }))
-      << Ayudante::leer(ayudante.errores());
+      << ZevadiziPrueba::leer(zevadizi.errores());
   // Its client is still served, from the kernel's readings.
   for (int i = 0; i < 3; ++i) {
     auto e = estado(fd);
@@ -374,9 +374,9 @@ TEST_F(ZevadiziLogind, SobreviveAQueElBusSeVayaYVuelvaYRetomaElBloqueo) {
   EXPECT_TRUE(esperar([&] { return sistema.bloqueado(); }, 15));
   EXPECT_EQ(lineasErrores("se perdió la conexión con el bus"), 1u);
   EXPECT_EQ(lineasErrores("de nuevo conectado al bus del sistema"), 1u)
-      << Ayudante::leer(ayudante.errores());
+      << ZevadiziPrueba::leer(zevadizi.errores());
   // Nothing of this reached the helper's log: the client never went.
-  EXPECT_EQ(ayudante.registroSinMarcas().size(), 3u);
+  EXPECT_EQ(zevadizi.registroSinMarcas().size(), 3u);
   ::close(fd);
 }
 

@@ -75,7 +75,7 @@ TEST(ServidorZevadizi, SinDescriptoresDejaDeVigilarElSocketYVuelveAAceptarDespue
   int escucha = escucharEn(ruta, 0600, std::nullopt, cerrojo, error);
   ASSERT_GE(escucha, 0) << error;
   AvisosMemoria avisos;
-  ServidorZevadizi servidor(bucle, zevadizi, PoliticaPares{}, escucha, avisos);
+  ServidorZevadizi servidor(bucle, bucle, zevadizi, PoliticaPares{}, escucha, avisos);
 
   sockaddr_un dir{};
   dir.sun_family = AF_UNIX;

@@ -18,7 +18,7 @@
 #include "backends/posix/bucle_posix.h"
 #include "backends/posix/canal_zevadizi_posix.h"
 #include "backends/posix/utiles_posix.h"
-#include "helper/posix/ayudante_prueba.h"
+#include "helper/posix/zevadizi_prueba.h"
 #include "lid/protocolo_zevadizi.h"
 
 extern char** environ;
@@ -27,15 +27,15 @@ namespace tramola::posix {
 namespace {
 
 namespace fs = std::filesystem;
-using prueba::Ayudante;
 using prueba::conectar;
 using prueba::esperar;
 using prueba::Lineas;
 using prueba::partir;
 using prueba::pedir;
+using prueba::ZevadiziPrueba;
 
 TEST(ZevadiziPosix, ArrancaConfiguraYVuelveANormalCuandoSuClienteSeVa) {
-  Ayudante a;
+  ZevadiziPrueba a;
   a.arrancar();
   EXPECT_EQ(a.registroSinMarcas(), (Lineas{"normal (arranque)", "zevadizi listo"}));
   // "2026-03-01T14:05:09Z normal (arranque)": a UTC time in whole seconds, then the text.
@@ -83,7 +83,7 @@ TEST(ZevadiziPosix, ArrancaConfiguraYVuelveANormalCuandoSuClienteSeVa) {
 }
 
 TEST(ZevadiziPosix, UnPedidoMalFormadoCierraSoloEsaConexionSinTocarLaConfiguracion) {
-  Ayudante a;
+  ZevadiziPrueba a;
   a.arrancar();
   const std::string malos[] = {"configurar 1 15 60\n", "configurar 1 5 5 5\r\n",
                                std::string(300, 'e'), "estado\nconfigurar 1 x 0 0\n"};
@@ -110,7 +110,7 @@ TEST(ZevadiziPosix, UnPedidoMalFormadoCierraSoloEsaConexionSinTocarLaConfiguraci
 
 TEST(ZevadiziPosix, UnParDeOtroUsuarioOQueNoEjecutaLaAplicacionSeRechazaAntesDeResponder) {
   if (::geteuid() != 0) GTEST_SKIP() << "hace falta ser root para conectarse como otro usuario";
-  Ayudante a({"--permitir-uid", "12345"});
+  ZevadiziPrueba a({"--permitir-uid", "12345"});
   a.arrancar();
   pid_t hijo = ::fork();
   if (hijo == 0) {
@@ -131,7 +131,7 @@ TEST(ZevadiziPosix, UnParDeOtroUsuarioOQueNoEjecutaLaAplicacionSeRechazaAntesDeR
   EXPECT_EQ(a.pmsets().size(), 1u);
 
   // Root itself is refused when it does not run the application's file.
-  Ayudante otro({"--aplicacion", "/bin/true"});
+  ZevadiziPrueba otro({"--aplicacion", "/bin/true"});
   otro.arrancar();
   int fd = conectar(otro.socket());
   EXPECT_EQ(pedir(fd, "estado\n"), "<cerrada>");
@@ -141,7 +141,7 @@ TEST(ZevadiziPosix, UnParDeOtroUsuarioOQueNoEjecutaLaAplicacionSeRechazaAntesDeR
   })) << otro.leer(otro.errores());
 
   // And let in when it does.
-  Ayudante mismo({"--aplicacion", fs::read_symlink("/proc/self/exe").string()});
+  ZevadiziPrueba mismo({"--aplicacion", fs::read_symlink("/proc/self/exe").string()});
   mismo.arrancar();
   fd = conectar(mismo.socket());
   EXPECT_TRUE(leerLineaEstado(pedir(fd, "estado\n")));
@@ -149,7 +149,7 @@ TEST(ZevadiziPosix, UnParDeOtroUsuarioOQueNoEjecutaLaAplicacionSeRechazaAntesDeR
 }
 
 TEST(ZevadiziPosix, UnEnlacePlantadoEnElRegistroNoSeSigue) {
-  Ayudante a;
+  ZevadiziPrueba a;
   std::string objetivo = a.tmp.ruta() + "/objetivo";
   prueba::escribirArchivo(objetivo, "intacto\n");
   fs::create_symlink(objetivo, a.registro());
@@ -163,12 +163,12 @@ TEST(ZevadiziPosix, UnEnlacePlantadoEnElRegistroNoSeSigue) {
 }
 
 TEST(ZevadiziPosix, ElCanalDeLaAplicacionConfiguraYSeEnteraDelCierre) {
-  Ayudante a;
+  ZevadiziPrueba a;
   a.arrancar();
   BuclePosix bucle;
   CanalZevadiziPosix canal(bucle, a.socket());
   ServicioZevadiziPosix servicio(canal);
-  EXPECT_EQ(servicio.estadoAyudante(), EstadoServicio::habilitado);
+  EXPECT_EQ(servicio.estadoRegistro(), EstadoServicio::habilitado);
 
   int cierres = 0;
   std::vector<std::string> respuestas, errores;
@@ -180,7 +180,7 @@ TEST(ZevadiziPosix, ElCanalDeLaAplicacionConfiguraYSeEnteraDelCierre) {
   ASSERT_TRUE(bucle.ejecutarHasta([&] { return respuestas.size() == 2; }, 5));
   EXPECT_TRUE(respuestas[0].ends_with(" bateriaMin=5 enchufeMin=0 corte=90")) << respuestas[0];
   EXPECT_TRUE(respuestas[1].starts_with("activo=true accion=despierta ")) << respuestas[1];
-  EXPECT_EQ(servicio.estadoAyudante(), EstadoServicio::habilitado);
+  EXPECT_EQ(servicio.estadoRegistro(), EstadoServicio::habilitado);
   EXPECT_EQ(a.registroSinMarcas().size(), 3u);  // the question did not replace the client
 
   // The helper goes away: the connection says it closed, and a later message fails.
@@ -194,12 +194,12 @@ TEST(ZevadiziPosix, ElCanalDeLaAplicacionConfiguraYSeEnteraDelCierre) {
 
   // A helper that is not there: not found, a message fails, and registering says how to install.
   fs::remove(a.socket());
-  EXPECT_EQ(servicio.estadoAyudante(), EstadoServicio::noEncontrado);
+  EXPECT_EQ(servicio.estadoRegistro(), EstadoServicio::noEncontrado);
   auto otra = canal.conectar([&] { ++cierres; });
   otra->proxy([&](const Error& e) { errores.push_back(e.descripcion); })->estado([](auto) {});
   ASSERT_TRUE(bucle.ejecutarHasta([&] { return cierres == 2; }, 5));
   EXPECT_EQ(errores.back(), "no hay ningún ayudante escuchando en " + a.socket());
-  auto error = servicio.registrarAyudante();
+  auto error = servicio.registrar();
   ASSERT_TRUE(error);
   // It cannot be installed from inside: the error says how.
   EXPECT_NE(error->descripcion.find("sudo apt install"), std::string::npos);
@@ -247,7 +247,7 @@ int escucharEn(const std::string& ruta) {
 }
 
 TEST(ZevadiziPosix, AtiendeElSocketQueLePasaSystemd) {
-  Ayudante a;
+  ZevadiziPrueba a;
   std::string ruta = a.tmp.ruta() + "/activado.sock";
   int escucha = escucharEn(ruta);
   ASSERT_GE(escucha, 0);
@@ -292,7 +292,7 @@ bool vivo(pid_t pid) {
 }
 
 // The power commands the stand-in received that change the system's sleep.
-Lineas cambiosDeReposo(const Ayudante& a) {
+Lineas cambiosDeReposo(const ZevadiziPrueba& a) {
   Lineas r;
   for (const auto& l : a.pmsets()) {
     if (l.starts_with("-a disablesleep ")) r.push_back(l);
@@ -312,7 +312,7 @@ TEST(ZevadiziPosix, UnaSenalDeFinDevuelveElReposoNormalYLoAnotaAntesDeSalir) {
                         {SIGTERM, "SIGTERM", false}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre + (c.despierta ? ", despierta" : ", normal"));
-    Ayudante a;
+    ZevadiziPrueba a;
     a.arrancar();
     int fd = conectar(a.socket());
     ASSERT_TRUE(leerLineaEstado(
@@ -333,44 +333,44 @@ TEST(ZevadiziPosix, UnaSenalDeFinDevuelveElReposoNormalYLoAnotaAntesDeSalir) {
   }
 }
 
-TEST(ZevadiziPosix, UnSegundoAyudanteNoTocaUnSocketAtendido) {
-  enum class Quien { ayudanteAMano, ayudanteDeSystemd, socketDeSystemd };
+TEST(ZevadiziPosix, UnSegundoZevadiziNoTocaUnSocketAtendido) {
+  enum class Quien { zevadiziAMano, zevadiziDeSystemd, socketDeSystemd };
   struct Caso {
     const char* nombre;
     Quien quien;
     const char* mensaje;
   };
   const Caso casos[] = {
-      {"otro ayudante arrancado a mano", Quien::ayudanteAMano, "otro tramola-zevadizi ya atiende"},
-      {"otro ayudante arrancado por systemd", Quien::ayudanteDeSystemd,
+      {"otro ayudante arrancado a mano", Quien::zevadiziAMano, "otro tramola-zevadizi ya atiende"},
+      {"otro ayudante arrancado por systemd", Quien::zevadiziDeSystemd,
        "otro tramola-zevadizi ya atiende"},
       // systemd listens, its helper not started yet.
       {"el socket de systemd solo", Quien::socketDeSystemd, "ya hay quien escucha en"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
-    Ayudante primero;
+    ZevadiziPrueba primero;
     const std::string ruta = primero.socket();
     int escucha = -1;
-    if (c.quien == Quien::ayudanteAMano) {
+    if (c.quien == Quien::zevadiziAMano) {
       primero.arrancar();
     } else {
       fs::create_directories(primero.tmp.ruta() + "/run");
       fs::permissions(primero.tmp.ruta() + "/run", fs::perms(0755));
       escucha = escucharEn(ruta);
       ASSERT_GE(escucha, 0);
-      if (c.quien == Quien::ayudanteDeSystemd) primero.arrancarActivado(escucha);
+      if (c.quien == Quien::zevadiziDeSystemd) primero.arrancarActivado(escucha);
     }
     int cliente = conectar(ruta);
     ASSERT_GE(cliente, 0);
-    const bool hayAyudante = c.quien != Quien::socketDeSystemd;
-    if (hayAyudante) {
+    const bool hayZevadizi = c.quien != Quien::socketDeSystemd;
+    if (hayZevadizi) {
       ASSERT_TRUE(leerLineaEstado(pedir(cliente, "configurar 1 15 60 20\n")));
     }
     struct stat antes {};
     ASSERT_EQ(::stat(ruta.c_str(), &antes), 0);
 
-    Ayudante segundo({"--socket", ruta});
+    ZevadiziPrueba segundo({"--socket", ruta});
     EXPECT_EQ(segundo.correrHastaQueSalga(), 1);
     auto errores = segundo.leer(segundo.errores());
     EXPECT_TRUE(errores.starts_with("tramola-zevadizi: ")) << errores;
@@ -381,7 +381,7 @@ TEST(ZevadiziPosix, UnSegundoAyudanteNoTocaUnSocketAtendido) {
     struct stat despues {};
     ASSERT_EQ(::stat(ruta.c_str(), &despues), 0);
     EXPECT_EQ(despues.st_ino, antes.st_ino);
-    if (hayAyudante) {
+    if (hayZevadizi) {
       auto e = leerLineaEstado(pedir(cliente, "estado\n"));
       ASSERT_TRUE(e);
       EXPECT_TRUE(e->activo);  // its client was not replaced
@@ -392,21 +392,21 @@ TEST(ZevadiziPosix, UnSegundoAyudanteNoTocaUnSocketAtendido) {
   }
 }
 
-TEST(ZevadiziPosix, LoQueDejaUnAyudanteMatadoNoImpideArrancarOtro) {
-  Ayudante primero;
+TEST(ZevadiziPosix, LoQueDejaUnZevadiziMatadoNoImpideArrancarOtro) {
+  ZevadiziPrueba primero;
   primero.arrancar();
   primero.detener(SIGKILL);
   ASSERT_TRUE(fs::exists(primero.socket()));
   ASSERT_TRUE(fs::exists(primero.socket() + ".lock"));
-  Ayudante segundo({"--socket", primero.socket()});
+  ZevadiziPrueba segundo({"--socket", primero.socket()});
   segundo.arrancar();
   int fd = conectar(primero.socket());
   EXPECT_TRUE(leerLineaEstado(pedir(fd, "estado\n")));
   ::close(fd);
 }
 
-TEST(ZevadiziPosix, UnComandoDeEnergiaQueNoTerminaSeCortaYElAyudanteSigue) {
-  Ayudante a;
+TEST(ZevadiziPosix, UnComandoDeEnergiaQueNoTerminaSeCortaYElZevadiziSigue) {
+  ZevadiziPrueba a;
   const std::string colgado = a.tmp.ruta() + "/colgado.pid";
   // Like the usual stand-in, but "disablesleep 1" never returns, in a process of its own too.
   prueba::escribirArchivo(a.pmset(), "#!/bin/sh\necho \"$*\" >> '" + a.llamadas() +
@@ -437,7 +437,7 @@ TEST(ZevadiziPosix, UnComandoDeEnergiaQueNoTerminaSeCortaYElAyudanteSigue) {
 
 TEST(ZevadiziPosix, MilConexionesRechazadasDeUnUsuarioDejanUnaSolaLinea) {
   // Whoever runs the test is let in as a user, and refused as not being the application.
-  Ayudante a({"--permitir-uid", std::to_string(::getuid()), "--aplicacion", "/bin/true"});
+  ZevadiziPrueba a({"--permitir-uid", std::to_string(::getuid()), "--aplicacion", "/bin/true"});
   a.arrancar();
   for (int i = 0; i < 1000; ++i) {
     int fd = conectar(a.socket());

@@ -1,4 +1,4 @@
-#include "backends/sim/sistema_sim.h"
+#include "backends/sim/preferencias_sim.h"
 
 #include "json/valor_json.h"
 
@@ -37,39 +37,6 @@ void AlmacenSim::escribirDesdeFuera(std::string_view clave, const std::optional<
 
 void AlmacenSim::cargarGuardados(const Diccionario& valores) {
   for (const auto& [k, v] : valores) capas_.usuario.insert_or_assign(k, v);
-}
-
-void RegistroSim::escribir(std::string_view linea) {
-  bitacora_.anotar(reloj_.t(), "log", {{"texto", linea}});
-}
-
-std::vector<std::string> RegistroSim::lineas() const {
-  std::vector<std::string> r;
-  for (const auto& e : bitacora_.efectos("log")) r.push_back(e.campos["texto"].get<std::string>());
-  return r;
-}
-
-NotificadorDock* DockSim::buscarNotificador() {
-  ++busquedas_;
-  return disponibilidad.en(reloj_.t()) ? static_cast<NotificadorDock*>(this) : nullptr;
-}
-
-void DockSim::enviar(std::string_view notificacion, int argumento) {
-  bitacora_.anotar(reloj_.t(), "dock", {{"notificacion", notificacion}, {"argumento", argumento}});
-}
-
-std::optional<Error> ServiciosSim::registrarArranque() {
-  if (falloArranque) return Error{*falloArranque};
-  estadoArranque_ = EstadoServicio::habilitado;
-  bitacora_.anotar(reloj_.t(), "arranque", {{"registrado", true}});
-  return std::nullopt;
-}
-
-std::optional<Error> ServiciosSim::desregistrarArranque() {
-  if (falloArranque) return Error{*falloArranque};
-  estadoArranque_ = EstadoServicio::noRegistrado;
-  bitacora_.anotar(reloj_.t(), "arranque", {{"registrado", false}});
-  return std::nullopt;
 }
 
 }  // namespace tramola::sim

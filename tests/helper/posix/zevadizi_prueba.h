@@ -78,9 +78,9 @@ inline std::string pedir(int fd, const std::string& pedido) {
 // The real helper executable (TRAMOLA_ZEVADIZI_BIN) on a temporary socket and log, with an
 // open lid, external power and a pmset stand-in that records its arguments; `extra` options
 // come last and so override these.
-class Ayudante {
+class ZevadiziPrueba {
  public:
-  explicit Ayudante(std::vector<std::string> extra = {}) {
+  explicit ZevadiziPrueba(std::vector<std::string> extra = {}) {
     fs::permissions(tmp.ruta(), fs::perms(0755));
     fs::create_directories(tmp.ruta() + "/lid/LID0");
     prueba::escribirArchivo(tmp.ruta() + "/lid/LID0/state", "state:      open\n");
@@ -94,7 +94,7 @@ class Ayudante {
                    tmp.ruta() + "/lid",  "--fuentes", tmp.ruta() + "/ps"};
     argumentos_.insert(argumentos_.end(), extra.begin(), extra.end());
   }
-  ~Ayudante() { detener(); }
+  ~ZevadiziPrueba() { detener(); }
 
   // Waits for its start-up: the two log lines, or only the pmset call when no log can be written.
   void arrancar(bool conRegistro = true) {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backends/dbus/bus_dbus.h"
+#include "dbus/bus_dbus.h"
 #include "platform/almacen_preferencias.h"
 #include "platform/dock.h"
 #include "platform/procesos.h"
@@ -29,11 +29,12 @@ std::optional<std::vector<std::string>> palabrasDeOrden(std::string_view linea);
 //     offers no view of one application's windows;
 //  3. KWin (org.kde.kglobalaccel): the "ExposeAll" and "ExposeClass" shortcuts.
 // With none of them there is no notifier, and one log line says how to set a command.
-class DockLinux final : public Dock, private NotificadorDock {
+class VistaGeneralLinux final : public Dock, private NotificadorDock {
  public:
   // `direccionSesion`: the session bus to use instead of $DBUS_SESSION_BUS_ADDRESS's.
-  DockLinux(const AlmacenPreferencias& preferencias, Procesos& procesos, RegistroSistema& registro,
-            std::optional<std::string> direccionSesion = std::nullopt)
+  VistaGeneralLinux(const AlmacenPreferencias& preferencias, Procesos& procesos,
+                    RegistroSistema& registro,
+                    std::optional<std::string> direccionSesion = std::nullopt)
       : preferencias_(preferencias),
         procesos_(procesos),
         registro_(registro),

@@ -1,4 +1,4 @@
-#include "backends/linux/dock_linux.h"
+#include "backends/linux/vista_general_linux.h"
 
 #include <unistd.h>
 
@@ -52,7 +52,7 @@ std::optional<std::vector<std::string>> palabrasDeOrden(std::string_view linea) 
   return r;
 }
 
-std::optional<std::vector<std::string>> DockLinux::ordenPara(bool appExpose) const {
+std::optional<std::vector<std::string>> VistaGeneralLinux::ordenPara(bool appExpose) const {
   for (auto clave : {appExpose ? ajuste::TRVentanasApp.clave : ajuste::TRVistaGeneral.clave,
                      ajuste::TRVistaGeneral.clave}) {
     auto texto = preferencias_.texto(clave);
@@ -63,7 +63,7 @@ std::optional<std::vector<std::string>> DockLinux::ordenPara(bool appExpose) con
   return std::nullopt;
 }
 
-DockLinux::Escritorio DockLinux::escritorio() {
+VistaGeneralLinux::Escritorio VistaGeneralLinux::escritorio() {
   if (!bus_) {
     std::string error;
     bus_ = direccionSesion_ ? BusDbus::abrirDireccion(*direccionSesion_, error)
@@ -77,7 +77,7 @@ DockLinux::Escritorio DockLinux::escritorio() {
   return Escritorio::ninguno;
 }
 
-NotificadorDock* DockLinux::buscarNotificador() {
+NotificadorDock* VistaGeneralLinux::buscarNotificador() {
   if (ordenPara(false) || ordenPara(true) || escritorio() != Escritorio::ninguno) {
     avisado_ = false;
     return this;
@@ -92,7 +92,7 @@ NotificadorDock* DockLinux::buscarNotificador() {
   return nullptr;
 }
 
-void DockLinux::enviar(std::string_view notificacion, int) {
+void VistaGeneralLinux::enviar(std::string_view notificacion, int) {
   const bool appExpose = notificacion == notificacion_dock::kVentanasApp;
   if (auto palabras = ordenPara(appExpose)) {
     lanzar(*palabras);
@@ -111,7 +111,7 @@ void DockLinux::enviar(std::string_view notificacion, int) {
   }
 }
 
-bool DockLinux::lanzar(const std::vector<std::string>& palabras) {
+bool VistaGeneralLinux::lanzar(const std::vector<std::string>& palabras) {
   auto ruta = buscarPrograma(palabras.front());
   std::vector<std::string> args(palabras.begin() + 1, palabras.end());
   if (ruta && procesos_.lanzar(*ruta, args)) return true;
@@ -120,7 +120,7 @@ bool DockLinux::lanzar(const std::vector<std::string>& palabras) {
   return false;
 }
 
-bool DockLinux::pedirGnome() {
+bool VistaGeneralLinux::pedirGnome() {
   ErrorDbus error;
   int r = sd_bus_set_property(bus_->get(), "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell",
                               "OverviewActive", &error, "b", 1);
@@ -129,7 +129,7 @@ bool DockLinux::pedirGnome() {
   return false;
 }
 
-bool DockLinux::pedirKde(bool appExpose) {
+bool VistaGeneralLinux::pedirKde(bool appExpose) {
   ErrorDbus error;
   sd_bus_message* respuesta = nullptr;
   int r = sd_bus_call_method(bus_->get(), "org.kde.kglobalaccel", "/component/kwin",

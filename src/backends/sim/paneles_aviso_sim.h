@@ -7,7 +7,6 @@
 #include "backends/sim/bitacora.h"
 #include "backends/sim/tiempo_sim.h"
 #include "platform/panel_aviso.h"
-#include "platform/portapapeles.h"
 
 namespace tramola::sim {
 
@@ -31,19 +30,6 @@ class PanelesAvisoSim final : public PanelesAviso {
   const RelojSim& reloj_;
   Bitacora& bitacora_;
   ColaSim& cola_;
-};
-
-// The pasteboard: each write is a `portapapeles` line with the URLs' text.
-class PortapapelesSim final : public Portapapeles {
- public:
-  PortapapelesSim(const RelojSim& reloj, Bitacora& b) : reloj_(reloj), bitacora_(b) {}
-  void escribirUrls(const std::vector<UrlArchivo>& urls) override;
-
-  std::vector<std::string> contenido;  // the URLs' text, as written last
-
- private:
-  const RelojSim& reloj_;
-  Bitacora& bitacora_;
 };
 
 }  // namespace tramola::sim

@@ -1,4 +1,4 @@
-#include "backends/linux/dock_linux.h"
+#include "backends/linux/vista_general_linux.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST(PalabrasDeOrdenTest, SeparaComoUnaLineaDeOrdenSinShell) {
   EXPECT_FALSE(palabrasDeOrden("abrir \"sin cerrar"));
 }
 
-class DockLinuxTest : public ::testing::Test {
+class VistaGeneralLinuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!prueba::existe(prueba::BusPrivado::kDbusDaemon)) GTEST_SKIP() << "falta dbus-daemon";
@@ -65,18 +65,18 @@ class DockLinuxTest : public ::testing::Test {
   ProcesosAnotados procesos;
   RegistroMemoria registro;
   std::optional<prueba::BusPrivado> bus;
-  std::optional<DockLinux> dock;
+  std::optional<VistaGeneralLinux> dock;
   std::optional<prueba::Hijo> servicio;
 };
 
-TEST_F(DockLinuxTest, SinEscritorioNiOrdenNoHayNotificadorYLoDiceUnaVez) {
+TEST_F(VistaGeneralLinuxTest, SinEscritorioNiOrdenNoHayNotificadorYLoDiceUnaVez) {
   EXPECT_EQ(dock->buscarNotificador(), nullptr);
   EXPECT_EQ(dock->buscarNotificador(), nullptr);
   ASSERT_EQ(registro.lineas.size(), 1u);
   EXPECT_NE(registro.lineas[0].find("tramola defaults write TRVistaGeneral"), std::string::npos);
 }
 
-TEST_F(DockLinuxTest, LaOrdenConfiguradaVaPrimeroYSinShell) {
+TEST_F(VistaGeneralLinuxTest, LaOrdenConfiguradaVaPrimeroYSinShell) {
   preferencias.escribir(ajuste::TRVistaGeneral.clave, Valor(std::string("/usr/bin/vista --todo")));
   auto* n = dock->buscarNotificador();
   ASSERT_NE(n, nullptr);
@@ -91,7 +91,7 @@ TEST_F(DockLinuxTest, LaOrdenConfiguradaVaPrimeroYSinShell) {
                                       "/usr/bin/vista|de la app"}));
 }
 
-TEST_F(DockLinuxTest, KdeRecibeLosAtajosDeKWin) {
+TEST_F(VistaGeneralLinuxTest, KdeRecibeLosAtajosDeKWin) {
   servir({"org.kde.kglobalaccel", "/component/kwin", "org.kde.kglobalaccel.Component"},
          "org.kde.kglobalaccel");
   // dbusmock serves the object empty: give it the method KWin has.
@@ -117,7 +117,7 @@ TEST_F(DockLinuxTest, KdeRecibeLosAtajosDeKWin) {
   EXPECT_TRUE(registro.lineas.empty());
 }
 
-TEST_F(DockLinuxTest, GnomeAbreSuVistaGeneral) {
+TEST_F(VistaGeneralLinuxTest, GnomeAbreSuVistaGeneral) {
   servir({"org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell"}, "org.gnome.Shell");
   std::string error;
   auto b = BusDbus::abrirDireccion(bus->direccion(), error);

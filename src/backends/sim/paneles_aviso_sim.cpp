@@ -1,4 +1,4 @@
-#include "backends/sim/aviso_sim.h"
+#include "backends/sim/paneles_aviso_sim.h"
 
 namespace tramola::sim {
 namespace {
@@ -67,12 +67,6 @@ double MedidorTextoSim::anchoNatural(std::string_view texto, Fuente fuente) cons
 std::shared_ptr<PanelAviso> PanelesAvisoSim::crearPanel(const ContenidoAviso& contenido,
                                                         Rect marco) {
   return std::make_shared<PanelAvisoSim>(reloj_, bitacora_, cola_, contenido, marco);
-}
-
-void PortapapelesSim::escribirUrls(const std::vector<UrlArchivo>& urls) {
-  contenido.clear();
-  for (const auto& u : urls) contenido.push_back(u.texto());
-  bitacora_.anotar(reloj_.t(), "portapapeles", {{"urls", contenido}});
 }
 
 }  // namespace tramola::sim

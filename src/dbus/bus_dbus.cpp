@@ -1,4 +1,4 @@
-#include "backends/dbus/bus_dbus.h"
+#include "dbus/bus_dbus.h"
 
 #include <cstring>
 
