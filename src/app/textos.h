@@ -31,6 +31,8 @@ struct Textos {
   // The shell: the permission window's title and the menu row that opens it; the menu-bar
   // item's hover text while the permission is missing ("" for none).
   std::string tituloPermiso = "Permiso de Accesibilidad";
+  // The bubble after the newest download is copied: how to paste it.
+  std::string copiado = "Copiado: pegalo con ⌘V";
   std::string filaMenuPermiso = "Dar permiso de Accesibilidad…";
   std::string ayudaSinPermiso;
 

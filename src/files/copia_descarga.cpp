@@ -117,7 +117,7 @@ void CopiaDescarga::informarCopia(EstadoDescarga estado, const std::optional<Url
     case EstadoDescarga::encontrado:
       if (!archivo) return;
       portapapeles_.escribirUrls({*archivo});
-      globo_.mostrarGlobo(textos::kCopiado, ultimoComponente(archivo->ruta));
+      globo_.mostrarGlobo(textoCopiado_, ultimoComponente(archivo->ruta));
       return;
     case EstadoDescarga::vacia:
       globo_.mostrarGlobo(conNombre(textos::kNoHayArchivos, nombreCarpeta));

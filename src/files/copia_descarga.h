@@ -7,11 +7,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/ajustes_motor.h"
 #include "engine/despachador.h"
 #include "engine/vigencia.h"
 #include "files/globo.h"
+#include "files/textos.h"
 #include "platform/archivos.h"
 #include "platform/cola_principal.h"
 #include "platform/eventos.h"
@@ -71,6 +73,8 @@ class CopiaDescarga {
   CopiaDescarga(const CopiaDescarga&) = delete;
   CopiaDescarga& operator=(const CopiaDescarga&) = delete;
 
+  // The bubble's first line after a copy (how to paste it on this desktop).
+  void fijarTextoCopiado(std::string texto) { textoCopiado_ = std::move(texto); }
   // Main thread; returns at once. The folder and its name are fixed here, before the hand-over.
   void copiarDescargaReciente();
   // Main thread.
@@ -83,6 +87,7 @@ class CopiaDescarga {
   ColaPrincipal& cola_;
   Portapapeles& portapapeles_;
   Globo& globo_;
+  std::string textoCopiado_{textos::kCopiado};
   std::unique_ptr<ColaSerie> colaDescarga_;  // created on first use
   Vigencia vigencia_;
 };

@@ -40,7 +40,10 @@ EscritorioLinux buscarEscritorio() {
 
 FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion) {
   FacilidadesVistas f = facilidadesDe(app);
-  f.alcance = [sesion](std::string_view clave) { return alcanceLinux(sesion, clave); };
+  const char* variable = std::getenv("XDG_CURRENT_DESKTOP");
+  f.alcance = [sesion, escritorio = std::string(variable ? variable : "")](std::string_view clave) {
+    return alcanceLinux(sesion, clave, escritorio);
+  };
   f.copiarTexto = [](const std::string& texto) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(texto));
   };
@@ -121,6 +124,7 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
   {
     Aplicacion app(plataforma);
     app.textos = textosLinux(plataforma.instancia.versionCorta().value_or(""));
+    app.copiaDescarga.fijarTextoCopiado(app.textos.copiado);
     // Made when the shell first shows a window, once the shell's state exists.
     std::optional<FacilidadesVistas> facilidades;
     qt::InterfazQt ui(

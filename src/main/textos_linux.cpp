@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "ajustes/esquema_ajustes.h"
+#include "backends/linux/eventos_x11.h"
 #include "backends/linux/permiso_linux.h"
 #include "backends/posix/canal_zevadizi_posix.h"
 #include "platform/teclado.h"
@@ -12,6 +13,7 @@ namespace tramola {
 Textos textosLinux(const std::string& version) {
   Textos t;
   t.tituloPermiso = "Permiso para leer el touchpad";
+  t.copiado = "Copiado: pegalo con Ctrl+V";
   t.filaMenuPermiso = "Dar permiso para leer el touchpad…";
   t.ayudaSinPermiso = "Tramola: le falta permiso para leer el touchpad";
   t.permisoFalta =
@@ -123,15 +125,18 @@ std::string combinacionLinux(std::uint64_t banderas, std::string_view nombre) {
   return r + std::string(nombre);
 }
 
-Alcance alcanceLinux(TipoSesion, std::string_view clave) {
-  // The green button, the Finder, the Dock and the delay of Caps Lock are a Mac's.
+Alcance alcanceLinux(TipoSesion, std::string_view clave, std::string_view escritorio) {
+  // The green button and the Finder are a Mac's.
   constexpr std::string_view kSoloMac[] = {
-      ajuste::botonVerdeInvertido.clave, ajuste::finderEnterAbre.clave,
-      ajuste::finderBorrarAtras.clave,   ajuste::toqueCommandDock.clave,
-      ajuste::bloqMayusSinDemora.clave,
+      ajuste::botonVerdeInvertido.clave,
+      ajuste::finderEnterAbre.clave,
+      ajuste::finderBorrarAtras.clave,
   };
   for (auto k : kSoloMac) {
     if (clave == k) return Alcance::oculto();
+  }
+  if (clave == ajuste::toqueCommandDock.clave && linux_::escritorioAtiendeSuper(escritorio)) {
+    return Alcance::explicado("Este escritorio ya abre su vista con la tecla Super sola.");
   }
   return Alcance::actua();
 }

@@ -22,7 +22,7 @@ std::string combinacionLinux(std::uint64_t banderas, std::string_view nombre);
 
 // What acts in a Linux session, by the settings key of the feature: the features that exist
 // only on a Mac are not offered at all.
-Alcance alcanceLinux(TipoSesion sesion, std::string_view clave);
+Alcance alcanceLinux(TipoSesion sesion, std::string_view clave, std::string_view escritorio = {});
 
 // The desktop's own touchpad settings: the program (looked up in $PATH) and its arguments, for
 // the desktops of XDG_CURRENT_DESKTOP (a list separated by ':') that have such a page; none

@@ -102,6 +102,7 @@ TEST(TextosLinuxTest, LasCombinacionesSeEscribenComoEnLinux) {
       {kOpcion, "⌥Tecla 10", "Alt+Tecla 10"},
   };
   Textos t = textosLinux("");
+  EXPECT_EQ(t.copiado, "Copiado: pegalo con Ctrl+V");
   for (const auto& c : casos) {
     EXPECT_EQ(etiquetaVisible(t, c.banderas, c.guardada), c.linux) << c.guardada;
     EXPECT_EQ(etiquetaVisible(Textos{}, c.banderas, c.guardada), c.guardada);
@@ -109,14 +110,16 @@ TEST(TextosLinuxTest, LasCombinacionesSeEscribenComoEnLinux) {
 }
 
 TEST(TextosLinuxTest, SoloSeOfreceLoQueActua) {
-  for (const char* clave : {"botonVerdeInvertido", "finderEnterAbre", "finderBorrarAtras",
-                            "toqueCommandDock", "bloqMayusSinDemora"}) {
+  for (const char* clave : {"botonVerdeInvertido", "finderEnterAbre", "finderBorrarAtras"}) {
     EXPECT_EQ(alcanceLinux(TipoSesion::x11, clave), Alcance::oculto()) << clave;
   }
-  for (const char* clave :
-       {"gestoClickMedio", "teclasF", "atajosArchivos", "copiarUltimaDescarga"}) {
-    EXPECT_EQ(alcanceLinux(TipoSesion::x11, clave), Alcance::actua()) << clave;
+  for (const char* clave : {"gestoClickMedio", "teclasF", "atajosArchivos", "copiarUltimaDescarga",
+                            "toqueCommandDock", "bloqMayusSinDemora"}) {
+    EXPECT_EQ(alcanceLinux(TipoSesion::x11, clave, "XFCE"), Alcance::actua()) << clave;
   }
+  // A desktop that answers a lone Super itself: the row says why Tramola leaves it alone.
+  EXPECT_EQ(alcanceLinux(TipoSesion::x11, "toqueCommandDock", "ubuntu:GNOME").caso,
+            Alcance::Caso::explicado);
 
   BancoVistas b;
   FacilidadesVistas f = b.facilidades();

@@ -9,6 +9,7 @@
 
 #include "platform/accesibilidad.h"
 #include "platform/actualizador.h"
+#include "platform/catalogo_apps.h"
 #include "platform/dock.h"
 #include "platform/espacio_trabajo.h"
 #include "platform/eventos.h"
