@@ -1,5 +1,7 @@
 #include "backends/linux/plataforma_linux.h"
 
+#include "backends/linux/eleccion_salida.h"
+
 namespace tramola::linux_ {
 
 EstadoTouchpads revisarTouchpads(FuenteTouchpads& fuente, const AbridorTouchpad& abrir) {
@@ -28,7 +30,19 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
   if (!p->conexion) return nullptr;
   p->eventos = EventosX11::abrir(*p->conexion, p->posix.reloj, p->posix.registro, motivo);
   if (!p->eventos) return nullptr;
+  p->elegirSalida("");
   return p;
+}
+
+void PlataformaLinux::elegirSalida(const std::string& sinXTest) {
+  std::string sinUinput;
+  dispositivo = DispositivoUinput::crear(descripcionTramola(), sinUinput);
+  const auto eleccion = linux_::elegirSalida(sinUinput, sinXTest);
+  posix.registro.escribir(eleccion.linea);
+  if (eleccion.salida == Salida::uinput) {
+    salida = std::make_unique<SalidaUinput>(*dispositivo, posix.registro, eventos.get());
+    if (conexion) propios.emplace(conexion->pantalla(), dispositivo->nodo());
+  }
 }
 
 PlataformaLinux::PlataformaLinux()
@@ -38,7 +52,9 @@ PlataformaLinux::PlataformaLinux()
 Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
   // The desktop's own facilities in place of the machine's absent ones, then the caller's.
   Plataforma escritorio =
-      posix.plataforma({.multitouch = &multitouch, .eventos = eventos.get(), .dock = &dock});
+      posix.plataforma({.multitouch = &multitouch,
+                        .eventos = salida ? static_cast<Eventos*>(salida.get()) : eventos.get(),
+                        .dock = &dock});
   return reemplazar(escritorio, reemplazos);
 }
 

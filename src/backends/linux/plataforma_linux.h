@@ -7,9 +7,12 @@
 
 #include "backends/linux/conexion_x11.h"
 #include "backends/linux/despertar_logind.h"
+#include "backends/linux/dispositivo_uinput.h"
 #include "backends/linux/dock_linux.h"
 #include "backends/linux/eventos_x11.h"
 #include "backends/linux/multitouch_linux.h"
+#include "backends/linux/propios_x11.h"
+#include "backends/linux/salida_uinput.h"
 #include "backends/posix/plataforma_posix.h"
 #include "platform/plataforma.h"
 
@@ -48,10 +51,19 @@ class PlataformaLinux {
   MultitouchLinux multitouch;
   std::unique_ptr<ConexionX11> conexion;
   std::unique_ptr<EventosX11> eventos;
+  // Tramola's virtual input device and the events posted through it, in place of XTest's, when
+  // /dev/uinput could be written at start-up; none otherwise.
+  std::unique_ptr<DispositivoUinput> dispositivo;
+  std::unique_ptr<SalidaUinput> salida;
+  // Whether an X input event came from the virtual device, the mark of Tramola's own events
+  // (readers of X input ask it beside DiarioPropio); none without the device or the display.
+  std::optional<OrigenesPropiosX11> propios;
   DockLinux dock;
 
  private:
   PlataformaLinux();
+  // Makes the virtual device if it can and says once where synthetic events go out, and why.
+  void elegirSalida(const std::string& sinXTest);
   std::unique_ptr<DespertarLogind> despertar_;
   Suscripcion pantalla_, perdida_;
 };
