@@ -71,9 +71,8 @@ void ClickMedio(benchmark::State& state) {
   medir(state, 4, [](Banco& b) { b.gestos.ejecutar(tramola::ClickMedio{}); });
 }
 void SubirVolumen(benchmark::State& state) {
-  medir(state, 4, [](Banco& b) {
-    b.gestos.ejecutar(TeclaMultimedia{tecla_multimedia::kSubirVolumen});
-  });
+  medir(state, 4,
+        [](Banco& b) { b.gestos.ejecutar(TeclaMultimedia{tecla_multimedia::kSubirVolumen}); });
 }
 void EscribirArroba(benchmark::State& state) {
   medir(state, 8, [](Banco& b) { b.teclas.escribirArroba(); });

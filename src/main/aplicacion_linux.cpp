@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <iostream>
@@ -18,15 +20,22 @@
 
 namespace tramola {
 
+SesionGrafica sesionDelEntorno(const char* display, const char* waylandDisplay) {
+  if (display && *display) return SesionGrafica::x11;
+  if (waylandDisplay && *waylandDisplay) return SesionGrafica::wayland;
+  return SesionGrafica::ninguna;
+}
+
 EscritorioLinux buscarEscritorio(bool exigirTouchpad) {
   EscritorioLinux e;
-  const char* pantalla = std::getenv("DISPLAY");
-  if (!pantalla || !*pantalla) {
-    e.motivo = "no hay pantalla X11 (DISPLAY está vacía)";
+  const auto sesion = sesionDelEntorno(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+  if (sesion == SesionGrafica::ninguna) {
+    e.motivo = "no hay pantalla X11 ni Wayland (DISPLAY y WAYLAND_DISPLAY están vacías)";
     return e;
   }
   std::string motivo;
-  auto p = linux_::PlataformaLinux::crear(std::nullopt, motivo);
+  auto p = sesion == SesionGrafica::x11 ? linux_::PlataformaLinux::crear(std::nullopt, motivo)
+                                        : linux_::PlataformaLinux::crearSinX11();
   if (!p) {
     e.motivo = motivo;
     return e;
@@ -50,8 +59,19 @@ EscritorioLinux buscarEscritorio(bool exigirTouchpad) {
   return e;
 }
 
+bool plataformaWaylandInstalada() {
+  const QDir carpeta(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms");
+  return !carpeta.entryList({"libqwayland-*.so"}, QDir::Files).isEmpty();
+}
+
 Plataforma plataformaEscritorio(linux_::PlataformaLinux& p, qt::FacilidadesQt& toolkit) {
   return p.plataforma(toolkit.reemplazos());
+}
+
+FacilidadesVistas facilidadesEscritorio(Aplicacion& app, const linux_::PlataformaLinux& p) {
+  FacilidadesVistas f = facilidadesDe(app);
+  f.tecladoSoloX11 = !p.conexion;
+  return f;
 }
 
 int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
@@ -67,12 +87,27 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
     p.posix.registro.escribir("Tramola: no se pueden atender las señales de fin");
     return 1;
   }
+  const bool sinX11 = !p.conexion;
+  if (sinX11) {
+    // Qt would try X11 first where the session does not say it is Wayland, and abort the process
+    // when its Wayland platform is not installed: both settled before it starts.
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+    if (!plataformaWaylandInstalada()) {
+      p.posix.registro.escribir(
+          "Tramola: falta la plataforma Wayland de Qt para mostrar el ícono y las ventanas "
+          "(instalá el paquete qt6-wayland)");
+      ::close(fd);
+      return 1;
+    }
+    p.posix.registro.escribir(kLineaTecladoSinX11);
+  }
   int argc = 1;
   char nombre[] = "tramola";
   char* argv[] = {nombre, nullptr};
   QApplication qapp(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName("Tramola");
+  QGuiApplication::setDesktopFileName("tramola");  // the Wayland app id: tramola.desktop
 
   // One loop, Qt's: it sleeps until an event of its own or until the run loop's descriptor reads
   // ready, and then runs that pass of the run loop. Idle, nothing wakes it but the timers the
@@ -99,7 +134,8 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
   p.posix.preferencias.vigilar(bucle);
   p.conectarAlBucle();
   // Without the display there is nothing left to serve: stop in order, as on the session's end.
-  Suscripcion sinPantalla = p.conexion->alPerderse(terminar);
+  Suscripcion sinPantalla;
+  if (p.conexion) sinPantalla = p.conexion->alPerderse(terminar);
   int estado = 0;
   {
     Aplicacion app(plataforma);
@@ -107,7 +143,7 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
     std::optional<FacilidadesVistas> facilidades;
     qt::InterfazQt ui(
         [&](TipoVentana tipo) {
-          if (!facilidades) facilidades.emplace(facilidadesDe(app));
+          if (!facilidades) facilidades.emplace(facilidadesEscritorio(app, p));
           return qt::crearVentana(tipo, *facilidades);
         },
         std::cerr);

@@ -58,6 +58,7 @@ class ComandosTest : public ::testing::Test {
   posix::prueba::VariableEntorno xdg{"XDG_CONFIG_HOME", tmp.ruta()};
   // Never the real desktop of whoever runs the tests: `tramola` would run there until stopped.
   posix::prueba::VariableEntorno sinPantalla{"DISPLAY", std::nullopt};
+  posix::prueba::VariableEntorno sinWayland{"WAYLAND_DISPLAY", std::nullopt};
 };
 
 struct CasoSalida {

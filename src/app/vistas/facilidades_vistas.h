@@ -34,6 +34,9 @@ struct FacilidadesVistas {
   std::function<void()> ajustarBloqMayus = [] {};
   std::function<int()> cantidadTrackpads = [] { return 0; };
   std::string version{};  // the build's short version; empty when it has none
+  // The session gives no program the keys meant for others (Wayland): the keyboard features
+  // cannot act, and each says in one line that it acts only on X11 for now.
+  bool tecladoSoloX11 = false;
 };
 
 // The name shown for an installed application: the desktop's name for its file without ".app",

@@ -1,6 +1,8 @@
 #include "app/vistas/vista_ajustes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "app/aplicacion.h"
@@ -30,6 +32,42 @@ Nodo selectorDe(std::string id, std::string etiqueta, P& propiedad, std::vector<
   n.opciones = std::move(opciones);
   n.clave = std::string(propiedad.clave());
   return n;
+}
+
+// The keyboard features that read the keys meant for other programs, which X11 lets a program do
+// and a Wayland compositor does not: whole sections, or single switches of "Otros" (with the
+// folder of ⌃⌥D). Caps Lock's delay is not among them: it is no key of another program's.
+constexpr std::string_view kTecladoX11[] = {
+    "teclasF", "atajos",   "ventanasTeclado", "dock",        "arroba",
+    "esc",     "descarga", "carpeta",         "finderEnter", "finderBorrar"};
+
+void deshabilitar(Nodo& n) {
+  n.habilitado = false;
+  for (auto& h : n.hijos) deshabilitar(h);
+}
+
+// Each feature that needs X11 cannot be switched, and says so in one line: a section in its first
+// row, a switch in the row after it.
+void marcarSoloX11(std::vector<Nodo>& nodos) {
+  for (std::size_t i = 0; i < nodos.size(); ++i) {
+    Nodo& n = nodos[i];
+    const bool necesitaX11 =
+        std::find(std::begin(kTecladoX11), std::end(kTecladoX11), n.id) != std::end(kTecladoX11);
+    if (!necesitaX11) {
+      if (n.tipo == Tipo::seccion) marcarSoloX11(n.hijos);
+      continue;
+    }
+    Nodo linea = texto(n.id + "/soloX11", kLineaSoloX11, Estilo::leyenda, Color::naranja);
+    if (n.tipo == Tipo::seccion) {
+      for (auto& h : n.hijos) deshabilitar(h);
+      n.hijos.insert(n.hijos.begin(), std::move(linea));
+    } else {
+      deshabilitar(n);
+      if (n.id == "carpeta") continue;  // ⌃⌥D's line is said once, under its switch
+      nodos.insert(nodos.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(linea));
+      ++i;
+    }
+  }
 }
 
 // N of "Hoy: el N % derecho del trackpad.", with a stored value out of any sensible range shown
@@ -338,10 +376,12 @@ Nodo VistaAjustes::pestanaTeclado() {
                           "Mientras escribís un nombre o buscás, Enter y ⌫ hacen lo de siempre. "
                           "⌘⌫ sigue mandando a la Papelera."));
 
-  return pestana("teclado", "Teclado", "keyboard",
-                 {seccion("teclasF", "Teclas F: abrir una app", std::move(teclasF)),
-                  atajos_.describir(), seccion("ventanasTeclado", "Ventanas", std::move(ventanas)),
-                  seccion("otros", "Otros", std::move(otros))});
+  std::vector<Nodo> secciones{seccion("teclasF", "Teclas F: abrir una app", std::move(teclasF)),
+                              atajos_.describir(),
+                              seccion("ventanasTeclado", "Ventanas", std::move(ventanas)),
+                              seccion("otros", "Otros", std::move(otros))};
+  if (f_.tecladoSoloX11) marcarSoloX11(secciones);
+  return pestana("teclado", "Teclado", "keyboard", std::move(secciones));
 }
 
 Nodo VistaAjustes::pestanaGeneral() {

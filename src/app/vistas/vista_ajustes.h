@@ -21,6 +21,11 @@ inline constexpr double kAltoVentanaAjustes = 560;
 inline constexpr double kAnchoVentanaPermiso = 460;
 inline constexpr double kAltoVentanaPermiso = 360;
 
+// What each keyboard feature that needs X11 says where the session is not X11.
+inline constexpr const char* kLineaSoloX11 =
+    "Por ahora solo funciona en X11: en Wayland, Tramola no puede leer las teclas que van a las "
+    "otras apps.";
+
 // The window-arrangement modifiers offered by "Junto con", in order.
 const std::vector<vista::Opcion>& opcionesTeclasVentanas();
 

@@ -32,8 +32,7 @@ std::string motivoApertura(const char* ruta, int err) {
 }  // namespace
 
 std::unique_ptr<DispositivoUinput> DispositivoUinput::crear(const DescripcionDispositivo& d,
-                                                            std::string& error,
-                                                            const char* ruta) {
+                                                            std::string& error, const char* ruta) {
   const int fd = ::open(ruta, O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     error = motivoApertura(ruta, errno);

@@ -34,6 +34,12 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
   return p;
 }
 
+std::unique_ptr<PlataformaLinux> PlataformaLinux::crearSinX11() {
+  std::unique_ptr<PlataformaLinux> p(new PlataformaLinux());
+  p->elegirSalida("no hay pantalla X11");
+  return p;
+}
+
 void PlataformaLinux::elegirSalida(const std::string& sinXTest) {
   std::string sinUinput;
   dispositivo = DispositivoUinput::crear(descripcionTramola(), sinUinput);
@@ -59,15 +65,17 @@ Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
 }
 
 void PlataformaLinux::conectarAlBucle() {
-  pantalla_ = conexion->servirEn(posix.bucle, [this](int fd, std::function<void()> alPoderLeer) {
-    return posix.bucle.vigilar(fd, std::move(alPoderLeer));
-  });
-  // Every desktop facility stands on the display: without it there is nothing left to do but
-  // stop in order, as on the session's end.
-  perdida_ = conexion->alPerderse([this] {
-    posix.registro.escribir("Tramola: sin la pantalla X11 no puede seguir; se detiene");
-    posix.bucle.detener();
-  });
+  if (conexion) {
+    pantalla_ = conexion->servirEn(posix.bucle, [this](int fd, std::function<void()> alPoderLeer) {
+      return posix.bucle.vigilar(fd, std::move(alPoderLeer));
+    });
+    // Every X facility stands on the display: without it there is nothing left to do but stop in
+    // order, as on the session's end.
+    perdida_ = conexion->alPerderse([this] {
+      posix.registro.escribir("Tramola: sin la pantalla X11 no puede seguir; se detiene");
+      posix.bucle.detener();
+    });
+  }
   std::string error;
   auto bus = BusDbus::abrir(BusDbus::Cual::sistema, error);
   if (!bus) {

@@ -38,13 +38,16 @@ class PlataformaLinux {
   // reason in `motivo`.
   static std::unique_ptr<PlataformaLinux> crear(const std::optional<std::string>& pantalla,
                                                 std::string& motivo);
+  // A session without X11 (Wayland): no X connection, no XTest and no taps; synthetic events go
+  // out through the virtual device, or nowhere.
+  static std::unique_ptr<PlataformaLinux> crearSinX11();
   PlataformaLinux(const PlataformaLinux&) = delete;
   PlataformaLinux& operator=(const PlataformaLinux&) = delete;
 
   // The desktop's bundle, with `reemplazos` in place of its own facilities.
   Plataforma plataforma(const Reemplazos& reemplazos = {});
-  // Serves the X connection and logind's wake-ups on the run loop from now on (one log line when
-  // the system bus cannot be reached). Losing the X server stops the run loop.
+  // Serves the X connection, if any, and logind's wake-ups on the run loop from now on (one log
+  // line when the system bus cannot be reached). Losing the X server stops the run loop.
   void conectarAlBucle();
 
   posix::PlataformaPosix posix;

@@ -59,6 +59,7 @@ class SalidaUinput final : public Eventos {
                      CallbackTap callback) override;
   void publicar(const Evento& evento, UbicacionTap ubicacion) override;
   std::optional<Punto> posicionPuntero() override;
+  bool admiteTaps() const override { return resto_ && resto_->admiteTaps(); }
 
  private:
   static constexpr std::size_t kCodigos = 0x300;  // KEY_CNT

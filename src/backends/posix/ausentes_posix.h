@@ -34,6 +34,7 @@ class EventosAusentes final : public Eventos {
   }
   void publicar(const Evento&, UbicacionTap) override {}
   std::optional<Punto> posicionPuntero() override { return std::nullopt; }
+  bool admiteTaps() const override { return false; }
 };
 
 class DockAusente final : public Dock {

@@ -106,9 +106,9 @@ std::vector<AccionSalida> accionesQuePublican() {
        secuencia({{KEY_LEFTMETA, 1}, {KEY_R, 1}, {KEY_R, 0}, {KEY_LEFTMETA, 0}})},
   };
   const std::pair<std::uint32_t, std::uint16_t> medios[] = {
-      {tm::kSubirVolumen, KEY_VOLUMEUP},       {tm::kBajarVolumen, KEY_VOLUMEDOWN},
-      {tm::kSubirBrillo, KEY_BRIGHTNESSUP},    {tm::kBajarBrillo, KEY_BRIGHTNESSDOWN},
-      {tm::kReproducirPausar, KEY_PLAYPAUSE},  {tm::kSiguiente, KEY_NEXTSONG},
+      {tm::kSubirVolumen, KEY_VOLUMEUP},      {tm::kBajarVolumen, KEY_VOLUMEDOWN},
+      {tm::kSubirBrillo, KEY_BRIGHTNESSUP},   {tm::kBajarBrillo, KEY_BRIGHTNESSDOWN},
+      {tm::kReproducirPausar, KEY_PLAYPAUSE}, {tm::kSiguiente, KEY_NEXTSONG},
       {tm::kAnterior, KEY_PREVIOUSSONG},
   };
   for (std::uint32_t tipo = 0; tipo < 64; ++tipo) {
@@ -128,8 +128,8 @@ std::vector<AccionSalida> accionesQuePublican() {
 std::string texto(const std::vector<input_event>& eventos) {
   std::string r;
   for (const auto& e : eventos) {
-    r += std::to_string(e.type) + ":" + std::to_string(e.code) + "=" + std::to_string(e.value) +
-         " ";
+    r +=
+        std::to_string(e.type) + ":" + std::to_string(e.code) + "=" + std::to_string(e.value) + " ";
   }
   return r;
 }
@@ -273,7 +273,10 @@ TEST(EleccionSalidaTest, ElDispositivoVirtualAntesQueXTestYCadaRazonEnLaLinea) {
   const Caso casos[] = {
       {"las dos: uinput, que llega también a Wayland", "", "", Salida::uinput, {"Wayland"}},
       {"solo uinput (Wayland o consola)", "", sinX, Salida::uinput, {"uinput"}},
-      {"solo XTest: dice por qué no uinput", sinUinput, "", Salida::xtest,
+      {"solo XTest: dice por qué no uinput",
+       sinUinput,
+       "",
+       Salida::xtest,
        {"solo a programas de X11", sinUinput}},
       {"ninguna: dice las dos razones", sinUinput, sinX, Salida::ninguna, {sinUinput, sinX}},
   };
@@ -332,7 +335,8 @@ TEST(DispositivoUinputTest, ElDispositivoDelNucleoEntregaLoQueSePublica) {
   pollfd p{fd, POLLIN, 0};
   while (leidos.size() < 4 && ::poll(&p, 1, 2000) > 0) {
     input_event e;
-    while (libevdev_next_event(lector, LIBEVDEV_READ_FLAG_NORMAL, &e) == LIBEVDEV_READ_STATUS_SUCCESS) {
+    while (libevdev_next_event(lector, LIBEVDEV_READ_FLAG_NORMAL, &e) ==
+           LIBEVDEV_READ_STATUS_SUCCESS) {
       leidos.push_back(e);
     }
   }
