@@ -53,9 +53,10 @@ bool Aplicacion::arrancarApp(InterfazUsuario& ui) {
   };
   delegado_ = std::make_unique<Delegado>(p_.preferencias, p_.instancia, p_.permisoAccesibilidad,
                                          p_.registro, ui, std::move(pasos));
+  delegado_->usarTituloPermiso(textos.tituloPermiso);
   // The menu-bar item comes first and follows the shared models from then on.
   tramolaApp_ = std::make_unique<TramolaApp>(ui, ajustes(), permiso(), actualizaciones(),
-                                             p_.instancia, *delegado_);
+                                             p_.instancia, *delegado_, textos);
   return delegado_->alTerminarDeArrancar();
 }
 

@@ -11,6 +11,7 @@
 #include "app/delegado.h"
 #include "app/estado_permiso.h"
 #include "app/reglas_aplicacion.h"
+#include "app/textos.h"
 #include "app/tramola_app.h"
 #include "engine/acciones_gestos.h"
 #include "engine/acciones_teclas.h"
@@ -36,6 +37,8 @@ class Aplicacion {
   Aplicacion& operator=(const Aplicacion&) = delete;
 
   const Plataforma& plataforma() const { return p_; }
+  // The texts that name the running system's places and keys; set before arrancarApp().
+  Textos textos;
   // The settings model, created on first use: it observes the store from then on.
   Ajustes& ajustes();
   // The file shortcuts' list model, created and loaded on first use.

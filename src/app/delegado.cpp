@@ -86,7 +86,8 @@ void Delegado::mostrarVentanaAjustes() {
 }
 
 void Delegado::mostrarVentanaPermiso() {
-  mostrarVentana(TipoVentana::permiso, kPermiso, ventanaPermiso_);
+  mostrarVentana(TipoVentana::permiso, {tituloPermiso_.c_str(), kPermiso.contenido},
+                 ventanaPermiso_);
 }
 
 void Delegado::mostrarVentana(TipoVentana tipo, const DatosVentana& datos, bool& creada) {

@@ -59,6 +59,8 @@ class Delegado {
 
   void mostrarVentanaAjustes();
   void mostrarVentanaPermiso();
+  // The permission window's title as the running system names the permission.
+  void usarTituloPermiso(std::string titulo) { tituloPermiso_ = std::move(titulo); }
 
   bool tieneVentana(TipoVentana tipo) const {
     return tipo == TipoVentana::ajustes ? ventanaAjustes_ : ventanaPermiso_;
@@ -75,6 +77,7 @@ class Delegado {
   PasosArranque pasos_;
   bool ventanaAjustes_ = false;
   bool ventanaPermiso_ = false;
+  std::string tituloPermiso_ = kPermiso.titulo;
 };
 
 }  // namespace tramola

@@ -25,6 +25,8 @@ class EstadoPermiso : public Observable {
   // Lets the system ask the user, then shows where the permission is given. Changes nothing
   // here: the polling sees the grant.
   void pedirPermiso();
+  // The command that grants it, where the user grants it by hand; empty otherwise.
+  std::string orden() const { return permiso_.orden(); }
 
  private:
   void revisar();

@@ -39,6 +39,7 @@ struct EstadoShell {
 struct Barra {
   std::string icono;
   std::vector<FilaMenu> menu;
+  std::string ayuda{};  // hover text of the item; empty for the application's name
   bool operator==(const Barra&) const = default;
 };
 

@@ -6,12 +6,13 @@ namespace tramola {
 
 TramolaApp::TramolaApp(InterfazUsuario& ui, Ajustes& ajustes, EstadoPermiso& permiso,
                        Actualizaciones& actualizaciones, const InstanciaApp& instancia,
-                       Delegado& delegado)
+                       Delegado& delegado, const Textos& textos)
     : ui_(ui),
       permiso_(permiso),
       actualizaciones_(actualizaciones),
       instancia_(instancia),
-      delegado_(delegado) {
+      delegado_(delegado),
+      textos_(textos) {
   auto alCambiar = [this] { recalcular(); };
   observadores_[0] = ajustes.suscribir(alCambiar);
   observadores_[1] = permiso.suscribir(alCambiar);
@@ -21,8 +22,14 @@ TramolaApp::TramolaApp(InterfazUsuario& ui, Ajustes& ajustes, EstadoPermiso& per
 }
 
 Barra TramolaApp::calcular() const {
-  return barraDe({permiso_.concedido(), actualizaciones_.versionPendiente(),
-                  actualizaciones_.hayControlador(), instancia_.versionCorta()});
+  Barra b = barraDe({permiso_.concedido(), actualizaciones_.versionPendiente(),
+                     actualizaciones_.hayControlador(), instancia_.versionCorta()});
+  // The permission is named as the running system names it.
+  for (auto& f : b.menu) {
+    if (f.accion == AccionMenu::mostrarVentanaPermiso) f.texto = textos_.filaMenuPermiso;
+  }
+  if (!permiso_.concedido()) b.ayuda = textos_.ayudaSinPermiso;
+  return b;
 }
 
 void TramolaApp::recalcular() {

@@ -5,6 +5,7 @@
 #include "app/delegado.h"
 #include "app/estado_permiso.h"
 #include "app/interfaz_usuario.h"
+#include "app/textos.h"
 #include "platform/instancia_app.h"
 
 namespace tramola {
@@ -15,7 +16,8 @@ class TramolaApp {
  public:
   // Shows the item at once.
   TramolaApp(InterfazUsuario& ui, Ajustes& ajustes, EstadoPermiso& permiso,
-             Actualizaciones& actualizaciones, const InstanciaApp& instancia, Delegado& delegado);
+             Actualizaciones& actualizaciones, const InstanciaApp& instancia, Delegado& delegado,
+             const Textos& textos = {});
   TramolaApp(const TramolaApp&) = delete;
   TramolaApp& operator=(const TramolaApp&) = delete;
 
@@ -32,6 +34,7 @@ class TramolaApp {
   Actualizaciones& actualizaciones_;
   const InstanciaApp& instancia_;
   Delegado& delegado_;
+  Textos textos_;
   Barra barra_;
   Suscripcion observadores_[3];
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QSocketNotifier>
@@ -15,45 +16,24 @@
 #include "app/aplicacion.h"
 #include "app/vistas/facilidades_vistas.h"
 #include "main/pedido_ajustes.h"
+#include "main/textos_linux.h"
 #include "ui/qt/bandeja_qt.h"
 #include "ui/qt/ventana_ajustes.h"
 
 namespace tramola {
 
-SesionGrafica sesionDelEntorno(const char* display, const char* waylandDisplay) {
-  if (display && *display) return SesionGrafica::x11;
-  if (waylandDisplay && *waylandDisplay) return SesionGrafica::wayland;
-  return SesionGrafica::ninguna;
-}
-
-EscritorioLinux buscarEscritorio(bool exigirTouchpad) {
+EscritorioLinux buscarEscritorio(TipoSesion sesion) {
   EscritorioLinux e;
-  const auto sesion = sesionDelEntorno(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
-  if (sesion == SesionGrafica::ninguna) {
-    e.motivo = "no hay pantalla X11 ni Wayland (DISPLAY y WAYLAND_DISPLAY están vacías)";
+  if (sesion == TipoSesion::ninguna) {
+    e.motivo = "no hay escritorio donde correr (ni DISPLAY ni WAYLAND_DISPLAY)";
     return e;
   }
   std::string motivo;
-  auto p = sesion == SesionGrafica::x11 ? linux_::PlataformaLinux::crear(std::nullopt, motivo)
-                                        : linux_::PlataformaLinux::crearSinX11();
+  auto p = sesion == TipoSesion::x11 ? linux_::PlataformaLinux::crear(std::nullopt, motivo)
+                                     : linux_::PlataformaLinux::crearSinX11();
   if (!p) {
     e.motivo = motivo;
     return e;
-  }
-  if (exigirTouchpad) {
-    linux_::TouchpadsUdev fuente;
-    auto estado = linux_::revisarTouchpads(fuente, linux_::abrirTouchpadEvdev);
-    if (estado.presentes == 0) {
-      e.motivo = "no se encontró ningún touchpad";
-      return e;
-    }
-    if (estado.legibles == 0) {
-      e.motivo = "ningún touchpad se puede leer; hace falta pertenecer al grupo input (" +
-                 std::to_string(estado.presentes) + " encontrado" +
-                 (estado.presentes == 1 ? "" : "s") + ")";
-      for (const auto& linea : estado.problemas) p->posix.registro.escribir(linea);
-      return e;
-    }
   }
   e.plataforma = std::move(p);
   return e;
@@ -64,14 +44,32 @@ bool plataformaWaylandInstalada() {
   return !carpeta.entryList({"libqwayland-*.so"}, QDir::Files).isEmpty();
 }
 
-Plataforma plataformaEscritorio(linux_::PlataformaLinux& p, qt::FacilidadesQt& toolkit) {
-  return p.plataforma(toolkit.reemplazos());
+FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion) {
+  FacilidadesVistas f = facilidadesDe(app);
+  f.alcance = [sesion](std::string_view clave) { return alcanceLinux(sesion, clave); };
+  f.copiarTexto = [](const std::string& texto) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(texto));
+  };
+  // The desktop's own touchpad page, started directly; no button where there is none.
+  f.abrirAjustesTrackpad = std::function<void()>{};
+  const char* escritorio = std::getenv("XDG_CURRENT_DESKTOP");
+  auto orden = ordenAjustesTouchpad(escritorio ? escritorio : "");
+  auto ruta = orden ? linux_::buscarPrograma(orden->front()) : std::nullopt;
+  if (ruta) {
+    std::vector<std::string> args(orden->begin() + 1, orden->end());
+    auto& procesos = app.plataforma().procesos;
+    auto& registro = app.plataforma().registro;
+    f.abrirAjustesTrackpad = [&procesos, &registro, ruta = *ruta, args] {
+      if (!procesos.lanzar(ruta, args)) {
+        registro.escribir("Tramola: no se pudo abrir " + ruta + " (los ajustes del touchpad)");
+      }
+    };
+  }
+  return f;
 }
 
-FacilidadesVistas facilidadesEscritorio(Aplicacion& app, const linux_::PlataformaLinux& p) {
-  FacilidadesVistas f = facilidadesDe(app);
-  f.tecladoSoloX11 = !p.conexion;
-  return f;
+Plataforma plataformaEscritorio(linux_::PlataformaLinux& p, qt::FacilidadesQt& toolkit) {
+  return p.plataforma(toolkit.reemplazos());
 }
 
 int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
@@ -108,6 +106,9 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName("Tramola");
   QGuiApplication::setDesktopFileName("tramola");  // the Wayland app id: tramola.desktop
+  if (std::string motivo; !qt::traducirQt(motivo)) {
+    p.posix.registro.escribir("Tramola: los diálogos de Qt quedan en inglés: " + motivo);
+  }
 
   // One loop, Qt's: it sleeps until an event of its own or until the run loop's descriptor reads
   // ready, and then runs that pass of the run loop. Idle, nothing wakes it but the timers the
@@ -139,11 +140,15 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
   int estado = 0;
   {
     Aplicacion app(plataforma);
+    app.textos = textosLinux(plataforma.instancia.versionCorta().value_or(""));
     // Made when the shell first shows a window, once the shell's state exists.
     std::optional<FacilidadesVistas> facilidades;
     qt::InterfazQt ui(
         [&](TipoVentana tipo) {
-          if (!facilidades) facilidades.emplace(facilidadesEscritorio(app, p));
+          if (!facilidades) {
+            facilidades.emplace(
+                facilidadesEscritorio(app, p.conexion ? TipoSesion::x11 : TipoSesion::wayland));
+          }
           return qt::crearVentana(tipo, *facilidades);
         },
         std::cerr);

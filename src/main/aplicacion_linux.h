@@ -5,6 +5,7 @@
 
 #include "app/vistas/facilidades_vistas.h"
 #include "backends/linux/plataforma_linux.h"
+#include "main/sesion.h"
 
 namespace tramola::qt {
 class FacilidadesQt;
@@ -12,39 +13,37 @@ class FacilidadesQt;
 
 namespace tramola {
 
+class Aplicacion;
+
 // This machine's desktop, when Tramola can run on it.
 struct EscritorioLinux {
   std::unique_ptr<linux_::PlataformaLinux> plataforma;
   std::string motivo;  // why not, in a few words, when there is no platform
 };
 
-// Which graphical session the environment names: X11 wherever there is an X display, Wayland
-// with a Wayland display and no X one, none without either.
-enum class SesionGrafica { x11, wayland, ninguna };
-SesionGrafica sesionDelEntorno(const char* display, const char* waylandDisplay);
-
 // What a session without X11 logs once at start: the keyboard features that do not act there.
 inline constexpr const char* kLineaTecladoSinX11 =
     "Tramola: en Wayland, las funciones del teclado (teclas F, atajos a archivos, ventanas con las "
-    "flechas, ⌘ para el Dock, ⌘2 @, Esc en los carteles, ⌃⌥D y las teclas del Finder) por ahora "
-    "solo funcionan en X11: una sesión Wayland no le pasa a Tramola las teclas de las otras apps";
+    "flechas, ⌘2 @, Esc en los carteles y ⌃⌥D) por ahora solo funcionan en X11: una sesión "
+    "Wayland no le pasa a Tramola las teclas de las otras apps";
 
 // Whether Qt's Wayland platform plugin is installed (Debian's qt6-wayland), looked for where
 // this Qt keeps its platform plugins.
 bool plataformaWaylandInstalada();
 
-// A display (X11, or Wayland without X11) and, when `exigirTouchpad`, at least one touchpad
-// that can be read.
-EscritorioLinux buscarEscritorio(bool exigirTouchpad);
+// The desktop of `sesion`: the X11 display, or a Wayland session without X11. Touchpads are not
+// asked for: without one that can be read, the application runs all the same and its permission
+// window says what is missing.
+EscritorioLinux buscarEscritorio(TipoSesion sesion = tipoSesion());
 
 // The one platform bundle of the desktop application, which every subsystem gets: the Linux
 // desktop's facilities with Qt's (the choosers, the key monitor) in place of the absent ones.
 // Requires the QApplication; `toolkit` outlives the bundle.
 Plataforma plataformaEscritorio(linux_::PlataformaLinux& p, qt::FacilidadesQt& toolkit);
 
-// The settings window's facilities of the application running on `p`: where the session is not
-// X11, the keyboard features say that they act only there.
-FacilidadesVistas facilidadesEscritorio(Aplicacion& app, const linux_::PlataformaLinux& p);
+// The windows' facilities on this desktop: what acts in `sesion`, the desktop's own touchpad
+// page, the clipboard. Requires the QApplication.
+FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion);
 
 // Runs Tramola on `p` until the user quits, or SIGINT or SIGTERM, also while a modal window is
 // up: the whole application with its tray icon and windows (Qt), the engine on the posix run

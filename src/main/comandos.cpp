@@ -9,6 +9,7 @@
 #include "main/comando_grabacion.h"
 #include "main/pedido_ajustes.h"
 #include "main/salida_comando.h"
+#include "main/sesion.h"
 
 namespace tramola {
 namespace {
@@ -20,18 +21,18 @@ constexpr const char* kUsoTramola =
     "     tramola grabacion [--legible] ARCHIVO\n"
     "     tramola defaults read|write|delete CLAVE [VALOR]\n"
     "\n"
-    "Sin argumentos, con una pantalla (X11 o Wayland) y al menos un touchpad que se pueda leer,\n"
-    "Tramola corre en este escritorio: lee los touchpads (evdev) y hace de verdad el click medio,\n"
-    "las teclas multimedia y de brillo y la vista de ventanas, hasta Ctrl-C. Si falta la\n"
-    "pantalla o ningún touchpad se puede leer, dice por qué en una línea y reproduce la\n"
-    "demostración en el escritorio simulado.\n"
-    "\n"
-    "Para leer los touchpads hay que pertenecer al grupo input:\n"
+    "Sin argumentos, en un escritorio, Tramola es la aplicación: el ícono en la bandeja y sus\n"
+    "ventanas; lee los touchpads (evdev) y hace de verdad el click medio, las teclas multimedia\n"
+    "y de brillo y la vista de ventanas, hasta que se elige Salir o Ctrl-C. Si todavía no puede\n"
+    "leer los touchpads, lo dice su ventana del permiso, con la orden que lo arregla:\n"
     "    sudo usermod -aG input $USER    (y volver a iniciar la sesión)\n"
+    "Sin pantalla (ni DISPLAY ni WAYLAND_DISPLAY) reproduce la demostración en el escritorio\n"
+    "simulado, como tramola demo.\n"
     "La vista de ventanas usa GNOME Shell o KDE; en otro escritorio, la orden que la abre:\n"
     "    tramola defaults write TRVistaGeneral \"ORDEN ARGUMENTOS\"\n"
     "\n"
-    "  escritorio  corre en este escritorio aunque ningún touchpad se pueda leer\n"
+    "  escritorio  corre en este escritorio, como sin argumentos, pero sin pantalla no\n"
+    "              reproduce la demostración: dice por qué y termina\n"
     "  ajustes     abre la ventana de ajustes de la copia que ya corre, o arranca una\n"
     "              nueva en este escritorio y la abre\n"
     "  demo        reproduce un escenario (por omisión, la demostración) en forma legible;\n"
@@ -136,12 +137,17 @@ int demo(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
 int ejecutarTramola(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                     const std::string& rutaDemo) {
   if (args.empty()) {
-    auto escritorio = buscarEscritorio(true);
-    if (escritorio.plataforma) {
-      return terminarComando(out, err, "tramola", correrAplicacion(*escritorio.plataforma));
+    auto arranque = decidirArranque();
+    if (arranque.modo == Arranque::Modo::demo) {
+      return terminarComando(out, err, "tramola demo",
+                             demo({}, out, err, rutaDemo, arranque.motivo));
     }
-    return terminarComando(out, err, "tramola demo",
-                           demo({}, out, err, rutaDemo, escritorio.motivo));
+    auto escritorio = buscarEscritorio(arranque.sesion);
+    if (!escritorio.plataforma) {
+      err << "tramola: " << escritorio.motivo << "\n";
+      return terminarComando(out, err, "tramola", 1);
+    }
+    return terminarComando(out, err, "tramola", correrAplicacion(*escritorio.plataforma));
   }
   const std::string& orden = args.front();
   std::vector<std::string> resto(args.begin() + 1, args.end());
@@ -161,7 +167,7 @@ int ejecutarTramola(const std::vector<std::string>& args, std::ostream& out, std
       err << "tramola escritorio: no lleva argumentos\n\n" << kUsoTramola;
       return 2;
     }
-    auto escritorio = buscarEscritorio(false);
+    auto escritorio = buscarEscritorio();
     if (!escritorio.plataforma) {
       err << "tramola escritorio: " << escritorio.motivo << "\n";
       return 1;
@@ -184,7 +190,7 @@ int ejecutarTramola(const std::vector<std::string>& args, std::ostream& out, std
       out << "Tramola: se abrieron los ajustes de la copia que ya está corriendo\n";
       return terminarComando(out, err, "tramola ajustes", 0);
     }
-    auto escritorio = buscarEscritorio(false);
+    auto escritorio = buscarEscritorio();
     if (!escritorio.plataforma) {
       err << "tramola ajustes: no hay una copia corriendo y no se puede arrancar una: "
           << escritorio.motivo << "\n";

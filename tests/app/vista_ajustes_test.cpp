@@ -185,44 +185,6 @@ TEST_F(VistaAjustesTest, VentanasConOptionSoloAvisaEnNaranja) {
             "  [ ] \"Acomodar ventanas con las flechas\" → atajosVentanas\n");
 }
 
-// Where the session gives no program the keys meant for others, each keyboard feature says in
-// one line that it acts only on X11 and cannot be switched; Caps Lock's delay still can.
-TEST_F(VistaAjustesTest, SinX11CadaFuncionDelTecladoLoDiceEnUnaLineaYNoSePuedeCambiar) {
-  auto f = b.facilidades();
-  f.tecladoSoloX11 = true;
-  VistaAjustes sinX11(f);
-  const Nodo teclado = sinX11.pestanaTeclado();
-  const std::string linea = std::string("leyenda naranja \"") + kLineaSoloX11 + "\"";
-  for (const char* id : {"teclasF", "atajos", "ventanasTeclado"}) {
-    SCOPED_TRACE(id);
-    const Nodo& s = nodo(teclado, id);
-    ASSERT_FALSE(s.hijos.empty());
-    EXPECT_EQ(s.hijos[0].id, std::string(id) + "/soloX11");
-    for (std::size_t i = 1; i < s.hijos.size(); ++i) EXPECT_FALSE(s.hijos[i].habilitado);
-  }
-  const std::string otros = seccion(teclado, "otros");
-  for (const char* etiqueta :
-       {"\"Toque simple de ⌘: mostrar el Dock\" → toqueCommandDock (deshabilitado)\n  ",
-        "\"⌘ 2 escribe @\" → command2Arroba (deshabilitado)\n  ",
-        "\"Esc cierra los carteles\" → escCierraCarteles (deshabilitado)\n  ",
-        "\"⌃⌥D copia el último archivo descargado\" → copiarUltimaDescarga (deshabilitado)\n  ",
-        "\"Enter abre en el Finder\" → finderEnterAbre (deshabilitado)\n  ",
-        "\"⌫ vuelve atrás en el Finder\" → finderBorrarAtras (deshabilitado)\n  "}) {
-    EXPECT_THAT(otros, HasSubstr(etiqueta + linea)) << otros;
-  }
-  EXPECT_THAT(otros, HasSubstr("\"Bloq Mayús sin demora\" → bloqMayusSinDemora\n"));
-  EXPECT_FALSE(nodo(teclado, "carpeta").habilitado);
-  // One line a feature: three sections and six switches.
-  std::size_t lineas = 0;
-  for (auto p = comoTexto(teclado).find(linea); p != std::string::npos;
-       p = comoTexto(teclado).find(linea, p + 1)) {
-    ++lineas;
-  }
-  EXPECT_EQ(lineas, 9u);
-  // On X11 nothing of it.
-  EXPECT_THAT(comoTexto(v.pestanaTeclado()), Not(HasSubstr(kLineaSoloX11)));
-}
-
 TEST_F(VistaAjustesTest, LaCarpetaSeApagaConLaCopiaYSeEligeConElPanel) {
   b.e.panel.respuesta = "/Users/usuario/Escritorio";
   nodo(v.pestanaTeclado(), "carpeta/elegir").alPulsar();

@@ -1,7 +1,9 @@
 #include "main/aplicacion_linux.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 // After Qt and gtest: Xlib's macros clash with their names.
@@ -19,6 +22,7 @@
 
 #include "ajustes/esquema_ajustes.h"
 #include "app/aplicacion.h"
+#include "backends/linux/permiso_linux.h"
 #include "backends/linux/servicios_prueba.h"
 #include "backends/posix/utiles_posix.h"
 #include "ui/qt/ventana_ajustes.h"
@@ -91,22 +95,42 @@ TEST(PlataformaEscritorioTest, LaCarpetaElegidaEnElPanelDeQtQuedaGuardada) {
 // running, with the object.
 class Tramola {
  public:
-  Tramola(const std::vector<std::string>& entorno, const std::string& registro) {
-    posix_spawn_file_actions_t acciones;
-    posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_addopen(&acciones, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, registro.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // `args` after the program's name; with `como`, run as that user instead (needs root).
+  Tramola(const std::vector<std::string>& entorno, const std::string& registro,
+          std::vector<std::string> args = {"escritorio"}, const passwd* como = nullptr) {
     std::vector<std::string> variables;
     for (char** e = environ; *e; ++e) variables.emplace_back(*e);
     variables.insert(variables.end(), entorno.begin(), entorno.end());
     std::vector<char*> env;
     for (auto& v : variables) env.push_back(v.data());
     env.push_back(nullptr);
-    char programa[] = TRAMOLA_BIN;
-    char orden[] = "escritorio";
-    char* argv[] = {programa, orden, nullptr};
-    if (posix_spawn(&pid_, programa, &acciones, nullptr, argv, env.data()) != 0) pid_ = -1;
+    std::string programa = TRAMOLA_BIN;
+    std::vector<char*> argv{programa.data()};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (como) {
+      int salida = ::open(registro.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      pid_ = ::fork();
+      if (pid_ == 0) {
+        int nada = ::open("/dev/null", O_WRONLY);
+        ::dup2(nada, STDOUT_FILENO);
+        ::dup2(salida, STDERR_FILENO);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(como->pw_gid) != 0 ||
+            ::setuid(como->pw_uid) != 0) {
+          ::_exit(127);
+        }
+        ::execve(argv[0], argv.data(), env.data());
+        ::_exit(127);
+      }
+      ::close(salida);
+      return;
+    }
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawn_file_actions_addopen(&acciones, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, registro.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, argv[0], &acciones, nullptr, argv.data(), env.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&acciones);
   }
   ~Tramola() {
@@ -142,16 +166,18 @@ bool esperar(F condicion) {
   return prueba::esperarQue(condicion, kPlazo);
 }
 
-// Whether a window of process `pid` is on the screen (a top-level one: there is no window
-// manager to reparent it).
-bool hayVentanaDe(Display* dpy, pid_t pid) {
+// The titles of the windows of process `pid` on the screen (top-level ones: there is no window
+// manager to reparent them).
+std::vector<std::string> ventanasDe(Display* dpy, pid_t pid) {
   Atom pidVentana = XInternAtom(dpy, "_NET_WM_PID", False);
+  Atom nombre = XInternAtom(dpy, "_NET_WM_NAME", False);
+  Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
   Window raiz, padre;
   Window* hijas = nullptr;
   unsigned int n = 0;
-  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &raiz, &padre, &hijas, &n)) return false;
-  bool hay = false;
-  for (unsigned int i = 0; i < n && !hay; ++i) {
+  std::vector<std::string> titulos;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &raiz, &padre, &hijas, &n)) return titulos;
+  for (unsigned int i = 0; i < n; ++i) {
     Atom tipo;
     int formato;
     unsigned long cuantos, resto;
@@ -160,12 +186,122 @@ bool hayVentanaDe(Display* dpy, pid_t pid) {
                            &cuantos, &resto, &datos) == Success &&
         datos && cuantos == 1 && static_cast<pid_t>(*reinterpret_cast<long*>(datos)) == pid) {
       XWindowAttributes a;
-      hay = XGetWindowAttributes(dpy, hijas[i], &a) && a.map_state == IsViewable;
+      if (XGetWindowAttributes(dpy, hijas[i], &a) && a.map_state == IsViewable) {
+        unsigned char* texto = nullptr;
+        std::string titulo;
+        if (XGetWindowProperty(dpy, hijas[i], nombre, 0, 256, False, utf8, &tipo, &formato,
+                               &cuantos, &resto, &texto) == Success &&
+            texto) {
+          titulo.assign(reinterpret_cast<char*>(texto), cuantos);
+        }
+        if (texto) XFree(texto);
+        titulos.push_back(titulo);
+      }
     }
     if (datos) XFree(datos);
   }
   if (hijas) XFree(hijas);
-  return hay;
+  return titulos;
+}
+
+bool hayVentanaDe(Display* dpy, pid_t pid) {
+  return !ventanasDe(dpy, pid).empty();
+}
+
+// The system tray of a panel, on a display without one: it owns the tray's selection and tells
+// the clients so; an icon that docks asks it for a place.
+class BandejaDelPanel {
+ public:
+  explicit BandejaDelPanel(Display* d) : d_(d) {
+    ventana_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    Atom seleccion = XInternAtom(d, "_NET_SYSTEM_TRAY_S0", False);
+    opcode_ = XInternAtom(d, "_NET_SYSTEM_TRAY_OPCODE", False);
+    XSetSelectionOwner(d, seleccion, ventana_, CurrentTime);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = DefaultRootWindow(d);
+    e.xclient.message_type = XInternAtom(d, "MANAGER", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = static_cast<long>(seleccion);
+    e.xclient.data.l[2] = static_cast<long>(ventana_);
+    XSendEvent(d, DefaultRootWindow(d), False, StructureNotifyMask, &e);
+    XFlush(d);
+  }
+  ~BandejaDelPanel() { XDestroyWindow(d_, ventana_); }
+  // Whether an icon asked to dock (SYSTEM_TRAY_REQUEST_DOCK) since the last call.
+  bool pidieronLugar() {
+    bool pidieron = false;
+    while (XPending(d_)) {
+      XEvent e;
+      XNextEvent(d_, &e);
+      pidieron = pidieron || (e.type == ClientMessage && e.xclient.message_type == opcode_ &&
+                              e.xclient.data.l[1] == 0);
+    }
+    return pidieron;
+  }
+
+ private:
+  Display* d_;
+  Window ventana_;
+  Atom opcode_;
+};
+
+// Plain `tramola` on a desktop where the touchpads cannot be read is the application all the
+// same: the tray icon, the permission window that says what is missing, and it keeps running.
+TEST(CorrerAplicacionTest, SinPoderLeerLosTouchpadsTramolaEsLaAplicacionYMuestraElPermiso) {
+  if (!prueba::existe(prueba::ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
+  // As root every touchpad could be read: the application runs as an ordinary user instead.
+  const passwd* como = nullptr;
+  if (::geteuid() == 0) {
+    como = ::getpwnam("nobody");
+    if (!como) GTEST_SKIP() << "falta el usuario nobody para correr sin ser root";
+  } else if (linux_::procesoEnGrupo("input")) {
+    GTEST_SKIP() << "quien corre las pruebas está en el grupo input: el permiso ya está";
+  }
+  prueba::ServidorX x;
+  ASSERT_FALSE(x.nombre().empty()) << "Xvfb no arrancó";
+  Display* dpy = XOpenDisplay(x.nombre().c_str());
+  ASSERT_NE(dpy, nullptr);
+  BandejaDelPanel bandeja(dpy);
+  CarpetaTemporal tmp;
+  ASSERT_EQ(::chmod(tmp.ruta().c_str(), 0755), 0);
+  std::string casa = tmp.ruta() + "/casa";
+  ASSERT_EQ(::mkdir(casa.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((casa + "/run").c_str(), 0700), 0);
+  if (como) {
+    ASSERT_EQ(::chown(casa.c_str(), como->pw_uid, como->pw_gid), 0);
+    ASSERT_EQ(::chown((casa + "/run").c_str(), como->pw_uid, como->pw_gid), 0);
+  }
+  std::string registro = tmp.ruta() + "/tramola.log";
+  auto leido = [&] { return posix::prueba::leerArchivo(registro).value_or(""); };
+  // No session bus: the icon docks in the tray of the display, not through a bus.
+  Tramola tramola({"DISPLAY=" + x.nombre(), "WAYLAND_DISPLAY=", "HOME=" + casa,
+                   "XDG_CONFIG_HOME=" + casa, "XDG_RUNTIME_DIR=" + casa + "/run",
+                   "DBUS_SESSION_BUS_ADDRESS=unix:path=" + casa + "/sin-bus"},
+                  registro, {}, como);
+  ASSERT_GT(tramola.pid(), 0);
+
+  bool icono = false;
+  ASSERT_TRUE(esperar([&] {
+    icono = icono || bandeja.pidieronLugar();
+    auto v = ventanasDe(dpy, tramola.pid());
+    return icono && std::find(v.begin(), v.end(), "Permiso para leer el touchpad") != v.end();
+  })) << "ícono en la bandeja: "
+      << icono << "\n"
+      << leido();
+  EXPECT_NE(leido().find("Tramola: arrancó (permiso: no)"), std::string::npos) << leido();
+  EXPECT_EQ(leido().find("escritorio simulado"), std::string::npos) << leido();
+
+  // Past a poll of the permission it is still there, and it stops in order when asked.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  int estado = 0;
+  ASSERT_EQ(::waitpid(tramola.pid(), &estado, WNOHANG), 0) << "terminó sola:\n" << leido();
+  ASSERT_EQ(::kill(tramola.pid(), SIGTERM), 0);
+  auto fin = tramola.esperarFin();
+  ASSERT_TRUE(fin);
+  EXPECT_TRUE(WIFEXITED(*fin) && WEXITSTATUS(*fin) == 0) << leido();
+  XCloseDisplay(dpy);
 }
 
 // Ctrl-C and the session's end stop the application in order, also while the start-up alert

@@ -160,7 +160,7 @@ TEST_F(WaylandTest, LaVentanaDeAjustesMuestraLasLineasDeSoloX11) {
   ASSERT_EQ(QGuiApplication::platformName(), "wayland");
   qt::FacilidadesQt toolkit(p->posix.catalogoApps);
   Aplicacion app(plataformaEscritorio(*p, toolkit));
-  const FacilidadesVistas f = facilidadesEscritorio(app, *p);
+  const FacilidadesVistas f = facilidadesEscritorio(app, TipoSesion::wayland);
   std::unique_ptr<QWidget> ventana(qt::crearVentana(TipoVentana::ajustes, f));
   ventana->show();
   auto* pestanas = ventana->findChild<QTabWidget*>();
@@ -171,11 +171,12 @@ TEST_F(WaylandTest, LaVentanaDeAjustesMuestraLasLineasDeSoloX11) {
     return ventana->windowHandle() && ventana->windowHandle()->isExposed();
   })) << "la ventana no apareció";
 
-  const char* funciones[] = {"teclasF", "atajos",   "ventanasTeclado", "dock",        "arroba",
-                             "esc",     "descarga", "finderEnter",     "finderBorrar"};
-  for (const char* id : funciones) {
-    SCOPED_TRACE(id);
-    auto* l = ventana->findChild<QLabel*>(QString(id) + "/soloX11");
+  const char* funciones[] = {
+      "teclasF",        "f5RecargaNavegador", "atajosArchivos",      "atajosVentanas",
+      "command2Arroba", "escCierraCarteles",  "copiarUltimaDescarga"};
+  for (const char* clave : funciones) {
+    SCOPED_TRACE(clave);
+    auto* l = ventana->findChild<QLabel*>(QString(clave) + "/porque");
     ASSERT_NE(l, nullptr);
     EXPECT_TRUE(l->isVisible());
     EXPECT_TRUE(l->text().contains("solo funciona en X11")) << l->text().toStdString();

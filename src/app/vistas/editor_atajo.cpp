@@ -28,13 +28,6 @@ constexpr std::int64_t kTeclaT = 17;
 constexpr std::int64_t kFlechaPrimera = 123;
 constexpr std::int64_t kFlechaUltima = 126;
 
-constexpr std::string_view kAvisoSinModificador = "Usá al menos ⌘, ⌃, ⌥ o fn junto con la tecla.";
-constexpr std::string_view kAvisoArroba = "⌘2 ya escribe @: con este atajo deja de hacerlo.";
-constexpr std::string_view kAvisoDescarga =
-    "⌃⌥D ya copia la última descarga: con este atajo deja de hacerlo.";
-constexpr std::string_view kAvisoSistema =
-    " es un atajo de macOS o de muchas apps: deja de funcionar en todas, salvo en las "
-    "exceptuadas.";
 constexpr std::string_view kAvisoVentanas =
     "Esa combinación acomoda ventanas (Ajustes › Teclado › Ventanas): el atajo no va a actuar.";
 
@@ -83,6 +76,21 @@ std::string etiquetaCombinacion(std::uint64_t banderas, std::string_view nombre)
   return r;
 }
 
+std::string etiquetaVisible(const Textos& t, std::uint64_t banderas, std::string_view guardada) {
+  if (!t.combinacion) return std::string(guardada);
+  struct Simbolo {
+    std::uint64_t bandera;
+    std::string_view texto;
+  };
+  constexpr Simbolo kSimbolos[] = {
+      {kFuncion, "fn"}, {kControl, "⌃"}, {kOpcion, "⌥"}, {kMayusculas, "⇧"}, {kComando, "⌘"}};
+  std::string_view nombre = guardada;
+  for (const auto& s : kSimbolos) {
+    if ((banderas & s.bandera) && nombre.starts_with(s.texto)) nombre.remove_prefix(s.texto.size());
+  }
+  return t.combinacion(banderas, nombre);
+}
+
 EditorAtajo::EditorAtajo(FacilidadesVistas& f, std::optional<AtajoArchivo> original,
                          std::function<void()> cerrar, std::function<void()> alCambiar)
     : f_(f),
@@ -126,7 +134,7 @@ void EditorAtajo::teclaGrabada(const TeclaPulsada& t) {
     return;
   }
   if ((m & (kFuncion | kComando | kOpcion | kControl)) == 0) {
-    aviso_ = kAvisoSinModificador;
+    aviso_ = f_.textos.avisoSinModificador;
     alCambiar_();
     return;
   }
@@ -159,11 +167,13 @@ void EditorAtajo::teclaGrabada(const TeclaPulsada& t) {
 std::vector<std::string> EditorAtajo::avisos(std::int64_t codigo, std::uint64_t m) const {
   std::vector<std::string> r;
   auto& a = f_.ajustes;
-  std::string sistema = etiqueta_ + std::string(kAvisoSistema);
+  const auto& t = f_.textos;
+  std::string etiqueta = etiquetaVisible(t, m, etiqueta_);
+  std::string sistema = etiqueta + t.avisoSistema;
   if (codigo == tecla::kDos) {
-    if (m == kComando) r.push_back(a.command2Arroba.valor() ? std::string(kAvisoArroba) : sistema);
+    if (m == kComando) r.push_back(a.command2Arroba.valor() ? t.avisoArroba : sistema);
   } else if (codigo == tecla::kD && m == (kControl | kOpcion) && a.copiarUltimaDescarga.valor()) {
-    r.emplace_back(kAvisoDescarga);
+    r.push_back(t.avisoDescarga);
   } else if (m == kComando) {
     r.push_back(sistema);
   }
@@ -174,7 +184,7 @@ std::vector<std::string> EditorAtajo::avisos(std::int64_t codigo, std::uint64_t 
   for (const auto& otro : f_.atajos.lista()) {
     if (otro.tecla != codigo || otro.mods != static_cast<std::int64_t>(m)) continue;
     if (original_ && otro.id == original_->id) continue;
-    r.push_back(etiqueta_ + " ya abre " +
+    r.push_back(etiqueta + " ya abre " +
                 f_.archivos.nombreVisible(f_.archivos.expandirTilde(otro.ruta)) +
                 ". Si guardás, ese atajo se reemplaza.");
     break;
@@ -198,7 +208,8 @@ void EditorAtajo::elegirDestino() {
 }
 
 void EditorAtajo::agregarApp() {
-  auto ruta = f_.panel.elegirApp(PedidoApp{.boton = "Agregar", .carpetaInicial = "/Applications"});
+  auto ruta =
+      f_.panel.elegirApp(PedidoApp{.boton = "Agregar", .carpetaInicial = f_.textos.carpetaApps});
   if (!ruta) return;
   auto id = identificadorDeApp(f_, *ruta);
   if (!id || std::find(excepto_.begin(), excepto_.end(), *id) != excepto_.end()) return;
@@ -239,9 +250,11 @@ Nodo EditorAtajo::describir() {
   std::vector<Nodo> hijos;
   hijos.push_back(texto("titulo", original_ ? "Editar atajo" : "Nuevo atajo", Estilo::titular));
 
-  std::string combinacion = grabando_           ? "Apretá la combinación…"
-                            : etiqueta_.empty() ? "Sin elegir"
-                                                : etiqueta_;
+  std::string combinacion =
+      grabando_ ? "Apretá la combinación…"
+      : etiqueta_.empty()
+          ? "Sin elegir"
+          : etiquetaVisible(f_.textos, static_cast<std::uint64_t>(mods_), etiqueta_);
   hijos.push_back(fila("teclas", "Teclas",
                        {texto("combinacion", combinacion, Estilo::monoespaciado,
                               grabando_ ? Color::naranja : Color::normal),

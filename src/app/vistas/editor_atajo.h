@@ -18,6 +18,8 @@ namespace tramola {
 std::string nombreTecla(std::int64_t codigo, std::string_view caracteres);
 // The modifier symbols in their fixed order ("fn", "⌃", "⌥", "⇧", "⌘"), then the key's name.
 std::string etiquetaCombinacion(std::uint64_t banderas, std::string_view nombre);
+// A stored label (as etiquetaCombinacion writes it) as the running system writes combinations.
+std::string etiquetaVisible(const Textos& t, std::uint64_t banderas, std::string_view guardada);
 
 // The editor of one file shortcut: records a combination from the keyboard, chooses the
 // destination and the applications where the shortcut stays off, warns about clashes, saves.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/suscripcion.h"
 
@@ -17,6 +18,8 @@ struct EntradaPermiso {
   std::function<bool()> concedido = [] { return false; };
   Suscribir suscribir;  // told only when `concedido` really changes; may be empty
   std::function<void()> pedirPermiso = [] {};
+  // The exact command that grants it, where the user grants it by hand; empty otherwise.
+  std::function<std::string()> orden = [] { return std::string(); };
 };
 
 // The update checks. Without a controller (a development copy) nothing can start a check.

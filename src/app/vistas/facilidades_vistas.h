@@ -3,8 +3,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/ajustes.h"
+#include "app/textos.h"
 #include "app/vistas/entradas.h"
 #include "files/atajos_archivos.h"
 #include "lid/app/tapa_cerrada.h"
@@ -16,6 +18,24 @@
 #include "platform/servicio_zevadizi.h"
 
 namespace tramola {
+
+// Whether a feature can act on the running desktop. Its rows are offered when it acts; left out
+// when it cannot act there at all; shown disabled, with one line saying why, when it cannot act
+// yet (a session that lacks what it needs).
+struct Alcance {
+  enum class Caso { actua, oculto, explicado };
+  Caso caso = Caso::actua;
+  std::string porque{};  // the line shown for `explicado`
+
+  static Alcance actua() { return {}; }
+  static Alcance oculto() { return {Caso::oculto, {}}; }
+  static Alcance explicado(std::string porque) { return {Caso::explicado, std::move(porque)}; }
+  bool operator==(const Alcance&) const = default;
+};
+
+// Asked for a feature by the settings key that switches it ("botonVerdeInvertido", "teclasF",
+// "atajosArchivos"…).
+using AlcanceDe = std::function<Alcance(std::string_view clave)>;
 
 // Everything the settings window reads and acts on. The references outlive the window.
 struct FacilidadesVistas {
@@ -34,9 +54,16 @@ struct FacilidadesVistas {
   std::function<void()> ajustarBloqMayus = [] {};
   std::function<int()> cantidadTrackpads = [] { return 0; };
   std::string version{};  // the build's short version; empty when it has none
-  // The session gives no program the keys meant for others (Wayland): the keyboard features
-  // cannot act, and each says in one line that it acts only on X11 for now.
-  bool tecladoSoloX11 = false;
+  // The texts that name the running system's places and keys.
+  Textos textos{};
+  // What acts on the running desktop; everything, unless told otherwise.
+  AlcanceDe alcance = [](std::string_view) { return Alcance::actua(); };
+  // Opens the system's own touchpad settings. None: the settings address, through the
+  // workspace; an empty function where the desktop has no such page, and the button is not
+  // offered.
+  std::optional<std::function<void()>> abrirAjustesTrackpad{};
+  // Puts a text on the clipboard, for the buttons that copy a command.
+  std::function<void(const std::string&)> copiarTexto = [](const std::string&) {};
 };
 
 // The name shown for an installed application: the desktop's name for its file without ".app",

@@ -1,5 +1,7 @@
 #include "app/vistas/seccion_atajos.h"
 
+#include "app/vistas/editor_atajo.h"
+
 namespace tramola {
 
 using namespace vista;
@@ -41,7 +43,9 @@ Nodo SeccionAtajosArchivos::filaAtajo(const AtajoArchivo& a) {
   auto ruta = f_.archivos.expandirTilde(a.ruta);
   bool existe = f_.atajos.destinoExiste(a);
 
-  Nodo etiqueta = texto(id + "/teclas", a.etiqueta, Estilo::monoespaciado);
+  Nodo etiqueta = texto(id + "/teclas",
+                        etiquetaVisible(f_.textos, static_cast<std::uint64_t>(a.mods), a.etiqueta),
+                        Estilo::monoespaciado);
   etiqueta.ancho = 54;
   std::vector<Nodo> datos;
   datos.push_back(texto(id + "/nombre",
@@ -71,9 +75,7 @@ Nodo SeccionAtajosArchivos::describir() {
   std::vector<Nodo> filas;
   for (const auto& a : f_.atajos.lista()) filas.push_back(filaAtajo(a));
   filas.push_back(boton("atajos/agregar", "Agregar atajo…", [this] { agregar(); }));
-  filas.push_back(leyenda("atajos/nota",
-                          "Abre la carpeta en el Finder o el archivo con su app, desde cualquier "
-                          "app. En las apps exceptuadas la combinación hace lo de siempre."));
+  filas.push_back(leyenda("atajos/nota", f_.textos.notaAtajos));
   return seccion("atajos", "Atajos a carpetas y archivos", std::move(filas));
 }
 

@@ -1,10 +1,9 @@
 #include "app/vistas/vista_ajustes.h"
 
-#include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <limits>
 
+#include "ajustes/esquema_ajustes.h"
 #include "app/aplicacion.h"
 
 namespace tramola {
@@ -34,42 +33,6 @@ Nodo selectorDe(std::string id, std::string etiqueta, P& propiedad, std::vector<
   return n;
 }
 
-// The keyboard features that read the keys meant for other programs, which X11 lets a program do
-// and a Wayland compositor does not: whole sections, or single switches of "Otros" (with the
-// folder of ⌃⌥D). Caps Lock's delay is not among them: it is no key of another program's.
-constexpr std::string_view kTecladoX11[] = {
-    "teclasF", "atajos",   "ventanasTeclado", "dock",        "arroba",
-    "esc",     "descarga", "carpeta",         "finderEnter", "finderBorrar"};
-
-void deshabilitar(Nodo& n) {
-  n.habilitado = false;
-  for (auto& h : n.hijos) deshabilitar(h);
-}
-
-// Each feature that needs X11 cannot be switched, and says so in one line: a section in its first
-// row, a switch in the row after it.
-void marcarSoloX11(std::vector<Nodo>& nodos) {
-  for (std::size_t i = 0; i < nodos.size(); ++i) {
-    Nodo& n = nodos[i];
-    const bool necesitaX11 =
-        std::find(std::begin(kTecladoX11), std::end(kTecladoX11), n.id) != std::end(kTecladoX11);
-    if (!necesitaX11) {
-      if (n.tipo == Tipo::seccion) marcarSoloX11(n.hijos);
-      continue;
-    }
-    Nodo linea = texto(n.id + "/soloX11", kLineaSoloX11, Estilo::leyenda, Color::naranja);
-    if (n.tipo == Tipo::seccion) {
-      for (auto& h : n.hijos) deshabilitar(h);
-      n.hijos.insert(n.hijos.begin(), std::move(linea));
-    } else {
-      deshabilitar(n);
-      if (n.id == "carpeta") continue;  // ⌃⌥D's line is said once, under its switch
-      nodos.insert(nodos.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(linea));
-      ++i;
-    }
-  }
-}
-
 // N of "Hoy: el N % derecho del trackpad.", with a stored value out of any sensible range shown
 // as the nearest integer that fits.
 std::int64_t porcentajeZona(double zona) {
@@ -80,6 +43,27 @@ std::int64_t porcentajeZona(double zona) {
   return static_cast<std::int64_t>(n);
 }
 
+// Adds the rows of the feature switched by `clave` as far as it acts on the running desktop:
+// none when it cannot act there; disabled, the reason in one line after the first, when it
+// cannot act yet.
+void ofrecer(const FacilidadesVistas& f, std::vector<Nodo>& filas, std::string_view clave,
+             std::vector<Nodo> nodos) {
+  Alcance a = f.alcance ? f.alcance(clave) : Alcance::actua();
+  if (a.caso == Alcance::Caso::oculto || nodos.empty()) return;
+  if (a.caso == Alcance::Caso::explicado) {
+    for (auto& n : nodos) n.habilitado = false;
+    nodos.insert(nodos.begin() + 1, leyenda(std::string(clave) + "/porque", a.porque));
+  }
+  for (auto& n : nodos) filas.push_back(std::move(n));
+}
+
+// A section goes only when some row of it is left.
+void agregarSeccion(std::vector<Nodo>& secciones, std::string id, std::string encabezado,
+                    std::vector<Nodo> filas) {
+  if (!filas.empty())
+    secciones.push_back(seccion(std::move(id), std::move(encabezado), std::move(filas)));
+}
+
 std::string minutos(std::int64_t m) {
   if (m == 0) return "Sin límite";
   if (m > 59) return std::to_string(m / 60) + " h";
@@ -88,13 +72,13 @@ std::string minutos(std::int64_t m) {
 
 }  // namespace
 
-const std::vector<Opcion>& opcionesTeclasVentanas() {
-  static const std::vector<Opcion> kOpciones{
-      {"⌃ ⌥  Control + Option", 786432},  {"⌥  Option", 524288},
-      {"⌥ ⌘  Option + Command", 1572864}, {"⌃ ⌘  Control + Command", 1310720},
-      {"⇧ ⌥  Shift + Option", 655360},
-  };
-  return kOpciones;
+Nodo filaOrden(const std::string& id, const std::string& orden, const std::string& boton,
+               std::function<void(const std::string&)> copiar) {
+  Nodo t = texto(id + "/texto", orden, Estilo::monoespaciado);
+  t.ayuda = orden;
+  return hilera(id, {std::move(t), espacio(), vista::boton(id + "/copiar", boton, [copiar, orden] {
+                       if (copiar) copiar(orden);
+                     })});
 }
 
 std::string nombreApp(const FacilidadesVistas& f, const std::string& bundleId) {
@@ -180,16 +164,20 @@ std::vector<Nodo> filasTapaCerrada(FacilidadesVistas& f) {
         linea = "Apagado: al cerrar la tapa se duerme, como siempre.";
         break;
     }
-    filas.push_back(leyenda("tapa/estado", linea));
-    if (e.caso == Caso::falta) {
+    // Where the helper comes installed, the section says what is missing and how to fix it;
+    // there is no page of the system to send the user to.
+    std::optional<Indicacion> indicacion;
+    if (e.caso == Caso::falta && f.textos.ayudanteFalta) indicacion = f.textos.ayudanteFalta();
+    filas.push_back(leyenda("tapa/estado", indicacion ? indicacion->texto : linea));
+    if (indicacion && !indicacion->orden.empty()) {
+      filas.push_back(
+          filaOrden("tapa/orden", indicacion->orden, f.textos.botonCopiarOrden, f.copiarTexto));
+    } else if (e.caso == Caso::falta && !f.textos.ayudanteFalta) {
       filas.push_back(boton("tapa/items", "Abrir Ítems de inicio",
                             [&z = f.zevadizi] { z.abrirItemsDeInicio(); }));
     }
   }
-  filas.push_back(leyenda("tapa/nota",
-                          "Con la tapa abierta se duerme como siempre. El tiempo cuenta desde que "
-                          "se cierra la tapa sin usarla. Usa un ayudante con permiso de "
-                          "administrador (se instala una vez)."));
+  filas.push_back(leyenda("tapa/nota", f.textos.notaTapa));
   return filas;
 }
 
@@ -211,11 +199,14 @@ Nodo VistaAjustes::describir() {
 
 Nodo VistaAjustes::pestanaTrackpad() {
   auto& a = f_.ajustes;
+  const auto& t = f_.textos;
   std::vector<Nodo> tres;
-  tres.push_back(toggle("clickMedio", "Toque: click del botón del medio", a.clickMedio));
-  tres.push_back(
-      toggle("missionControl", "Arriba / abajo: Mission Control / App Exposé", a.missionControl));
-  tres.push_back(toggle("brillo", "Arriba / abajo en el borde derecho: brillo", a.brillo));
+  ofrecer(f_, tres, a.clickMedio.clave(),
+          {toggle("clickMedio", "Toque: click del botón del medio", a.clickMedio)});
+  ofrecer(f_, tres, a.missionControl.clave(),
+          {toggle("missionControl", t.missionControl, a.missionControl)});
+  std::vector<Nodo> brillo;
+  brillo.push_back(toggle("brillo", "Arriba / abajo en el borde derecho: brillo", a.brillo));
   if (a.brillo.valor()) {
     Nodo d{.tipo = Tipo::deslizador, .id = "zonaBrillo"};
     d.real = a.zonaBrillo.valor();
@@ -227,16 +218,18 @@ Nodo VistaAjustes::pestanaTrackpad() {
     d.ancho = 200;
     d.clave = std::string(a.zonaBrillo.clave());
     d.alCambiarReal = [&a](double v) { a.zonaBrillo.fijar(v); };
-    tres.push_back(fila("zonaBrillo/fila", "Ancho de la zona de brillo", {std::move(d)}));
-    tres.push_back(leyenda("zonaBrillo/hoy",
-                           "Hoy: el " + std::to_string(porcentajeZona(a.zonaBrillo.valor())) +
-                               " % derecho del trackpad."));
+    brillo.push_back(fila("zonaBrillo/fila", "Ancho de la zona de brillo", {std::move(d)}));
+    brillo.push_back(leyenda("zonaBrillo/hoy",
+                             "Hoy: el " + std::to_string(porcentajeZona(a.zonaBrillo.valor())) +
+                                 " % derecho del trackpad."));
   }
+  ofrecer(f_, tres, a.brillo.clave(), std::move(brillo));
 
   std::vector<Nodo> cuatro;
-  cuatro.push_back(toggle("pausa", "Toque: pausa / reproduce", a.pausa));
-  cuatro.push_back(toggle("volumen", "Arriba / abajo: volumen", a.volumen));
-  cuatro.push_back(toggle("canciones", "A los costados: cambiar de canción", a.canciones));
+  ofrecer(f_, cuatro, a.pausa.clave(), {toggle("pausa", "Toque: pausa / reproduce", a.pausa)});
+  ofrecer(f_, cuatro, a.volumen.clave(), {toggle("volumen", "Arriba / abajo: volumen", a.volumen)});
+  std::vector<Nodo> canciones;
+  canciones.push_back(toggle("canciones", "A los costados: cambiar de canción", a.canciones));
   if (a.canciones.valor()) {
     Nodo r{.tipo = Tipo::selector, .id = "direccion", .etiqueta = "Dirección"};
     r.radio = true;
@@ -244,29 +237,27 @@ Nodo VistaAjustes::pestanaTrackpad() {
     r.opciones = {{"Hacia la izquierda: siguiente", 1}, {"Hacia la derecha: siguiente", 0}};
     r.clave = std::string(a.cancionesIzquierdaSiguiente.clave());
     r.alCambiarEntero = [&a](std::int64_t v) { a.cancionesIzquierdaSiguiente.fijar(v != 0); };
-    cuatro.push_back(std::move(r));
+    canciones.push_back(std::move(r));
   }
+  ofrecer(f_, cuatro, a.canciones.clave(), std::move(canciones));
 
   std::vector<Nodo> ventanas;
-  ventanas.push_back(toggle("botonVerde", "Botón verde al revés", a.botonVerdeInvertido));
-  ventanas.push_back(leyenda("botonVerde/nota",
-                             "Click: la ventana ocupa toda la pantalla en el escritorio actual "
-                             "(otro click la devuelve a su tamaño). Con ⌥ Option: pantalla "
-                             "completa en un escritorio nuevo."));
+  ofrecer(f_, ventanas, a.botonVerdeInvertido.clave(),
+          {toggle("botonVerde", "Botón verde al revés", a.botonVerdeInvertido),
+           leyenda("botonVerde/nota", t.notaBotonVerde)});
 
   std::vector<Nodo> sistema;
-  sistema.push_back(leyenda("sistema/nota",
-                            "Para que estos gestos no choquen con los de macOS, en Ajustes del "
-                            "Sistema › Trackpad › Más gestos dejá Mission Control y Exposé "
-                            "desactivados y Cambiar de espacio con 3 dedos."));
-  sistema.push_back(boton("sistema/abrir", "Abrir ajustes del trackpad",
-                          [&e = f_.espacio] { e.abrirUrl(kAjustesTrackpad); }));
+  sistema.push_back(leyenda("sistema/nota", t.notaGestosSistema));
+  std::function<void()> abrir = [&e = f_.espacio] { e.abrirUrl(kAjustesTrackpad); };
+  if (f_.abrirAjustesTrackpad) abrir = *f_.abrirAjustesTrackpad;
+  if (abrir) sistema.push_back(boton("sistema/abrir", t.botonAjustesTrackpad, std::move(abrir)));
 
-  return pestana("trackpad", "Trackpad", "hand.draw",
-                 {seccion("tres", "Tres dedos", std::move(tres)),
-                  seccion("cuatro", "Cuatro dedos", std::move(cuatro)),
-                  seccion("ventanasTrackpad", "Ventanas", std::move(ventanas)),
-                  seccion("sistema", "", std::move(sistema))});
+  std::vector<Nodo> secciones;
+  agregarSeccion(secciones, "tres", "Tres dedos", std::move(tres));
+  agregarSeccion(secciones, "cuatro", "Cuatro dedos", std::move(cuatro));
+  agregarSeccion(secciones, "ventanasTrackpad", "Ventanas", std::move(ventanas));
+  agregarSeccion(secciones, "sistema", "", std::move(sistema));
+  return pestana("trackpad", t.pestanaTrackpad, "hand.draw", std::move(secciones));
 }
 
 Nodo VistaAjustes::describir(const FilaTeclaF& fila) {
@@ -295,72 +286,66 @@ Nodo VistaAjustes::describir(const FilaTeclaF& fila) {
 
 void VistaAjustes::elegirAppTeclaF(std::int64_t numero) {
   auto ruta = f_.panel.elegirApp(PedidoApp{.titulo = "Elegí la app para F" + std::to_string(numero),
-                                           .carpetaInicial = "/Applications"});
+                                           .carpetaInicial = f_.textos.carpetaApps});
   if (!ruta) return;
   if (auto id = identificadorDeApp(f_, *ruta)) f_.ajustes.asignarTeclaF(numero, *id);
 }
 
 Nodo VistaAjustes::pestanaTeclado() {
   auto& a = f_.ajustes;
+  const auto& t = f_.textos;
   std::vector<Nodo> teclasF;
-  for (std::int64_t n = 1; n <= 12; ++n) teclasF.push_back(describir(FilaTeclaF{n, a}));
-  teclasF.push_back(leyenda("teclasF/fn",
-                            "Con fn apretada, la tecla llega a la app de adelante como una F "
-                            "normal."));
-  teclasF.push_back(
-      toggle("f5Recarga", "F5 recarga la página en el navegador", a.f5RecargaNavegador));
-  teclasF.push_back(leyenda("f5Recarga/nota",
-                            "Con Chrome, Safari u otro navegador adelante, F5 recarga como en "
-                            "Windows. En el resto de las apps hace lo que tenga asignado."));
+  std::vector<Nodo> filasF;
+  for (std::int64_t n = 1; n <= 12; ++n) filasF.push_back(describir(FilaTeclaF{n, a}));
+  filasF.push_back(leyenda("teclasF/fn",
+                           "Con fn apretada, la tecla llega a la app de adelante como una F "
+                           "normal."));
+  ofrecer(f_, teclasF, ajuste::teclasF.clave, std::move(filasF));
+  ofrecer(f_, teclasF, a.f5RecargaNavegador.clave(),
+          {toggle("f5Recarga", "F5 recarga la página en el navegador", a.f5RecargaNavegador),
+           leyenda("f5Recarga/nota", t.notaF5)});
 
   std::vector<Nodo> ventanas;
-  ventanas.push_back(
+  std::vector<Nodo> acomodar;
+  acomodar.push_back(
       toggle("atajosVentanas", "Acomodar ventanas con las flechas", a.atajosVentanas));
   if (a.atajosVentanas.valor()) {
+    std::vector<Opcion> opciones;
+    for (const auto& o : t.opcionesTeclasVentanas) opciones.push_back({o.etiqueta, o.valor});
     Nodo s = selectorDe("atajosVentanasTeclas", "Junto con", a.atajosVentanasTeclas,
-                        opcionesTeclasVentanas());
+                        std::move(opciones));
     s.alCambiarEntero = [&a](std::int64_t v) { a.atajosVentanasTeclas.fijar(v); };
-    ventanas.push_back(std::move(s));
-    ventanas.push_back(leyenda("atajosVentanas/nota",
-                               "← o →: pantalla dividida, y macOS te deja elegir la ventana de la "
-                               "otra mitad. ↑: ocupa toda la pantalla (otra vez, vuelve a su "
-                               "tamaño). ↓: minimiza."));
+    acomodar.push_back(std::move(s));
+    acomodar.push_back(leyenda("atajosVentanas/nota", t.notaTeclasVentanas));
     if (a.atajosVentanasTeclas.valor() == kSoloOpcion) {
-      ventanas.push_back(texto("atajosVentanas/opcion",
-                               "Con ⌥ solo, ⌥← y ⌥→ dejan de saltar de a una palabra mientras "
-                               "escribís.",
-                               Estilo::leyenda, Color::naranja));
+      acomodar.push_back(
+          texto("atajosVentanas/opcion", t.avisoSoloOpcion, Estilo::leyenda, Color::naranja));
     }
   }
+  ofrecer(f_, ventanas, a.atajosVentanas.clave(), std::move(acomodar));
 
   std::vector<Nodo> otros;
-  otros.push_back(toggle("dock", "Toque simple de ⌘: mostrar el Dock", a.toqueCommandDock));
-  otros.push_back(
-      leyenda("dock/nota", "Sirve con el Dock en \"Ocultar y mostrar automáticamente\"."));
-  otros.push_back(toggle("arroba", "⌘ 2 escribe @", a.command2Arroba));
-  otros.push_back(interruptor(
-      "bloqMayus", "Bloq Mayús sin demora", a.bloqMayusSinDemora.valor(),
-      [&a, ajustar = f_.ajustarBloqMayus](bool v) {
-        a.bloqMayusSinDemora.fijar(v);
-        ajustar();
-      },
-      std::string(a.bloqMayusSinDemora.clave())));
-  otros.push_back(leyenda("bloqMayus/nota",
-                          "macOS espera un instante antes de prender Bloq Mayús para que no se "
-                          "active al rozarla. Así responde al toque."));
-  otros.push_back(toggle("esc", "Esc cierra los carteles", a.escCierraCarteles));
-  otros.push_back(leyenda("esc/nota",
-                          "En los avisos que no le hacen caso a Esc (como \"se cerró "
-                          "inesperadamente\"), Esc aprieta Ignorar, Cancelar o Ahora no. Nunca "
-                          "aprieta otro botón."));
-  otros.push_back(
-      toggle("descarga", "⌃⌥D copia el último archivo descargado", a.copiarUltimaDescarga));
-  otros.push_back(leyenda(
-      "descarga/nota",
-      "Copia el último archivo descargado en la carpeta (el archivo, no la ruta) para pegarlo con "
-      "⌘V en un chat, un mail o una carpeta. Los archivos movidos, recibidos por AirDrop o sacados "
-      "de un .zip conservan su fecha y no cuentan como el último. Si usás Rectangle o Magnet, ⌃⌥D "
-      "es su \"primer tercio\": apagalo acá."));
+  ofrecer(f_, otros, a.toqueCommandDock.clave(),
+          {toggle("dock", t.filaDock, a.toqueCommandDock), leyenda("dock/nota", t.notaDock)});
+  ofrecer(f_, otros, a.command2Arroba.clave(), {toggle("arroba", t.filaArroba, a.command2Arroba)});
+  ofrecer(f_, otros, a.bloqMayusSinDemora.clave(),
+          {interruptor(
+               "bloqMayus", "Bloq Mayús sin demora", a.bloqMayusSinDemora.valor(),
+               [&a, ajustar = f_.ajustarBloqMayus](bool v) {
+                 a.bloqMayusSinDemora.fijar(v);
+                 ajustar();
+               },
+               std::string(a.bloqMayusSinDemora.clave())),
+           leyenda("bloqMayus/nota", t.notaBloqMayus)});
+  ofrecer(f_, otros, a.escCierraCarteles.clave(),
+          {toggle("esc", "Esc cierra los carteles", a.escCierraCarteles),
+           leyenda("esc/nota",
+                   "En los avisos que no le hacen caso a Esc (como \"se cerró "
+                   "inesperadamente\"), Esc aprieta Ignorar, Cancelar o Ahora no. Nunca "
+                   "aprieta otro botón.")});
+  std::vector<Nodo> descarga;
+  descarga.push_back(toggle("descarga", t.filaDescarga, a.copiarUltimaDescarga));
+  descarga.push_back(leyenda("descarga/nota", t.notaDescarga));
   auto url = a.urlCarpetaDescarga();
   Nodo carpeta = texto("carpeta/nombre", url ? f_.archivos.nombreVisible(url->ruta) : "");
   if (url) carpeta.ayuda = url->ruta;
@@ -368,37 +353,55 @@ Nodo VistaAjustes::pestanaTeclado() {
                           {std::move(carpeta), boton("carpeta/elegir", "Elegir…",
                                                      [&a] { a.elegirCarpetaDescarga(); })});
   filaCarpeta.habilitado = a.copiarUltimaDescarga.valor();
-  otros.push_back(std::move(filaCarpeta));
-  otros.push_back(toggle("finderEnter", "Enter abre en el Finder", a.finderEnterAbre));
-  otros.push_back(leyenda("finderEnter/nota", "⌥ Option + Enter cambia el nombre."));
-  otros.push_back(toggle("finderBorrar", "⌫ vuelve atrás en el Finder", a.finderBorrarAtras));
-  otros.push_back(leyenda("finderBorrar/nota",
-                          "Mientras escribís un nombre o buscás, Enter y ⌫ hacen lo de siempre. "
-                          "⌘⌫ sigue mandando a la Papelera."));
+  descarga.push_back(std::move(filaCarpeta));
+  ofrecer(f_, otros, a.copiarUltimaDescarga.clave(), std::move(descarga));
+  ofrecer(f_, otros, a.finderEnterAbre.clave(),
+          {toggle("finderEnter", t.filaFinderEnter, a.finderEnterAbre),
+           leyenda("finderEnter/nota", t.notaFinderEnter)});
+  ofrecer(f_, otros, a.finderBorrarAtras.clave(),
+          {toggle("finderBorrar", t.filaFinderBorrar, a.finderBorrarAtras),
+           leyenda("finderBorrar/nota", t.notaFinderBorrar)});
 
-  std::vector<Nodo> secciones{seccion("teclasF", "Teclas F: abrir una app", std::move(teclasF)),
-                              atajos_.describir(),
-                              seccion("ventanasTeclado", "Ventanas", std::move(ventanas)),
-                              seccion("otros", "Otros", std::move(otros))};
-  if (f_.tecladoSoloX11) marcarSoloX11(secciones);
+  std::vector<Nodo> secciones;
+  agregarSeccion(secciones, "teclasF", "Teclas F: abrir una app", std::move(teclasF));
+  Nodo atajos = atajos_.describir();
+  std::vector<Nodo> filasAtajos = std::move(atajos.hijos);
+  atajos.hijos.clear();
+  ofrecer(f_, atajos.hijos, ajuste::atajosArchivos.clave, std::move(filasAtajos));
+  if (!atajos.hijos.empty()) secciones.push_back(std::move(atajos));
+  agregarSeccion(secciones, "ventanasTeclado", "Ventanas", std::move(ventanas));
+  agregarSeccion(secciones, "otros", "Otros", std::move(otros));
   return pestana("teclado", "Teclado", "keyboard", std::move(secciones));
 }
 
 Nodo VistaAjustes::pestanaGeneral() {
   auto& a = f_.ajustes;
+  const auto& t = f_.textos;
   std::vector<Nodo> permiso;
+  std::string orden = f_.permiso.orden ? f_.permiso.orden() : std::string();
   if (f_.permiso.concedido()) {
     permiso.push_back(
-        fila("permiso/fila", "Accesibilidad",
+        fila("permiso/fila", t.filaPermiso,
              {simbolo("permiso/simbolo", "checkmark.circle.fill", Color::verde),
               texto("permiso/concedido", "Concedido", Estilo::cuerpo, Color::verde)}));
+    if (!t.sinTouchpad.empty() && f_.cantidadTrackpads() == 0) {
+      permiso.push_back(
+          texto("permiso/sinTouchpad", t.sinTouchpad, Estilo::leyenda, Color::naranja));
+    }
+    permiso.push_back(leyenda("permiso/nota", t.notaPermiso));
+  } else if (!orden.empty()) {
+    // Granted by a command: the command itself, to copy, and what to do after it.
+    permiso.push_back(fila("permiso/fila", t.filaPermiso,
+                           {texto("permiso/falta", "Falta", Estilo::cuerpo, Color::naranja)}));
+    permiso.push_back(filaOrden("permiso/orden", orden, t.botonCopiarOrden, f_.copiarTexto));
+    permiso.push_back(
+        leyenda("permiso/nota", t.notaPermisoFalta.empty() ? t.notaPermiso : t.notaPermisoFalta));
   } else {
     permiso.push_back(
-        fila("permiso/fila", "Accesibilidad",
+        fila("permiso/fila", t.filaPermiso,
              {boton("permiso/pedir", "Dar permiso…", [p = f_.permiso.pedirPermiso] { p(); })}));
+    permiso.push_back(leyenda("permiso/nota", t.notaPermiso));
   }
-  permiso.push_back(
-      leyenda("permiso/nota", "Sin este permiso no se pueden simular clicks ni teclas."));
 
   std::vector<Nodo> arranque;
   arranque.push_back(interruptor("arranque/activo", "Arrancar al iniciar sesión",
@@ -413,13 +416,15 @@ Nodo VistaAjustes::pestanaGeneral() {
                                           u.buscaAutomaticamente(), u.fijarBuscaAutomaticamente));
     actualizaciones.push_back(
         boton("actualizaciones/buscar", "Buscar ahora", [b = u.buscarActualizaciones] { b(); }));
+  } else if (!t.actualizacionesDelSistema.empty()) {
+    actualizaciones.push_back(leyenda("actualizaciones/sistema", t.actualizacionesDelSistema));
   } else {
     actualizaciones.push_back(leyenda("actualizaciones/desarrollo",
                                       "Esta copia es de desarrollo: no busca actualizaciones."));
   }
 
   std::vector<Nodo> estado;
-  estado.push_back(fila("trackpads", "Trackpads detectados",
+  estado.push_back(fila("trackpads", t.filaTrackpads,
                         {texto("trackpads/cantidad", std::to_string(f_.cantidadTrackpads()))}));
   estado.push_back(fila("version", "Versión", {texto("version/texto", f_.version)}));
 
@@ -452,6 +457,8 @@ FacilidadesVistas facilidadesDe(Aplicacion& app) {
     return permiso.suscribir(std::move(alCambiar));
   };
   f.permiso.pedirPermiso = [&permiso] { permiso.pedirPermiso(); };
+  f.permiso.orden = [&permiso] { return permiso.orden(); };
+  f.textos = app.textos;
   Actualizaciones& act = app.actualizaciones();
   f.actualizaciones.hayControlador = [&act] { return act.hayControlador(); };
   f.actualizaciones.buscaAutomaticamente = [&act] { return act.buscaAutomaticamente(); };

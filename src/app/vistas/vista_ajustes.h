@@ -21,14 +21,6 @@ inline constexpr double kAltoVentanaAjustes = 560;
 inline constexpr double kAnchoVentanaPermiso = 460;
 inline constexpr double kAltoVentanaPermiso = 360;
 
-// What each keyboard feature that needs X11 says where the session is not X11.
-inline constexpr const char* kLineaSoloX11 =
-    "Por ahora solo funciona en X11: en Wayland, Tramola no puede leer las teclas que van a las "
-    "otras apps.";
-
-// The window-arrangement modifiers offered by "Junto con", in order.
-const std::vector<vista::Opcion>& opcionesTeclasVentanas();
-
 // One row of the F-key list.
 struct FilaTeclaF {
   std::int64_t numero = 1;
@@ -37,6 +29,10 @@ struct FilaTeclaF {
 
 // The lid-closed section, below the header "Tapa cerrada".
 std::vector<vista::Nodo> filasTapaCerrada(FacilidadesVistas& f);
+
+// A command to type, in the monospaced font, and the button that copies it; `id` names both.
+vista::Nodo filaOrden(const std::string& id, const std::string& orden, const std::string& boton,
+                      std::function<void(const std::string&)> copiar);
 
 class VistaAjustes : public Observable {
  public:
@@ -70,7 +66,8 @@ class VistaAjustes : public Observable {
 // The permission window: what is missing and how to grant it, or that all is set.
 class VistaPermiso : public Observable {
  public:
-  explicit VistaPermiso(EntradaPermiso permiso);
+  explicit VistaPermiso(EntradaPermiso permiso, Textos textos = {},
+                        std::function<void(const std::string&)> copiar = {});
   VistaPermiso(const VistaPermiso&) = delete;
   VistaPermiso& operator=(const VistaPermiso&) = delete;
 
@@ -78,6 +75,8 @@ class VistaPermiso : public Observable {
 
  private:
   EntradaPermiso permiso_;
+  Textos textos_;
+  std::function<void(const std::string&)> copiar_;
   Suscripcion observado_;
 };
 

@@ -7,9 +7,7 @@
 #include "ajustes/esquema_ajustes.h"
 
 namespace tramola::linux_ {
-namespace {
 
-// `programa` as a path to start: as given when it has a slash, else the first match in $PATH.
 std::optional<std::string> buscarPrograma(const std::string& programa) {
   if (programa.find('/') != std::string::npos) return programa;
   const char* path = std::getenv("PATH");
@@ -24,8 +22,6 @@ std::optional<std::string> buscarPrograma(const std::string& programa) {
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 std::optional<std::vector<std::string>> palabrasDeOrden(std::string_view linea) {
   std::vector<std::string> r;

@@ -13,6 +13,9 @@
 
 namespace tramola::linux_ {
 
+// `programa` as a path to start: as given when it has a slash, else the first match in $PATH.
+std::optional<std::string> buscarPrograma(const std::string& programa);
+
 // The words of a command typed as one line: split at spaces, with "…" or '…' keeping spaces
 // inside one word. No shell ever sees it. None when a quote is left open.
 std::optional<std::vector<std::string>> palabrasDeOrden(std::string_view linea);

@@ -60,7 +60,8 @@ Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
   Plataforma escritorio =
       posix.plataforma({.multitouch = &multitouch,
                         .eventos = salida ? static_cast<Eventos*>(salida.get()) : eventos.get(),
-                        .dock = &dock});
+                        .dock = &dock,
+                        .permisoAccesibilidad = &permiso});
   return reemplazar(escritorio, reemplazos);
 }
 

@@ -11,6 +11,7 @@
 #include "backends/linux/dock_linux.h"
 #include "backends/linux/eventos_x11.h"
 #include "backends/linux/multitouch_linux.h"
+#include "backends/linux/permiso_linux.h"
 #include "backends/linux/propios_x11.h"
 #include "backends/linux/salida_uinput.h"
 #include "backends/posix/plataforma_posix.h"
@@ -62,6 +63,8 @@ class PlataformaLinux {
   // (readers of X input ask it beside DiarioPropio); none without the device or the display.
   std::optional<OrigenesPropiosX11> propios;
   DockLinux dock;
+  // Read access to the touchpads, in place of the Accessibility permission.
+  PermisoLinux permiso{std::make_unique<TouchpadsUdev>()};
 
  private:
   PlataformaLinux();

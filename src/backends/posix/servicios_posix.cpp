@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "backends/posix/archivo_atomico.h"
@@ -26,7 +28,44 @@ std::optional<std::string> ejecutableEnCurso(int& error) {
   }
 }
 
+// The Exec value of the main group of the desktop entry at `ruta`; none when it cannot be read or
+// has none.
+std::optional<std::string> execDeEntrada(const std::string& ruta) {
+  std::ifstream in(ruta);
+  if (!in) return std::nullopt;
+  bool principal = false;
+  std::string linea;
+  // Bounded: a desktop entry is a few lines; anything larger is not one.
+  for (int n = 0; n < 1000 && std::getline(in, linea); ++n) {
+    if (linea.starts_with("[")) {
+      principal = linea == "[Desktop Entry]";
+    } else if (principal && linea.starts_with("Exec=") && linea.size() > 5) {
+      return linea.substr(5);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> execEntradaInstalada() {
+  std::vector<std::string> carpetas;
+  const char* propia = std::getenv("XDG_DATA_HOME");
+  carpetas.push_back(propia && *propia == '/' ? propia
+                                              : carpetaPersonalDelUsuario() + "/.local/share");
+  const char* sistema = std::getenv("XDG_DATA_DIRS");
+  std::string lista = sistema && *sistema ? sistema : "/usr/local/share:/usr/share";
+  for (std::size_t i = 0; i <= lista.size();) {
+    auto fin = lista.find(':', i);
+    if (fin == std::string::npos) fin = lista.size();
+    if (fin > i && lista[i] == '/') carpetas.push_back(lista.substr(i, fin - i));
+    i = fin + 1;
+  }
+  for (const auto& c : carpetas) {
+    if (auto exec = execDeEntrada(c + "/applications/tramola.desktop")) return exec;
+  }
+  return std::nullopt;
+}
 
 std::string rutaEntradaArranque() {
   return carpetaConfiguracion() + "/autostart/tramola.desktop";
@@ -74,9 +113,15 @@ EstadoServicio ServiciosPosix::estadoArranque() {
 }
 
 std::optional<Error> ServiciosPosix::registrarArranque() {
-  int error = 0;
-  auto ejecutable = ejecutable_ ? ejecutable_ : ejecutableEnCurso(error);
-  if (!ejecutable) return Error{std::strerror(error)};
+  std::optional<std::string> exec;
+  if (ejecutable_) {
+    exec = argumentoExec(*ejecutable_);
+  } else if (!(exec = execEntradaInstalada())) {
+    int error = 0;
+    auto propio = ejecutableEnCurso(error);
+    if (!propio) return Error{std::strerror(error)};
+    exec = argumentoExec(*propio);
+  }
   auto ruta = rutaEntradaArranque();
   if (int e = crearCarpetas(carpetaDe(ruta), 0700)) return Error{std::strerror(e)};
   std::string entrada =
@@ -84,7 +129,7 @@ std::optional<Error> ServiciosPosix::registrarArranque() {
       "Type=Application\n"
       "Name=Tramola\n"
       "Exec=" +
-      argumentoExec(*ejecutable) +
+      *exec +
       "\n"
       "X-GNOME-Autostart-enabled=true\n";
   if (int e = escribirArchivoAtomico(ruta, entrada, 0644)) return Error{std::strerror(e)};

@@ -16,11 +16,17 @@ std::string rutaEntradaArranque();
 // quoted when it holds a reserved character, "%" doubled.
 std::string argumentoExec(std::string_view ruta);
 
+// The value of the Exec key of the installed desktop entry "tramola.desktop", found where the
+// desktop looks for applications ($XDG_DATA_HOME, then each of $XDG_DATA_DIRS, under
+// "applications"), as written there; none when no installed entry has one.
+std::optional<std::string> execEntradaInstalada();
+
 // The login item as an XDG autostart entry. Registering writes the entry atomically; an existing
 // entry counts as enabled.
 class ServiciosPosix final : public ServiciosSistema {
  public:
-  // `ejecutable` is the program the entry starts; by default the running one.
+  // `ejecutable` is the program the entry starts. By default the entry starts exactly what the
+  // installed desktop entry starts, and a copy that was never installed starts itself.
   explicit ServiciosPosix(std::optional<std::string> ejecutable = std::nullopt)
       : ejecutable_(std::move(ejecutable)) {}
 

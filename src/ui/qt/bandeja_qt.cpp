@@ -55,6 +55,7 @@ InterfazQt::~InterfazQt() {
 void InterfazQt::mostrarBarra(const Barra& barra) {
   simbolo_ = barra.icono;
   bandeja_->setIcon(iconoBarraDe(barra.icono));
+  bandeja_->setToolTip(barra.ayuda.empty() ? QString("Tramola") : q(barra.ayuda));
   menu_->clear();
   for (const auto& f : barra.menu) {
     switch (f.tipo) {

@@ -7,12 +7,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QListWidget>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -104,9 +107,11 @@ class Hoja : public QDialog {
  public:
   Hoja(EditorAtajo& editor, QWidget* padre) : QDialog(padre), editor_(&editor) {
     setWindowModality(Qt::WindowModal);
-    setWindowTitle(" ");
+    setWindowTitle(editor.original() ? "Editar atajo" : "Nuevo atajo");
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(20, 20, 20, 20);
+    // The sheet grows and shrinks with what it shows (a warning, the excepted apps).
+    l->setSizeConstraint(QLayout::SetFixedSize);
     lienzo_ = new Lienzo([this] { return editor_ ? editor_->describir() : vista::Nodo{}; });
     l->addWidget(lienzo_);
   }
@@ -169,10 +174,10 @@ class VentanaAjustes : public Ventana {
 
 class VentanaPermiso : public Ventana {
  public:
-  explicit VentanaPermiso(EntradaPermiso p)
-      : Ventana("Permiso de Accesibilidad", static_cast<int>(kAnchoVentanaPermiso),
+  explicit VentanaPermiso(const FacilidadesVistas& f)
+      : Ventana(q(f.textos.tituloPermiso), static_cast<int>(kAnchoVentanaPermiso),
                 static_cast<int>(kAltoVentanaPermiso)),
-        vista_(std::make_unique<VistaPermiso>(std::move(p))) {
+        vista_(std::make_unique<VistaPermiso>(f.permiso, f.textos, f.copiarTexto)) {
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(28, 28, 28, 28);
     lienzo_ = new Lienzo([this] {
@@ -294,8 +299,27 @@ std::optional<Suscripcion> MonitorTeclasQt::instalar(
   });
 }
 
+bool traducirQt(std::string& motivo) {
+  // Kept for the life of the application, like the QApplication it serves.
+  static QTranslator* traduccion = nullptr;
+  if (traduccion) return true;
+  QLocale rioplatense(QLocale::Spanish, QLocale::Argentina);
+  QLocale::setDefault(rioplatense);
+  auto carpeta = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  auto t = std::make_unique<QTranslator>();
+  // es_AR falls back to es, which is what Qt ships.
+  if (!t->load(rioplatense, "qtbase", "_", carpeta)) {
+    motivo = "no están las traducciones de Qt en " + carpeta.toStdString() +
+             " (sudo apt install qt6-translations-l10n)";
+    return false;
+  }
+  QCoreApplication::installTranslator(t.get());
+  traduccion = t.release();
+  return true;
+}
+
 QWidget* crearVentana(TipoVentana tipo, const FacilidadesVistas& f) {
-  if (tipo == TipoVentana::permiso) return new VentanaPermiso(f.permiso);
+  if (tipo == TipoVentana::permiso) return new VentanaPermiso(f);
   return new VentanaAjustes(f);
 }
 

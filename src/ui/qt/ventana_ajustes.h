@@ -3,18 +3,21 @@
 // The settings window and the permission window as Qt top-level windows.
 //
 //   QWidget* crearVentana(TipoVentana tipo, const FacilidadesVistas& f);
+
 //
 // `tipo` is TipoVentana::ajustes (title "Tramola", 520 × 560: three tabs, the shortcut editor
-// as a sheet) or TipoVentana::permiso (title "Permiso de Accesibilidad", 460 × 360; it reads
-// only `f.permiso`). The window is not shown; the caller shows it, and keeps it: closing hides
-// it (it is not deleted), so the same window is shown again the next time. Every control writes
-// its setting the moment it changes; a change of any model the window reads (`f.ajustes`,
-// `f.atajos`, `f.tapa`, `f.permiso.suscribir`, `f.actualizaciones.suscribir`), also an edit made
-// outside the program, shows in the open window within the same turn of the event loop. The
-// references in `f` must outlive the window. Requires a QApplication.
+// as a sheet) or TipoVentana::permiso (460 × 360, titled as `f.textos` names the permission; it
+// reads only `f.permiso`, `f.textos` and `f.copiarTexto`). The window is not shown; the caller
+// shows it, and keeps it: closing hides it (it is not deleted), so the same window is shown again
+// the next time. Every control writes its setting the moment it changes; a change of any model the
+// window reads (`f.ajustes`, `f.atajos`, `f.tapa`, `f.permiso.suscribir`,
+// `f.actualizaciones.suscribir`), also an edit made outside the program, shows in the open window
+// within the same turn of the event loop. The references in `f` must outlive the window. Requires a
+// QApplication.
 
 #include <QWidget>
 #include <memory>
+#include <string>
 
 #include "app/interfaz_usuario.h"
 #include "app/vistas/facilidades_vistas.h"
@@ -27,6 +30,11 @@
 namespace tramola::qt {
 
 QWidget* crearVentana(TipoVentana tipo, const FacilidadesVistas& f);
+
+// Qt's own texts (the buttons of its dialogs, the file chooser) in the Spanish the application's
+// texts are written in, once a QApplication exists. False, with the reason in `motivo`, when
+// Qt's translations are not installed.
+bool traducirQt(std::string& motivo);
 
 // The key monitor of the shortcut editor over the whole application: key presses go to the
 // handler and nowhere else while the subscription lives. Keys are given in the virtual key codes

@@ -48,7 +48,28 @@ TEST_F(SistemaPosixTest, ElArranqueEsUnaEntradaDeAutostartQueSeCreaYSeQuita) {
   EXPECT_EQ(servicios.desregistrarArranque(), std::nullopt);  // absent is fine
 }
 
-TEST_F(SistemaPosixTest, PorOmisionElArranqueLanzaElEjecutableEnCurso) {
+// The login item starts what the desktop's launcher starts: the installed entry's command, as the
+// package installs it; a copy never installed starts itself.
+TEST_F(SistemaPosixTest, PorOmisionElArranqueLanzaLoMismoQueLaEntradaInstalada) {
+  prueba::VariableEntorno datosPropios{"XDG_DATA_HOME", tmp.ruta() + "/propios"};
+  prueba::VariableEntorno datos{"XDG_DATA_DIRS", tmp.ruta() + "/local:" + tmp.ruta() + "/sistema"};
+  auto instalada = leerArchivo(TRAMOLA_ENTRADA_ESCRITORIO);
+  ASSERT_TRUE(instalada);
+  std::filesystem::create_directories(tmp.ruta() + "/sistema/applications");
+  prueba::escribirArchivo(tmp.ruta() + "/sistema/applications/tramola.desktop", *instalada);
+  auto exec = execEntradaInstalada();
+  ASSERT_TRUE(exec);
+  EXPECT_NE(instalada->find("\nExec=" + *exec + "\n"), std::string::npos);
+
+  ServiciosPosix servicios;
+  ASSERT_EQ(servicios.registrarArranque(), std::nullopt);
+  auto texto = leerArchivo(tmp.ruta() + "/autostart/tramola.desktop").value_or("");
+  EXPECT_NE(texto.find("\nExec=" + *exec + "\n"), std::string::npos) << texto;
+}
+
+TEST_F(SistemaPosixTest, SinEntradaInstaladaElArranqueLanzaElEjecutableEnCurso) {
+  prueba::VariableEntorno datosPropios{"XDG_DATA_HOME", tmp.ruta() + "/propios"};
+  prueba::VariableEntorno datos{"XDG_DATA_DIRS", tmp.ruta() + "/sistema"};
   ServiciosPosix servicios;
   ASSERT_EQ(servicios.registrarArranque(), std::nullopt);
   auto propio = std::filesystem::read_symlink("/proc/self/exe").string();

@@ -8,14 +8,19 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextDocumentFragment>
 #include <QToolButton>
+#include <iostream>
 #include <set>
 
 #include "app/banco_vistas.h"
+#include "main/textos_linux.h"
 #include "ui/qt/ventana_ajustes.h"
 
 namespace tramola {
@@ -61,8 +66,8 @@ void esperarTextos(const vista::Nodo& d, QWidget* w) {
   }
 }
 
-// Writes the picture and checks that it shows something: several colours, none covering (nearly)
-// all of it.
+// Writes the picture (when it has a name) and checks that it shows something: several colours,
+// none covering (nearly) all of it.
 void capturar(QWidget* w, const std::string& nombre) {
   procesar();
   QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -76,7 +81,7 @@ void capturar(QWidget* w, const std::string& nombre) {
   for (const auto& [c, n] : colores) mayor = std::max(mayor, n);
   EXPECT_GT(colores.size(), 8u) << nombre;
   EXPECT_LT(mayor, total * 99 / 100) << nombre;
-  if (!carpetaCapturas.isEmpty()) {
+  if (!carpetaCapturas.isEmpty() && !nombre.empty()) {
     QDir().mkpath(carpetaCapturas);
     EXPECT_TRUE(img.save(carpetaCapturas + "/" + QString::fromStdString(nombre) + ".png"));
   }
@@ -125,7 +130,7 @@ TEST_F(VentanasQt, CadaPestanaMuestraLosTextosDeSuDescripcionYSeFotografia) {
   ASSERT_EQ(pestanas->count(), 3);
   VistaAjustes v(f);
   auto d = v.describir();
-  const char* nombres[] = {"ajustes-trackpad", "ajustes-teclado", "ajustes-general"};
+  const char* nombres[] = {"", "", ""};
   for (int i = 0; i < 3; ++i) {
     pestanas->setCurrentIndex(i);
     esperarTextos(d.hijos[static_cast<std::size_t>(i)], w.get());
@@ -192,7 +197,7 @@ TEST_F(VentanasQt, LaHojaDelEditorGrabaYAvisa) {
             nullptr);
   EXPECT_FALSE(conTexto<QPushButton>(hoja, "Guardar")->isEnabled());
   esperarTextos(VistaAjustes(f).pestanaTeclado(), w.get());
-  capturar(hoja, "editor-atajo");
+  capturar(hoja, "");
 
   // Esc on the sheet cancels it.
   hoja->reject();
@@ -209,7 +214,7 @@ TEST_F(VentanasQt, LaVentanaDelPermisoEnSusDosEstados) {
   EXPECT_EQ(w->size(), QSize(460, 360));
   VistaPermiso v(f.permiso);
   esperarTextos(v.describir().hijos.front(), w.get());
-  capturar(w.get(), "permiso-falta");
+  capturar(w.get(), "");
   conTexto<QPushButton>(w.get(), "Abrir Accesibilidad en Ajustes del Sistema")->click();
   EXPECT_EQ(b.pedidosPermiso, 1);
 
@@ -218,7 +223,7 @@ TEST_F(VentanasQt, LaVentanaDelPermisoEnSusDosEstados) {
   procesar();
   esperarTextos(v.describir().hijos.front(), w.get());
   EXPECT_EQ(conTexto<QPushButton>(w.get(), "Abrir Accesibilidad en Ajustes del Sistema"), nullptr);
-  capturar(w.get(), "permiso-concedido");
+  capturar(w.get(), "");
 }
 
 TEST_F(VentanasQt, ElSelectorDeApps) {
@@ -230,6 +235,139 @@ TEST_F(VentanasQt, ElSelectorDeApps) {
   ASSERT_EQ(lista->count(), 2);
   EXPECT_EQ(lista->item(1)->text(), "Firefox ESR");
   capturar(d.get(), "selector-apps");
+}
+
+// Nothing cut: no page of a tab needs a horizontal scroll bar, and a window without scrolling has
+// room for everything its layout asks.
+void nadaRecortado(QWidget* w, const std::string& donde) {
+  procesar();
+  for (auto* area : w->findChildren<QScrollArea*>()) {
+    if (!area->isVisible()) continue;
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << donde << ": algo no entra a lo ancho";
+  }
+  if (w->findChildren<QScrollArea*>().isEmpty() && w->layout()) {
+    auto minimo = w->layout()->totalMinimumSize();
+    EXPECT_LE(minimo.height(), w->height()) << donde << ": algo no entra a lo alto";
+    EXPECT_LE(minimo.width(), w->width()) << donde << ": algo no entra a lo ancho";
+  }
+}
+
+// The windows of the Linux application: its texts, only what acts, the commands to copy. These
+// are the pictures of docs/screenshots.
+class VentanasLinuxQt : public VentanasQt {
+ protected:
+  VentanasLinuxQt() {
+    f.textos = textosLinux("0.1.0");
+    f.textos.ayudanteFalta = [] {
+      return indicacionAyudante({.grupoExiste = true, .usuario = "ana"});
+    };
+    f.alcance = [](std::string_view clave) { return alcanceLinux(TipoSesion::x11, clave); };
+    f.permiso.orden = [] { return std::string("sudo usermod -aG input ana"); };
+    f.abrirAjustesTrackpad = std::function<void()>([this] { ++panelesAbiertos; });
+    f.copiarTexto = [this](const std::string& t) { copiado = t; };
+  }
+  int panelesAbiertos = 0;
+  std::string copiado;
+};
+
+TEST_F(VentanasLinuxQt, LasTresPestanasConLosTextosDeLinux) {
+  b.ajustes.tapaCerradaDespierta.fijar(true);
+  b.tapa.actualizar();
+  b.ajustes.atajosVentanas.fijar(true);
+  b.ajustes.atajosVentanasTeclas.fijar(524288);
+  b.concedido = true;
+  std::unique_ptr<QWidget> w(qt::crearVentana(TipoVentana::ajustes, f));
+  w->show();
+  procesar();
+  auto* pestanas = w->findChild<QTabWidget*>();
+  ASSERT_NE(pestanas, nullptr);
+  EXPECT_EQ(pestanas->tabText(0), "Touchpad");
+  VistaAjustes v(f);
+  auto d = v.describir();
+  const char* nombres[] = {"ajustes-trackpad", "ajustes-teclado", "ajustes-general"};
+  for (int i = 0; i < 3; ++i) {
+    pestanas->setCurrentIndex(i);
+    esperarTextos(d.hijos[static_cast<std::size_t>(i)], w.get());
+    nadaRecortado(w.get(), nombres[i]);
+    if (i == 1) {
+      // The keyboard's picture from the shortcuts on, past the F keys.
+      procesar();
+      auto* area = qobject_cast<QScrollArea*>(pestanas->currentWidget());
+      for (auto* g : w->findChildren<QGroupBox*>()) {
+        if (area && g->title() == "Atajos a carpetas y archivos") {
+          area->verticalScrollBar()->setValue(g->y());
+        }
+      }
+    }
+    capturar(w.get(), nombres[i]);
+  }
+  pestanas->setCurrentIndex(1);
+  procesar();
+  EXPECT_NE(conTexto<QLabel>(w.get(), "Ctrl+Alt+P"), nullptr);
+  pestanas->setCurrentIndex(0);
+  procesar();
+  EXPECT_EQ(conTexto<QCheckBox>(w.get(), "Botón verde al revés"), nullptr);
+  conTexto<QPushButton>(w.get(), "Abrir ajustes del touchpad")->click();
+  EXPECT_EQ(panelesAbiertos, 1);
+
+  // The lid section on its own, where the package left the user out of the helper's group.
+  pestanas->setCurrentIndex(2);
+  procesar();
+  QGroupBox* tapa = nullptr;
+  for (auto* g : w->findChildren<QGroupBox*>()) {
+    if (g->title() == "Tapa cerrada") tapa = g;
+  }
+  ASSERT_NE(tapa, nullptr);
+  EXPECT_EQ(conTexto<QPushButton>(tapa, "Abrir Ítems de inicio"), nullptr);
+  conTexto<QPushButton>(tapa, "Copiar la orden")->click();
+  EXPECT_EQ(copiado, "sudo usermod -aG tramola ana");
+  capturar(tapa, "ajustes-tapa");
+}
+
+TEST_F(VentanasLinuxQt, LaVentanaDelPermisoDiceLaOrdenYLaCopia) {
+  std::unique_ptr<QWidget> w(qt::crearVentana(TipoVentana::permiso, f));
+  w->show();
+  procesar();
+  EXPECT_EQ(w->windowTitle(), "Permiso para leer el touchpad");
+  VistaPermiso v(f.permiso, f.textos);
+  esperarTextos(v.describir().hijos.front(), w.get());
+  nadaRecortado(w.get(), "permiso-falta");
+  capturar(w.get(), "permiso-falta");
+  conTexto<QPushButton>(w.get(), "Copiar la orden")->click();
+  EXPECT_EQ(copiado, "sudo usermod -aG input ana");
+
+  b.concedido = true;
+  b.cambiosPermiso.avisar();
+  procesar();
+  esperarTextos(v.describir().hijos.front(), w.get());
+  nadaRecortado(w.get(), "permiso-concedido");
+  capturar(w.get(), "permiso-concedido");
+}
+
+TEST_F(VentanasLinuxQt, ElEditorTieneTituloYEscribeLasTeclasComoLinux) {
+  std::unique_ptr<QWidget> w(qt::crearVentana(TipoVentana::ajustes, f));
+  w->show();
+  w->findChild<QTabWidget*>()->setCurrentIndex(1);
+  procesar();
+  conTexto<QPushButton>(w.get(), "Agregar atajo…")->click();
+  procesar();
+  auto* hoja = w->findChild<QDialog*>();
+  ASSERT_NE(hoja, nullptr);
+  EXPECT_EQ(hoja->windowTitle(), "Nuevo atajo");
+  conTexto<QPushButton>(hoja, "Grabar")->click();
+  procesar();
+  QKeyEvent tecla(QEvent::KeyPress, Qt::Key_E, Qt::MetaModifier, "e");
+  QApplication::sendEvent(hoja, &tecla);
+  procesar();
+  EXPECT_NE(conTexto<QLabel>(hoja, "Super+E"), nullptr);
+  EXPECT_NE(conTexto<QLabel>(hoja,
+                             "Super+E es un atajo del escritorio o de muchas apps: deja de "
+                             "funcionar en todas, salvo en las exceptuadas."),
+            nullptr);
+  nadaRecortado(hoja, "editor-atajo");
+  capturar(hoja, "editor-atajo");
+  hoja->reject();
+  procesar();
 }
 
 TEST(TeclasQt, LasTeclasSeTraducenALosCodigosDelPrograma) {
@@ -249,6 +387,8 @@ TEST(TeclasQt, LasTeclasSeTraducenALosCodigosDelPrograma) {
 int main(int argc, char** argv) {
   QApplication::setStyle("Fusion");
   QApplication app(argc, argv);
+  std::string motivo;
+  if (!tramola::qt::traducirQt(motivo)) std::cerr << motivo << "\n";
   ::testing::InitGoogleTest(&argc, argv);
   if (argc > 1) tramola::carpetaCapturas = QString::fromLocal8Bit(argv[1]);
   return RUN_ALL_TESTS();

@@ -1,0 +1,213 @@
+#include "main/textos_linux.h"
+
+#include <unistd.h>
+
+#include "ajustes/esquema_ajustes.h"
+#include "backends/linux/permiso_linux.h"
+#include "backends/posix/canal_zevadizi_posix.h"
+#include "platform/teclado.h"
+
+namespace tramola {
+
+Textos textosLinux(const std::string& version) {
+  Textos t;
+  t.tituloPermiso = "Permiso para leer el touchpad";
+  t.filaMenuPermiso = "Dar permiso para leer el touchpad…";
+  t.ayudaSinPermiso = "Tramola: le falta permiso para leer el touchpad";
+  t.permisoFalta =
+      "Para ver los dedos en el touchpad, Tramola tiene que poder leerlo, y Linux se lo deja "
+      "leer a los usuarios del grupo **input**.\n"
+      "\n"
+      "1. Copiá esta orden y corréla en una terminal:";
+  t.permisoTrasOrden =
+      "2. Cerrá la sesión y volvé a entrar: el grupo nuevo vale desde la próxima sesión.\n"
+      "\n"
+      "La app no guarda ni envía lo que escribís: solo mira las teclas que tiene asignadas.";
+  t.permisoListo = "Los gestos del touchpad y las teclas ya funcionan. Podés cerrar esta ventana.";
+  t.filaPermiso = "Leer el touchpad";
+  t.notaPermiso = "Sin este permiso Tramola no ve los dedos en el touchpad.";
+  t.notaPermisoFalta =
+      "Sin este permiso Tramola no ve los dedos en el touchpad. Corré la orden en una terminal "
+      "y volvé a iniciar la sesión.";
+  t.sinTouchpad = "Tramola puede leer los touchpads, pero no encontró ninguno.";
+  t.filaTrackpads = "Touchpads detectados";
+  t.actualizacionesDelSistema =
+      "Esta es la versión " + (version.empty() ? std::string("sin número") : version) +
+      ". Tramola se actualiza con el resto del sistema, desde el gestor de paquetes (sudo apt "
+      "upgrade).";
+
+  t.pestanaTrackpad = "Touchpad";
+  t.missionControl = "Arriba / abajo: vista de ventanas / ventanas de la app";
+  t.notaBotonVerde =
+      "Click en maximizar: la ventana ocupa toda la pantalla (otro click la devuelve a su "
+      "tamaño). Con Alt: pantalla completa.";
+  t.notaGestosSistema =
+      "Para que estos gestos no choquen con los del escritorio, apagá en sus ajustes del "
+      "touchpad los gestos de tres y cuatro dedos que tenga.";
+  t.botonAjustesTrackpad = "Abrir ajustes del touchpad";
+
+  t.notaF5 =
+      "Con Chrome, Firefox u otro navegador adelante, F5 recarga la página. En el resto de las "
+      "apps hace lo que tenga asignado.";
+  t.opcionesTeclasVentanas = {
+      {"Ctrl + Alt", kControl | kOpcion},     {"Alt", kOpcion},
+      {"Alt + Super", kOpcion | kComando},    {"Ctrl + Super", kControl | kComando},
+      {"Shift + Alt", kMayusculas | kOpcion},
+  };
+  t.notaTeclasVentanas =
+      "← o →: la ventana ocupa esa mitad de la pantalla. ↑: ocupa toda la pantalla (otra vez, "
+      "vuelve a su tamaño). ↓: minimiza.";
+  t.avisoSoloOpcion =
+      "Con Alt solo, Alt+← y Alt+→ dejan de ir atrás y adelante en el navegador y en el gestor "
+      "de archivos.";
+  t.filaDock = "Toque simple de Super: mostrar el panel";
+  t.notaDock = "Sirve con un panel que se oculta solo.";
+  t.filaArroba = "Super+2 escribe @";
+  t.notaBloqMayus = "Bloq Mayús se prende en cuanto se toca.";
+  t.filaDescarga = "Ctrl+Alt+D copia el último archivo descargado";
+  t.notaDescarga =
+      "Copia el último archivo descargado en la carpeta (el archivo, no la ruta) para pegarlo "
+      "con Ctrl+V en un chat, un mail o una carpeta. Los archivos movidos o sacados de un .zip "
+      "conservan su fecha y no cuentan como el último.";
+  t.filaFinderEnter = "Enter abre en el gestor de archivos";
+  t.notaFinderEnter = "F2 cambia el nombre.";
+  t.filaFinderBorrar = "Retroceso vuelve atrás en el gestor de archivos";
+  t.notaFinderBorrar =
+      "Mientras escribís un nombre o buscás, Enter y Retroceso hacen lo de siempre. Supr sigue "
+      "mandando a la Papelera.";
+  t.carpetaApps = "/usr/share/applications";
+
+  t.notaAtajos =
+      "Abre la carpeta en el gestor de archivos o el archivo con su app, desde cualquier app. En "
+      "las apps exceptuadas la combinación hace lo de siempre.";
+  t.avisoSinModificador = "Usá al menos Ctrl, Alt, Super o Fn junto con la tecla.";
+  t.avisoArroba = "Super+2 ya escribe @: con este atajo deja de hacerlo.";
+  t.avisoDescarga = "Ctrl+Alt+D ya copia la última descarga: con este atajo deja de hacerlo.";
+  t.avisoSistema =
+      " es un atajo del escritorio o de muchas apps: deja de funcionar en todas, salvo en las "
+      "exceptuadas.";
+  t.combinacion = combinacionLinux;
+
+  t.notaTapa =
+      "Con la tapa abierta se duerme como siempre. El tiempo cuenta desde que se cierra la tapa "
+      "sin usarla. Usa un ayudante con permiso de administrador, que instala el paquete de "
+      "Tramola.";
+  t.ayudanteFalta = [] { return indicacionAyudante(leerAyudante()); };
+  return t;
+}
+
+std::string combinacionLinux(std::uint64_t banderas, std::string_view nombre) {
+  struct Modificador {
+    std::uint64_t bandera;
+    const char* nombre;
+  };
+  constexpr Modificador kModificadores[] = {{kControl, "Ctrl"},
+                                            {kOpcion, "Alt"},
+                                            {kMayusculas, "Shift"},
+                                            {kComando, "Super"},
+                                            {kFuncion, "Fn"}};
+  struct Tecla {
+    std::string_view guardada;
+    const char* nombre;
+  };
+  constexpr Tecla kTeclas[] = {
+      {"↩", "Intro"}, {"⌤", "Intro"}, {"⇥", "Tab"}, {"⌫", "Retroceso"}, {"⌦", "Supr"}};
+  std::string r;
+  for (const auto& m : kModificadores) {
+    if (banderas & m.bandera) r += std::string(m.nombre) + "+";
+  }
+  for (const auto& t : kTeclas) {
+    if (nombre == t.guardada) return r + t.nombre;
+  }
+  return r + std::string(nombre);
+}
+
+Alcance alcanceLinux(TipoSesion sesion, std::string_view clave) {
+  // The green button, the Finder, the Dock and the delay of Caps Lock are a Mac's.
+  constexpr std::string_view kSoloMac[] = {
+      ajuste::botonVerdeInvertido.clave, ajuste::finderEnterAbre.clave,
+      ajuste::finderBorrarAtras.clave,   ajuste::toqueCommandDock.clave,
+      ajuste::bloqMayusSinDemora.clave,
+  };
+  for (auto k : kSoloMac) {
+    if (clave == k) return Alcance::oculto();
+  }
+  // X11 lets a program grab keys and read every client's input; a Wayland compositor gives keys
+  // only to the focused window and has no standard way for another program to watch or take them.
+  constexpr std::string_view kTecladoX11[] = {
+      ajuste::teclasF.clave,
+      ajuste::f5RecargaNavegador.clave,
+      ajuste::atajosArchivos.clave,
+      ajuste::atajosVentanas.clave,
+      ajuste::command2Arroba.clave,
+      ajuste::escCierraCarteles.clave,
+      ajuste::copiarUltimaDescarga.clave,
+  };
+  if (sesion == TipoSesion::wayland) {
+    for (auto k : kTecladoX11) {
+      if (clave == k) return Alcance::explicado(kLineaSoloX11);
+    }
+  }
+  return Alcance::actua();
+}
+
+std::optional<std::vector<std::string>> ordenAjustesTouchpad(std::string_view escritorios) {
+  struct Panel {
+    std::string_view escritorio;
+    std::vector<std::string> orden;
+  };
+  const Panel kPaneles[] = {
+      {"GNOME", {"gnome-control-center", "mouse"}}, {"KDE", {"systemsettings", "kcm_touchpad"}},
+      {"XFCE", {"xfce4-mouse-settings"}},           {"X-Cinnamon", {"cinnamon-settings", "mouse"}},
+      {"Cinnamon", {"cinnamon-settings", "mouse"}}, {"MATE", {"mate-mouse-properties"}},
+  };
+  while (!escritorios.empty()) {
+    auto fin = escritorios.find(':');
+    auto uno = escritorios.substr(0, fin);
+    escritorios = fin == std::string_view::npos ? std::string_view{} : escritorios.substr(fin + 1);
+    for (const auto& p : kPaneles) {
+      if (uno == p.escritorio) return p.orden;
+    }
+  }
+  return std::nullopt;
+}
+
+LecturaAyudante leerAyudante() {
+  LecturaAyudante l;
+  posix::BuclePosix bucle;
+  posix::CanalZevadiziPosix canal(bucle, posix::rutaSocketZevadizi());
+  l.responde = canal.responde();
+  l.usuario = linux_::nombreUsuario();
+  l.grupoExiste = linux_::existeGrupo("tramola");
+  l.procesoEnGrupo = ::geteuid() == 0 || linux_::procesoEnGrupo("tramola");
+  l.usuarioEnGrupo = linux_::usuarioEnGrupo(l.usuario, "tramola");
+  return l;
+}
+
+std::optional<Indicacion> indicacionAyudante(const LecturaAyudante& l) {
+  if (!l.grupoExiste) {
+    return Indicacion{
+        "El ayudante no está instalado: viene en el paquete de Tramola. Armalo e instalalo "
+        "desde la carpeta del código:",
+        "make deb && sudo apt install ./tramola_*.deb"};
+  }
+  if (!l.procesoEnGrupo && l.usuarioEnGrupo) {
+    return Indicacion{
+        "Ya estás en el grupo tramola, pero esta sesión empezó antes: cerrá la sesión y volvé a "
+        "entrar.",
+        ""};
+  }
+  if (!l.procesoEnGrupo) {
+    return Indicacion{
+        "El paquete instaló el ayudante y su grupo tramola, pero tu usuario no está en el "
+        "grupo. Agregalo y volvé a iniciar la sesión:",
+        "sudo usermod -aG tramola " + l.usuario};
+  }
+  if (!l.responde) {
+    return Indicacion{"El paquete instaló el ayudante, pero su socket no escucha. Prendelo:",
+                      "sudo systemctl enable --now tramola-zevadizi.socket"};
+  }
+  return std::nullopt;
+}
+
+}  // namespace tramola

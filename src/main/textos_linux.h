@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/textos.h"
+#include "app/vistas/facilidades_vistas.h"
+#include "main/sesion.h"
+
+namespace tramola {
+
+// The application's texts on a Linux desktop: the places, applications and keys of Linux where
+// the macOS texts name those of a Mac. `version` is this copy's.
+Textos textosLinux(const std::string& version);
+
+// A key combination as Linux desktops write it: "Ctrl+Alt+D", "Super+E", "Shift+Alt+Retroceso".
+// `nombre` is the key's name as stored ("D", "↩", "⌫"…).
+std::string combinacionLinux(std::uint64_t banderas, std::string_view nombre);
+
+// What each keyboard feature that needs X11 says in a Wayland session.
+inline constexpr const char* kLineaSoloX11 =
+    "Por ahora solo funciona en X11: en Wayland, Tramola no puede leer las teclas que van a las "
+    "otras apps.";
+
+// What acts in a Linux session, by the settings key of the feature: the features that exist
+// only on a Mac are not offered at all; in a Wayland session the keyboard features, which must
+// see the keys meant for other programs, say that they act only on X11 for now.
+Alcance alcanceLinux(TipoSesion sesion, std::string_view clave);
+
+// The desktop's own touchpad settings: the program (looked up in $PATH) and its arguments, for
+// the desktops of XDG_CURRENT_DESKTOP (a list separated by ':') that have such a page; none
+// otherwise.
+std::optional<std::vector<std::string>> ordenAjustesTouchpad(std::string_view escritorios);
+
+// What the lid helper needs on this machine, as far as the application can see it.
+struct LecturaAyudante {
+  bool responde = false;        // the helper's socket answers
+  bool grupoExiste = false;     // the package made the group "tramola"
+  bool procesoEnGrupo = false;  // this session holds the group (or is root)
+  bool usuarioEnGrupo = false;  // the group database lists the user
+  std::string usuario;
+};
+LecturaAyudante leerAyudante();
+// What the lid section says is missing, with the exact command; none when nothing is.
+std::optional<Indicacion> indicacionAyudante(const LecturaAyudante& l);
+
+}  // namespace tramola

@@ -1,0 +1,222 @@
+#include "main/textos_linux.h"
+
+#include <gtest/gtest.h>
+
+#include "app/banco_vistas.h"
+#include "app/vistas/editor_atajo.h"
+#include "platform/teclado.h"
+
+namespace tramola {
+namespace {
+
+// What names a Mac: none of it may reach a window on Linux.
+constexpr const char* kTextosDeMac[] = {
+    "macOS",
+    "Finder",
+    "Dock",
+    "Mission Control",
+    "Exposé",
+    "⌘",
+    "⌥",
+    "⌃",
+    "Safari",
+    "AirDrop",
+    "Ajustes del Sistema",
+    "Ítems de inicio",
+    "/Applications",
+    "Option",
+    "Command",
+};
+
+void sinTextosDeMac(const std::vector<std::string>& textos, const std::string& donde) {
+  for (const auto& t : textos) {
+    for (const char* mac : kTextosDeMac) {
+      EXPECT_EQ(t.find(mac), std::string::npos) << donde << ": \"" << t << "\" dice " << mac;
+    }
+  }
+}
+
+// The settings window, the permission window and the shortcut editor as the Linux application
+// builds them, every optional row shown: nothing in them speaks of a Mac.
+TEST(TextosLinuxTest, LasVentanasDeLinuxNoHablanDeUnaMac) {
+  BancoVistas b;
+  auto& a = b.ajustes;
+  a.brillo.fijar(true);
+  a.canciones.fijar(true);
+  a.atajosVentanas.fijar(true);
+  a.atajosVentanasTeclas.fijar(static_cast<std::int64_t>(kOpcion));  // the orange warning too
+  a.command2Arroba.fijar(true);
+  a.copiarUltimaDescarga.fijar(true);
+  a.tapaCerradaDespierta.fijar(true);
+  b.tapa.actualizar();  // the helper is missing on the simulated desktop
+  b.guardarAtajo(35, static_cast<std::int64_t>(kControl | kOpcion), "⌃⌥P", "~/Proyectos");
+
+  FacilidadesVistas f = b.facilidades();
+  f.textos = textosLinux("1.4.2");
+  f.textos.ayudanteFalta = [] {
+    return indicacionAyudante({.grupoExiste = true, .usuario = "ana"});
+  };
+  f.alcance = [](std::string_view clave) { return alcanceLinux(TipoSesion::x11, clave); };
+  f.permiso.orden = [] { return std::string("sudo usermod -aG input ana"); };
+
+  for (bool concedido : {false, true}) {
+    b.concedido = concedido;
+    VistaAjustes v(f);
+    auto d = v.describir();
+    sinTextosDeMac(vista::textosVisibles(d), concedido ? "ajustes, con permiso" : "ajustes");
+    VistaPermiso p(f.permiso, f.textos);
+    sinTextosDeMac(vista::textosVisibles(p.describir()), "permiso");
+    EXPECT_EQ(p.describir().etiqueta, "Permiso para leer el touchpad");
+
+    // The editor, with the warnings a Super combination and a taken one give.
+    v.seccionAtajos().agregar();
+    ASSERT_NE(v.hoja(), nullptr);
+    for (auto [codigo, banderas] : {std::pair{14, kComando}, std::pair{19, kComando},
+                                    std::pair{35, kControl | kOpcion}, std::pair{0, kMayusculas}}) {
+      v.hoja()->empezarGrabacion();
+      b.e.monitorTeclas.pulsar(TeclaPulsada{codigo, banderas, ""});
+      sinTextosDeMac(vista::textosVisibles(v.hoja()->describir()), "editor");
+    }
+    v.hoja()->agregarApp();
+    ASSERT_TRUE(b.e.panel.ultimoPedidoApp);
+    EXPECT_EQ(b.e.panel.ultimoPedidoApp->carpetaInicial, "/usr/share/applications");
+    v.hoja()->cancelar();
+  }
+}
+
+// Where a Mac row says ⌃⌥P, Linux says Ctrl+Alt+P; the stored label keeps the Mac form.
+TEST(TextosLinuxTest, LasCombinacionesSeEscribenComoEnLinux) {
+  struct Caso {
+    std::uint64_t banderas;
+    const char* guardada;
+    const char* linux;
+  };
+  const Caso casos[] = {
+      {kControl | kOpcion, "⌃⌥D", "Ctrl+Alt+D"},
+      {kComando, "⌘E", "Super+E"},
+      {kMayusculas | kComando, "⇧⌘T", "Shift+Super+T"},
+      {kControl | kOpcion | kMayusculas | kComando | kFuncion, "fn⌃⌥⇧⌘↩",
+       "Ctrl+Alt+Shift+Super+Fn+Intro"},
+      {kOpcion, "⌥⌫", "Alt+Retroceso"},
+      {kControl, "⌃Espacio", "Ctrl+Espacio"},
+      {kOpcion, "⌥Tecla 10", "Alt+Tecla 10"},
+  };
+  Textos t = textosLinux("");
+  for (const auto& c : casos) {
+    EXPECT_EQ(etiquetaVisible(t, c.banderas, c.guardada), c.linux) << c.guardada;
+    EXPECT_EQ(etiquetaVisible(Textos{}, c.banderas, c.guardada), c.guardada);
+  }
+}
+
+TEST(TextosLinuxTest, SoloSeOfreceLoQueActua) {
+  for (const char* clave : {"botonVerdeInvertido", "finderEnterAbre", "finderBorrarAtras",
+                            "toqueCommandDock", "bloqMayusSinDemora"}) {
+    EXPECT_EQ(alcanceLinux(TipoSesion::x11, clave), Alcance::oculto()) << clave;
+  }
+  for (const char* clave :
+       {"gestoClickMedio", "teclasF", "atajosArchivos", "copiarUltimaDescarga"}) {
+    EXPECT_EQ(alcanceLinux(TipoSesion::x11, clave), Alcance::actua()) << clave;
+  }
+  // In a Wayland session the features that read other programs' keys say that they act only on
+  // X11; the gestures, the overview and the lid act everywhere, and the Mac's stay hidden.
+  for (const char* clave : {"teclasF", "f5RecargaNavegador", "atajosArchivos", "atajosVentanas",
+                            "command2Arroba", "escCierraCarteles", "copiarUltimaDescarga"}) {
+    EXPECT_EQ(alcanceLinux(TipoSesion::wayland, clave), Alcance::explicado(kLineaSoloX11)) << clave;
+  }
+  for (const char* clave : {"gestoClickMedio", "gestoVolumen", "gestoMissionControl"}) {
+    EXPECT_EQ(alcanceLinux(TipoSesion::wayland, clave), Alcance::actua()) << clave;
+  }
+  EXPECT_EQ(alcanceLinux(TipoSesion::wayland, "toqueCommandDock"), Alcance::oculto());
+
+  BancoVistas b;
+  FacilidadesVistas f = b.facilidades();
+  f.alcance = [](std::string_view clave) { return alcanceLinux(TipoSesion::x11, clave); };
+  VistaAjustes v(f);
+  auto trackpad = v.pestanaTrackpad();
+  EXPECT_EQ(vista::buscar(trackpad, "botonVerde"), nullptr);
+  EXPECT_EQ(vista::buscar(trackpad, "ventanasTrackpad"), nullptr);  // nothing left in it
+  EXPECT_EQ(vista::buscar(v.pestanaTeclado(), "finderEnter/nota"), nullptr);
+
+  // A feature that cannot act yet stays in sight, disabled, with the reason under it.
+  f.alcance = [](std::string_view clave) {
+    return clave == "atajosVentanas" ? Alcance::explicado("Por ahora actúa solo en X11.")
+                                     : Alcance::actua();
+  };
+  VistaAjustes w(f);
+  auto teclado = w.pestanaTeclado();
+  const auto* fila = vista::buscar(teclado, "atajosVentanas");
+  ASSERT_NE(fila, nullptr);
+  EXPECT_FALSE(fila->habilitado);
+  const auto* porque = vista::buscar(teclado, "atajosVentanas/porque");
+  ASSERT_NE(porque, nullptr);
+  EXPECT_EQ(porque->etiqueta, "Por ahora actúa solo en X11.");
+}
+
+TEST(TextosLinuxTest, ElPanelDelTouchpadDeCadaEscritorio) {
+  struct Caso {
+    const char* escritorios;
+    std::optional<std::vector<std::string>> orden;
+  };
+  const Caso casos[] = {
+      {"GNOME", std::vector<std::string>{"gnome-control-center", "mouse"}},
+      {"ubuntu:GNOME", std::vector<std::string>{"gnome-control-center", "mouse"}},
+      {"KDE", std::vector<std::string>{"systemsettings", "kcm_touchpad"}},
+      {"XFCE", std::vector<std::string>{"xfce4-mouse-settings"}},
+      {"X-Cinnamon", std::vector<std::string>{"cinnamon-settings", "mouse"}},
+      {"MATE", std::vector<std::string>{"mate-mouse-properties"}},
+      {"LXQt", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(ordenAjustesTouchpad(c.escritorios), c.orden) << c.escritorios;
+}
+
+TEST(TextosLinuxTest, LaSeccionDeLaTapaDiceQueFaltaYLaOrden) {
+  struct Caso {
+    const char* nombre;
+    LecturaAyudante lectura;
+    const char* orden;  // nullptr: nothing is missing
+  };
+  const Caso casos[] = {
+      {"sin el paquete", {}, "make deb && sudo apt install ./tramola_*.deb"},
+      {"fuera del grupo", {.grupoExiste = true, .usuario = "ana"}, "sudo usermod -aG tramola ana"},
+      {"en el grupo desde la próxima sesión",
+       {.grupoExiste = true, .usuarioEnGrupo = true, .usuario = "ana"},
+       ""},
+      {"el socket no escucha",
+       {.grupoExiste = true, .procesoEnGrupo = true, .usuarioEnGrupo = true, .usuario = "ana"},
+       "sudo systemctl enable --now tramola-zevadizi.socket"},
+      {"todo en orden",
+       {.responde = true, .grupoExiste = true, .procesoEnGrupo = true, .usuario = "ana"},
+       nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto i = indicacionAyudante(c.lectura);
+    ASSERT_EQ(i.has_value(), c.orden != nullptr);
+    if (!i) continue;
+    EXPECT_EQ(i->orden, c.orden);
+    sinTextosDeMac({i->texto}, c.nombre);
+  }
+
+  // In the section: the line and the command with its button, never the login items.
+  BancoVistas b;
+  b.ajustes.tapaCerradaDespierta.fijar(true);
+  b.tapa.actualizar();
+  FacilidadesVistas f = b.facilidades();
+  std::string copiado;
+  f.copiarTexto = [&](const std::string& t) { copiado = t; };
+  f.textos = textosLinux("");
+  f.textos.ayudanteFalta = [] {
+    return indicacionAyudante({.grupoExiste = true, .usuario = "ana"});
+  };
+  auto filas = filasTapaCerrada(f);
+  auto seccion = vista::seccion("tapa", "Tapa cerrada", std::move(filas));
+  EXPECT_EQ(vista::buscar(seccion, "tapa/items"), nullptr);
+  EXPECT_EQ(vista::buscar(seccion, "tapa/orden/texto")->etiqueta, "sudo usermod -aG tramola ana");
+  vista::buscar(seccion, "tapa/orden/copiar")->alPulsar();
+  EXPECT_EQ(copiado, "sudo usermod -aG tramola ana");
+}
+
+}  // namespace
+}  // namespace tramola
