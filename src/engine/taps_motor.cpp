@@ -14,7 +14,7 @@ void TapsMotor::cerrarTaps() {
 }
 
 void TapsMotor::intentarTaps() {
-  if (!deseados_ || tapActivo_) return;
+  if (!deseados_ || tapActivo_ || !eventos_.admiteTaps()) return;
   tapActivo_ = crearTap(OpcionTap::puedeTragar, kMascaraTapActivo, &TapsMotor::alEventoActivo);
   tapEscucha_ = crearTap(OpcionTap::soloEscucha, kMascaraTapEscucha, &TapsMotor::alEventoEscucha);
   if (hayTaps()) {

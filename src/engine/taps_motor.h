@@ -37,7 +37,7 @@ class TapsMotor {
   TapsMotor& operator=(const TapsMotor&) = delete;
 
   // From now until cerrarTaps() the taps are wanted: created at once or, while the platform
-  // refuses them (no permission yet), tried again every 5 seconds.
+  // refuses them (no permission yet), tried again every 5 seconds; not at all where the platform admits no taps.
   void crearTaps();
   // Takes both taps down and stops the retries.
   void cerrarTaps();

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <iostream>
@@ -21,21 +23,26 @@
 
 namespace tramola {
 
-EscritorioLinux buscarEscritorio() {
+EscritorioLinux buscarEscritorio(TipoSesion sesion) {
   EscritorioLinux e;
-  const char* pantalla = std::getenv("DISPLAY");
-  if (!pantalla || !*pantalla) {
-    e.motivo = "no hay pantalla X11 (DISPLAY está vacía)";
+  if (sesion == TipoSesion::ninguna) {
+    e.motivo = "no hay escritorio donde correr (ni DISPLAY ni WAYLAND_DISPLAY)";
     return e;
   }
   std::string motivo;
-  auto p = linux_::PlataformaLinux::crear(std::nullopt, motivo);
+  auto p = sesion == TipoSesion::x11 ? linux_::PlataformaLinux::crear(std::nullopt, motivo)
+                                     : linux_::PlataformaLinux::crearSinX11();
   if (!p) {
     e.motivo = motivo;
     return e;
   }
   e.plataforma = std::move(p);
   return e;
+}
+
+bool plataformaWaylandInstalada() {
+  const QDir carpeta(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms");
+  return !carpeta.entryList({"libqwayland-*.so"}, QDir::Files).isEmpty();
 }
 
 FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion) {
@@ -82,12 +89,27 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
     p.posix.registro.escribir("Tramola: no se pueden atender las señales de fin");
     return 1;
   }
+  const bool sinX11 = !p.conexion;
+  if (sinX11) {
+    // Qt would try X11 first where the session does not say it is Wayland, and abort the process
+    // when its Wayland platform is not installed: both settled before it starts.
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+    if (!plataformaWaylandInstalada()) {
+      p.posix.registro.escribir(
+          "Tramola: falta la plataforma Wayland de Qt para mostrar el ícono y las ventanas "
+          "(instalá el paquete qt6-wayland)");
+      ::close(fd);
+      return 1;
+    }
+    p.posix.registro.escribir(kLineaTecladoSinX11);
+  }
   int argc = 1;
   char nombre[] = "tramola";
   char* argv[] = {nombre, nullptr};
   QApplication qapp(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName("Tramola");
+  QGuiApplication::setDesktopFileName("tramola");  // the Wayland app id: tramola.desktop
   if (std::string motivo; !qt::traducirQt(motivo)) {
     p.posix.registro.escribir("Tramola: los diálogos de Qt quedan en inglés: " + motivo);
   }
@@ -113,13 +135,17 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
   });
 
   qt::FacilidadesQt toolkit(p.catalogoApps);
-  // The bubble is placed in root coordinates, from the primary monitor of the moment.
-  qt::AvisosQt avisos([&p](const Rect& r) { return linux_::plataformaARaiz(r, p.pantallas->primario()); });
+  // The bubble is placed in root coordinates, from the primary monitor of the moment; without an
+  // X display there are no root coordinates to convert to.
+  qt::AvisosQt avisos([&p](const Rect& r) {
+    return p.pantallas ? linux_::plataformaARaiz(r, p.pantallas->primario()) : r;
+  });
   Plataforma plataforma = reemplazar(plataformaEscritorio(p, toolkit), avisos.reemplazos());
   p.posix.preferencias.vigilar(bucle);
   p.conectarAlBucle();
   // Without the display there is nothing left to serve: stop in order, as on the session's end.
-  Suscripcion sinPantalla = p.conexion->alPerderse(terminar);
+  Suscripcion sinPantalla;
+  if (p.conexion) sinPantalla = p.conexion->alPerderse(terminar);
   int estado = 0;
   {
     Aplicacion app(plataforma);
@@ -129,7 +155,10 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
     std::optional<FacilidadesVistas> facilidades;
     qt::InterfazQt ui(
         [&](TipoVentana tipo) {
-          if (!facilidades) facilidades.emplace(facilidadesEscritorio(app, tipoSesion()));
+          if (!facilidades) {
+            facilidades.emplace(
+                facilidadesEscritorio(app, p.conexion ? TipoSesion::x11 : TipoSesion::wayland));
+          }
           return qt::crearVentana(tipo, *facilidades);
         },
         std::cerr);

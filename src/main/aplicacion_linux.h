@@ -21,9 +21,20 @@ struct EscritorioLinux {
   std::string motivo;  // why not, in a few words, when there is no platform
 };
 
-// The X11 display. Touchpads are not asked for: without one that can be read, the application
-// runs all the same and its permission window says what is missing.
-EscritorioLinux buscarEscritorio();
+// What a session without X11 logs once at start: the keyboard features that do not act there.
+inline constexpr const char* kLineaTecladoSinX11 =
+    "Tramola: en Wayland, las funciones del teclado (teclas F, atajos a archivos, ventanas con las "
+    "flechas, ⌘2 @, Esc en los carteles y ⌃⌥D) por ahora solo funcionan en X11: una sesión "
+    "Wayland no le pasa a Tramola las teclas de las otras apps";
+
+// Whether Qt's Wayland platform plugin is installed (Debian's qt6-wayland), looked for where
+// this Qt keeps its platform plugins.
+bool plataformaWaylandInstalada();
+
+// The desktop of `sesion`: the X11 display, or a Wayland session without X11. Touchpads are not
+// asked for: without one that can be read, the application runs all the same and its permission
+// window says what is missing.
+EscritorioLinux buscarEscritorio(TipoSesion sesion = tipoSesion());
 
 // The one platform bundle of the desktop application, which every subsystem gets: the Linux
 // desktop's facilities with Qt's (the choosers, the key monitor) in place of the absent ones.

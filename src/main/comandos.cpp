@@ -59,7 +59,7 @@ int ejecutarTramola(const std::vector<std::string>& args, std::ostream& out, std
       return terminarComando(out, err, "tramola demo",
                              ejecutarDemo({}, out, err, rutaDemo, arranque.motivo, kUsoTramola));
     }
-    auto escritorio = buscarEscritorio();
+    auto escritorio = buscarEscritorio(arranque.sesion);
     if (!escritorio.plataforma) {
       err << "tramola: " << escritorio.motivo << "\n";
       return terminarComando(out, err, "tramola", 1);

@@ -125,7 +125,7 @@ std::string combinacionLinux(std::uint64_t banderas, std::string_view nombre) {
   return r + std::string(nombre);
 }
 
-Alcance alcanceLinux(TipoSesion, std::string_view clave, std::string_view escritorio) {
+Alcance alcanceLinux(TipoSesion sesion, std::string_view clave, std::string_view escritorio) {
   // The green button and the Finder are a Mac's.
   constexpr std::string_view kSoloMac[] = {
       ajuste::botonVerdeInvertido.clave,
@@ -134,6 +134,24 @@ Alcance alcanceLinux(TipoSesion, std::string_view clave, std::string_view escrit
   };
   for (auto k : kSoloMac) {
     if (clave == k) return Alcance::oculto();
+  }
+  // X11 lets a program grab keys and read every client's input; a Wayland compositor gives keys
+  // only to the focused window and has no standard way for another program to watch or take them.
+  constexpr std::string_view kTecladoX11[] = {
+      ajuste::teclasF.clave,
+      ajuste::f5RecargaNavegador.clave,
+      ajuste::atajosArchivos.clave,
+      ajuste::atajosVentanas.clave,
+      ajuste::command2Arroba.clave,
+      ajuste::escCierraCarteles.clave,
+      ajuste::copiarUltimaDescarga.clave,
+      ajuste::toqueCommandDock.clave,
+      ajuste::bloqMayusSinDemora.clave,
+  };
+  if (sesion == TipoSesion::wayland) {
+    for (auto k : kTecladoX11) {
+      if (clave == k) return Alcance::explicado(kLineaSoloX11);
+    }
   }
   if (clave == ajuste::toqueCommandDock.clave && linux_::escritorioAtiendeSuper(escritorio)) {
     return Alcance::explicado("Este escritorio ya abre su vista con la tecla Super sola.");

@@ -20,8 +20,14 @@ Textos textosLinux(const std::string& version);
 // `nombre` is the key's name as stored ("D", "↩", "⌫"…).
 std::string combinacionLinux(std::uint64_t banderas, std::string_view nombre);
 
+// What each keyboard feature that needs X11 says in a Wayland session.
+inline constexpr const char* kLineaSoloX11 =
+    "Por ahora solo funciona en X11: en Wayland, Tramola no puede leer las teclas que van a las "
+    "otras apps.";
+
 // What acts in a Linux session, by the settings key of the feature: the features that exist
-// only on a Mac are not offered at all.
+// only on a Mac are not offered at all; in a Wayland session the keyboard features, which must
+// see the keys meant for other programs, say that they act only on X11 for now.
 Alcance alcanceLinux(TipoSesion sesion, std::string_view clave, std::string_view escritorio = {});
 
 // The desktop's own touchpad settings: the program (looked up in $PATH) and its arguments, for

@@ -107,6 +107,11 @@ class Eventos {
   virtual ManijaTap crearTap(UbicacionTap ubicacion, OpcionTap opcion, std::uint64_t mascara,
                              CallbackTap callback) = 0;
 
+  // Whether this desktop can ever give taps. Where it cannot (a session that gives no program the
+  // others' input) a refused tap is final and nobody tries again; elsewhere a refusal is a
+  // missing permission that may come later.
+  virtual bool admiteTaps() const { return true; }
+
   virtual void publicar(const Evento& evento, UbicacionTap ubicacion) = 0;
   // Where the pointer is now, global display coordinates; none when it cannot be read.
   virtual std::optional<Punto> posicionPuntero() = 0;

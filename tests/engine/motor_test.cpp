@@ -130,6 +130,16 @@ TEST_F(MotorTest, LosTapsRechazadosSeReintentanCadaCincoSegundosYSeAnuncianUnaVe
   EXPECT_EQ(e.cola.pendientes(), 1u);  // only the device timer: the retries stopped
 }
 
+// A desktop that never gives taps (a Wayland session) is not asked again and again.
+TEST_F(MotorTest, DondeNoHayTapsPosiblesNoSeReintentan) {
+  e.eventos.sinTaps = true;
+  motor.arrancarMotor();
+  e.avanzar(30);
+  EXPECT_EQ(e.bitacora.efectos("tap").size(), 0u);
+  EXPECT_EQ(e.cola.pendientes(), 1u);  // only the device timer
+  EXPECT_EQ(contar("Tramola: escuchando 1 trackpad(s)"), 1);
+}
+
 TEST_F(MotorTest, DetenerYArrancarDejaExactamenteUnoDeCadaCosa) {
   motor.arrancarMotor();
   e.avanzar(3);

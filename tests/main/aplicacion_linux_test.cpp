@@ -163,12 +163,7 @@ class Tramola {
 
 template <class F>
 bool esperar(F condicion) {
-  auto limite = std::chrono::steady_clock::now() + kPlazo;
-  while (std::chrono::steady_clock::now() < limite) {
-    if (condicion()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return prueba::esperarQue(condicion, kPlazo);
 }
 
 // The titles of the windows of process `pid` on the screen (top-level ones: there is no window

@@ -120,6 +120,17 @@ TEST(TextosLinuxTest, SoloSeOfreceLoQueActua) {
   // A desktop that answers a lone Super itself: the row says why Tramola leaves it alone.
   EXPECT_EQ(alcanceLinux(TipoSesion::x11, "toqueCommandDock", "ubuntu:GNOME").caso,
             Alcance::Caso::explicado);
+  // In a Wayland session the features that read other programs' keys say that they act only on
+  // X11; the gestures, the overview and the lid act everywhere, and the Mac's stay hidden.
+  for (const char* clave : {"teclasF", "f5RecargaNavegador", "atajosArchivos", "atajosVentanas",
+                            "command2Arroba", "escCierraCarteles", "copiarUltimaDescarga",
+                            "toqueCommandDock", "bloqMayusSinDemora"}) {
+    EXPECT_EQ(alcanceLinux(TipoSesion::wayland, clave), Alcance::explicado(kLineaSoloX11)) << clave;
+  }
+  for (const char* clave : {"gestoClickMedio", "gestoVolumen", "gestoMissionControl"}) {
+    EXPECT_EQ(alcanceLinux(TipoSesion::wayland, clave), Alcance::actua()) << clave;
+  }
+  EXPECT_EQ(alcanceLinux(TipoSesion::wayland, "botonVerdeInvertido"), Alcance::oculto());
 
   BancoVistas b;
   FacilidadesVistas f = b.facilidades();

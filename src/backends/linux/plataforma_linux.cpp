@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "backends/linux/navegadores_linux.h"
+#include "backends/linux/eleccion_salida.h"
 
 namespace tramola::linux_ {
 
@@ -44,7 +45,25 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
   p->eventos->opcionesCaptura().navegadorAlFrente = [e = p->espacio.get()] {
     return esNavegadorLinux(e->bundleDelFrente());
   };
+  p->elegirSalida("");
   return p;
+}
+
+std::unique_ptr<PlataformaLinux> PlataformaLinux::crearSinX11() {
+  std::unique_ptr<PlataformaLinux> p(new PlataformaLinux());
+  p->elegirSalida("no hay pantalla X11");
+  return p;
+}
+
+void PlataformaLinux::elegirSalida(const std::string& sinXTest) {
+  std::string sinUinput;
+  dispositivo = DispositivoUinput::crear(descripcionTramola(), sinUinput);
+  const auto eleccion = linux_::elegirSalida(sinUinput, sinXTest);
+  posix.registro.escribir(eleccion.linea);
+  if (eleccion.salida == Salida::uinput) {
+    salida = std::make_unique<SalidaUinput>(*dispositivo, posix.registro, eventos.get());
+    if (conexion) propios.emplace(conexion->pantalla(), dispositivo->nodo());
+  }
 }
 
 PlataformaLinux::PlataformaLinux()
@@ -52,7 +71,7 @@ PlataformaLinux::PlataformaLinux()
       dock(posix.preferencias, posix.procesos, posix.registro) {}
 
 Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
-  if (!ventanas) {
+  if (!ventanas && conexion) {
     ventanas = std::make_unique<VentanasEwmh>(*conexion);
     pantallas = std::make_unique<PantallasX11>(*ventanas);
     listaVentanas = std::make_unique<ListaVentanasX11>(*ventanas, *pantallas);
@@ -61,7 +80,7 @@ Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
   }
   // The desktop's own facilities in place of the machine's absent ones, then the caller's.
   Plataforma escritorio = posix.plataforma({.multitouch = &multitouch,
-                                            .eventos = eventos.get(),
+                                            .eventos = salida ? static_cast<Eventos*>(salida.get()) : eventos.get(),
                                             .dock = &dock,
                                             .espacio = espacio.get(),
                                             .pantallas = pantallas.get(),
@@ -74,15 +93,17 @@ Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
 }
 
 void PlataformaLinux::conectarAlBucle() {
-  pantalla_ = conexion->servirEn(posix.bucle, [this](int fd, std::function<void()> alPoderLeer) {
-    return posix.bucle.vigilar(fd, std::move(alPoderLeer));
-  });
-  // Every desktop facility stands on the display: without it there is nothing left to do but
-  // stop in order, as on the session's end.
-  perdida_ = conexion->alPerderse([this] {
-    posix.registro.escribir("Tramola: sin la pantalla X11 no puede seguir; se detiene");
-    posix.bucle.detener();
-  });
+  if (conexion) {
+    pantalla_ = conexion->servirEn(posix.bucle, [this](int fd, std::function<void()> alPoderLeer) {
+      return posix.bucle.vigilar(fd, std::move(alPoderLeer));
+    });
+    // Every X facility stands on the display: without it there is nothing left to do but stop in
+    // order, as on the session's end.
+    perdida_ = conexion->alPerderse([this] {
+      posix.registro.escribir("Tramola: sin la pantalla X11 no puede seguir; se detiene");
+      posix.bucle.detener();
+    });
+  }
   std::string error;
   auto bus = BusDbus::abrir(BusDbus::Cual::sistema, error);
   if (!bus) {

@@ -11,10 +11,13 @@
 #include "backends/linux/conexion_x11.h"
 #include "backends/linux/despertar_logind.h"
 #include "backends/linux/espacio_trabajo_linux.h"
+#include "backends/linux/dispositivo_uinput.h"
 #include "backends/linux/eventos_x11.h"
 #include "backends/linux/lista_ventanas_x11.h"
 #include "backends/linux/multitouch_linux.h"
 #include "backends/linux/permiso_linux.h"
+#include "backends/linux/propios_x11.h"
+#include "backends/linux/salida_uinput.h"
 #include "backends/linux/vista_general_linux.h"
 #include "backends/posix/plataforma_posix.h"
 #include "platform/plataforma.h"
@@ -41,19 +44,29 @@ class PlataformaLinux {
   // reason in `motivo`.
   static std::unique_ptr<PlataformaLinux> crear(const std::optional<std::string>& pantalla,
                                                 std::string& motivo);
+  // A session without X11 (Wayland): no X connection, no XTest and no taps; synthetic events go
+  // out through the virtual device, or nowhere.
+  static std::unique_ptr<PlataformaLinux> crearSinX11();
   PlataformaLinux(const PlataformaLinux&) = delete;
   PlataformaLinux& operator=(const PlataformaLinux&) = delete;
 
   // The desktop's bundle, with `reemplazos` in place of its own facilities.
   Plataforma plataforma(const Reemplazos& reemplazos = {});
-  // Serves the X connection and logind's wake-ups on the run loop from now on (one log line when
-  // the system bus cannot be reached). Losing the X server stops the run loop.
+  // Serves the X connection, if any, and logind's wake-ups on the run loop from now on (one log
+  // line when the system bus cannot be reached). Losing the X server stops the run loop.
   void conectarAlBucle();
 
   posix::PlataformaPosix posix;
   MultitouchLinux multitouch;
   std::unique_ptr<ConexionX11> conexion;
   std::unique_ptr<EventosX11> eventos;
+  // Tramola's virtual input device and the events posted through it, in place of XTest's, when
+  // /dev/uinput could be written at start-up; none otherwise.
+  std::unique_ptr<DispositivoUinput> dispositivo;
+  std::unique_ptr<SalidaUinput> salida;
+  // Whether an X input event came from the virtual device, the mark of Tramola's own events
+  // (readers of X input ask it beside DiarioPropio); none without the device or the display.
+  std::optional<OrigenesPropiosX11> propios;
   VistaGeneralLinux dock;
   // Windows, screens and the applications' accessibility trees, made with the first bundle.
   std::unique_ptr<VentanasEwmh> ventanas;
@@ -69,6 +82,8 @@ class PlataformaLinux {
 
  private:
   PlataformaLinux();
+  // Makes the virtual device if it can and says once where synthetic events go out, and why.
+  void elegirSalida(const std::string& sinXTest);
   std::unique_ptr<DespertarLogind> despertar_;
   Suscripcion pantalla_, perdida_;
 };

@@ -42,6 +42,7 @@ class EventosAusentes final : public Eventos {
   }
   void publicar(const Evento&, UbicacionTap) override {}
   std::optional<Punto> posicionPuntero() override { return std::nullopt; }
+  bool admiteTaps() const override { return false; }
 };
 
 // The notification function is never found.

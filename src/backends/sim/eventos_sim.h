@@ -22,6 +22,7 @@ class EventosSim final : public Eventos {
                      CallbackTap callback) override;
   void publicar(const Evento& evento, UbicacionTap ubicacion) override;
   std::optional<Punto> posicionPuntero() override { return puntero; }
+  bool admiteTaps() const override { return !sinTaps; }
 
   // An event of the user's input enters the stream; returns whether it reached applications.
   bool inyectar(const Evento& evento);
@@ -35,6 +36,7 @@ class EventosSim final : public Eventos {
 
   Disponibilidad disponibilidad;  // when taps can be created at all
   Disponibilidad permiso;         // the Accessibility permission, which taps also need
+  bool sinTaps = false;           // a desktop that never gives taps
   std::optional<Punto> puntero = Punto{0, 0};
   std::int64_t marcaPropia = 0;  // how the transcript tells the program's own events
   // What the program last said its taps can take (taps here see every key all the same).

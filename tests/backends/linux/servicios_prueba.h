@@ -25,6 +25,18 @@ inline bool existe(const char* programa) {
   return ::access(programa, X_OK) == 0;
 }
 
+// Whether `condicion` came true within `plazo`, asked every 20 ms. The deadline is generous: it
+// is reached only when something is broken.
+template <class F>
+bool esperarQue(F condicion, std::chrono::seconds plazo = std::chrono::seconds(20)) {
+  auto limite = std::chrono::steady_clock::now() + plazo;
+  while (std::chrono::steady_clock::now() < limite) {
+    if (condicion()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 // A child process started directly, ended (SIGTERM, then waited for) with the object. Its
 // descriptor `salida`, when asked for, is the read end of a pipe the child has as fd 3.
 class Hijo {

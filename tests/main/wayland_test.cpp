@@ -1,0 +1,187 @@
+// The desktop application in a Wayland session: a headless Weston of its own, Qt's Wayland
+// platform, no X display. Skipped where Weston or Qt's Wayland platform is missing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTabWidget>
+#include <QWindow>
+#include <memory>
+
+#include "ajustes/esquema_ajustes.h"
+#include "app/aplicacion.h"
+#include "app/vistas/vista_ajustes.h"
+#include "backends/linux/servicios_prueba.h"
+#include "backends/posix/utiles_posix.h"
+#include "main/aplicacion_linux.h"
+#include "ui/qt/ventana_ajustes.h"
+
+extern char** environ;
+
+namespace tramola {
+namespace {
+
+using posix::prueba::CarpetaTemporal;
+using posix::prueba::VariableEntorno;
+namespace prueba = linux_::prueba;
+
+constexpr const char* kWeston = "/usr/bin/weston";
+using prueba::esperarQue;
+
+// A headless Weston with its socket in a runtime folder of its own; stopped (SIGTERM, by pid)
+// with the object.
+class Weston {
+ public:
+  Weston()
+      : runtime_(carpeta_.ruta() + "/run"),
+        socket_("tramola-prueba"),
+        hijo_(crearRuntime()
+                  ? std::vector<std::string>{kWeston, "--backend=headless-backend.so",
+                                             "--socket=" + socket_, "--idle-time=0", "--no-config"}
+                  : std::vector<std::string>{"/bin/false"},
+              {"XDG_RUNTIME_DIR=" + runtime_}, false, true) {
+    listo_ = esperarQue([&] { return ::access((runtime_ + "/" + socket_).c_str(), F_OK) == 0; });
+  }
+  bool listo() const { return listo_; }
+  const std::string& runtime() const { return runtime_; }
+  const std::string& socket() const { return socket_; }
+  const std::string& carpeta() const { return carpeta_.ruta(); }
+
+ private:
+  bool crearRuntime() { return ::mkdir(runtime_.c_str(), 0700) == 0; }
+
+  CarpetaTemporal carpeta_;
+  std::string runtime_, socket_;
+  prueba::Hijo hijo_;
+  bool listo_ = false;
+};
+
+class WaylandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!prueba::existe(kWeston)) GTEST_SKIP() << "falta Weston (paquete weston)";
+    if (!plataformaWaylandInstalada())
+      GTEST_SKIP() << "falta la plataforma Wayland de Qt (paquete qt6-wayland)";
+    weston = std::make_unique<Weston>();
+    ASSERT_TRUE(weston->listo()) << "Weston no arrancó";
+  }
+  std::unique_ptr<Weston> weston;
+};
+
+// Tramola as a person starts it on a Wayland desktop, its standard error kept in a file.
+TEST_F(WaylandTest, ArrancaSinX11ConLaVentanaDeAjustesYTerminaEnOrdenConSigterm) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::string config = weston->carpeta() + "/config", registro = weston->carpeta() + "/log";
+  ::mkdir(config.c_str(), 0700);
+  {
+    // Without the engine, which would stop at another copy running on this machine.
+    VariableEntorno xdg("XDG_CONFIG_HOME", config);
+    posix::NotificacionesPosix notificaciones;
+    posix::prueba::RegistroMemoria lineas;
+    posix::AlmacenArchivo(notificaciones, lineas).escribir(ajuste::TRSinMotor.clave, Valor(true));
+  }
+  std::vector<std::string> variables;
+  for (char** e = environ; *e; ++e) {
+    const std::string v = *e;
+    if (!v.starts_with("DISPLAY=") && !v.starts_with("WAYLAND_DISPLAY=")) variables.push_back(v);
+  }
+  variables.insert(variables.end(),
+                   {"WAYLAND_DISPLAY=" + weston->socket(), "XDG_RUNTIME_DIR=" + weston->runtime(),
+                    "XDG_CONFIG_HOME=" + config, "QT_QPA_PLATFORM=wayland"});
+  std::vector<char*> env;
+  for (auto& v : variables) env.push_back(v.data());
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t acciones;
+  posix_spawn_file_actions_init(&acciones);
+  posix_spawn_file_actions_addopen(&acciones, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, registro.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  char programa[] = TRAMOLA_BIN;
+  char orden[] = "ajustes";
+  char* argv[] = {programa, orden, nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, programa, &acciones, nullptr, argv, env.data()), 0);
+  posix_spawn_file_actions_destroy(&acciones);
+  auto escrito = [&] { return posix::prueba::leerArchivo(registro).value_or(""); };
+
+  const bool corre = esperarQue(
+      [&] { return escrito().find("corriendo en este escritorio") != std::string::npos; });
+  ::kill(pid, SIGTERM);
+  int estado = -1;
+  const bool termino = esperarQue([&] { return ::waitpid(pid, &estado, WNOHANG) == pid; });
+  if (!termino) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &estado, 0);
+  }
+  const std::string log = escrito();
+  ASSERT_TRUE(corre) << log;
+  ASSERT_TRUE(termino) << "SIGTERM no la terminó: " << log;
+  ASSERT_TRUE(WIFEXITED(estado)) << "terminó por la señal " << WTERMSIG(estado) << ": " << log;
+  EXPECT_EQ(WEXITSTATUS(estado), 0) << log;
+  EXPECT_NE(log.find("Tramola: terminó"), std::string::npos) << log;
+  EXPECT_NE(log.find("Tramola: ventana \"Tramola\""), std::string::npos)
+      << "no abrió la ventana de ajustes: " << log;
+  // Said once each: the keyboard features, and where clicks and keys go out.
+  auto veces = [&](const std::string& s) {
+    int n = 0;
+    for (auto p = log.find(s); p != std::string::npos; p = log.find(s, p + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(veces(kLineaTecladoSinX11), 1) << log;
+  EXPECT_EQ(veces("Tramola: los gestos no pueden hacer clicks") +
+                veces("Tramola: los clicks y las teclas que envía salen por su dispositivo"),
+            1)
+      << log;
+  EXPECT_EQ(log.find("XTest"), std::string::npos) << log;
+}
+
+// The settings window of the application on the Wayland session shows, on the keyboard tab, the
+// line of each feature that acts only on X11.
+TEST_F(WaylandTest, LaVentanaDeAjustesMuestraLasLineasDeSoloX11) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  CarpetaTemporal config;
+  VariableEntorno xdg("XDG_CONFIG_HOME", config.ruta());
+  VariableEntorno runtime("XDG_RUNTIME_DIR", weston->runtime());
+  VariableEntorno wayland("WAYLAND_DISPLAY", weston->socket());
+  VariableEntorno sinX("DISPLAY", std::nullopt);
+  VariableEntorno qpa("QT_QPA_PLATFORM", "wayland");
+  auto p = linux_::PlataformaLinux::crearSinX11();
+  ASSERT_FALSE(p->conexion);
+  int argc = 1;
+  char nombre[] = "prueba";
+  char* argv[] = {nombre, nullptr};
+  QApplication qapp(argc, argv);
+  ASSERT_EQ(QGuiApplication::platformName(), "wayland");
+  qt::FacilidadesQt toolkit(p->posix.catalogoApps);
+  Aplicacion app(plataformaEscritorio(*p, toolkit));
+  const FacilidadesVistas f = facilidadesEscritorio(app, TipoSesion::wayland);
+  std::unique_ptr<QWidget> ventana(qt::crearVentana(TipoVentana::ajustes, f));
+  ventana->show();
+  auto* pestanas = ventana->findChild<QTabWidget*>();
+  ASSERT_NE(pestanas, nullptr);
+  pestanas->setCurrentIndex(1);  // "Teclado"
+  ASSERT_TRUE(esperarQue([&] {
+    QApplication::processEvents();
+    return ventana->windowHandle() && ventana->windowHandle()->isExposed();
+  })) << "la ventana no apareció";
+
+  const char* funciones[] = {
+      "teclasF",        "f5RecargaNavegador", "atajosArchivos",      "atajosVentanas",
+      "command2Arroba", "escCierraCarteles",  "copiarUltimaDescarga"};
+  for (const char* clave : funciones) {
+    SCOPED_TRACE(clave);
+    auto* l = ventana->findChild<QLabel*>(QString(clave) + "/porque");
+    ASSERT_NE(l, nullptr);
+    EXPECT_TRUE(l->isVisible());
+    EXPECT_TRUE(l->text().contains("solo funciona en X11")) << l->text().toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace tramola
