@@ -63,9 +63,12 @@ std::optional<Punto> SalidaUinput::posicionPuntero() {
 
 void SalidaUinput::publicar(const Evento& e, UbicacionTap ubicacion) {
   namespace te = tipo_evento;
-  // Which key gives a character depends on the user's layout, which the virtual device cannot
-  // see: where the X display is there, its keymap types the text.
-  if (!e.texto.empty() && resto_) return resto_->publicar(e, ubicacion);
+  // Where an X display is there, keys go through it: which key gives a character depends on the
+  // user's layout, which the virtual device cannot see, and the X side marks its own keys so the
+  // taps never take them again and turns the Dock's key into the desktop's overview.
+  if (resto_ && (e.tipo == te::kTeclaAbajo || e.tipo == te::kTeclaArriba)) {
+    return resto_->publicar(e, ubicacion);
+  }
   switch (e.tipo) {
     case te::kIzquierdoAbajo:
       return cambiar(evdevDeBoton(0), true);

@@ -235,7 +235,8 @@ TEST(SalidaUinputTest, UnFalloAlEscribirSeDiceUnaVezHastaQueVuelveAAndar) {
   GrabadorEvdev g;
   RegistroMemoria r;
   SalidaUinput s(g, r);
-  AccionesGestos gestos(s, *std::make_unique<SinDock>());
+  SinDock dock;
+  AccionesGestos gestos(s, dock);
   g.fallo = ENODEV;
   gestos.ejecutar(ClickMedio{});
   gestos.ejecutar(ClickMedio{});
@@ -259,6 +260,33 @@ TEST(SalidaUinputTest, SinPantallaXNoHayTapsYLaPosicionNoDetieneElClick) {
                        [](std::uint32_t, const Evento&) { return Veredicto::pasar; }),
             nullptr);
   EXPECT_TRUE(s.posicionPuntero().has_value());
+}
+
+// With an X display the keys go through it (its keymap, its marks for Tramola's own keys), and
+// only buttons and media keys through the virtual device.
+TEST(SalidaUinputTest, ConPantallaXLasTeclasVanPorXYLosBotonesPorElDispositivo) {
+  struct EventosAnotados final : Eventos {
+    std::vector<Evento> publicados;
+    ManijaTap crearTap(UbicacionTap, OpcionTap, std::uint64_t, CallbackTap) override {
+      return nullptr;
+    }
+    void publicar(const Evento& e, UbicacionTap) override { publicados.push_back(e); }
+    std::optional<Punto> posicionPuntero() override { return Punto{}; }
+  } x;
+  GrabadorEvdev g;
+  RegistroMemoria r;
+  SalidaUinput s(g, r, &x);
+  SinDock dock;
+  AccionesGestos gestos(s, dock);
+  gestos.ejecutar(ClickMedio{});
+  EXPECT_EQ(g.eventos.size(), 4u);
+  EXPECT_TRUE(x.publicados.empty());
+  Evento e{.tipo = tipo_evento::kTeclaAbajo, .banderas = kComando, .codigoTecla = tecla::kR};
+  s.publicar(e, UbicacionTap::hid);
+  e.tipo = tipo_evento::kTeclaArriba;
+  s.publicar(e, UbicacionTap::hid);
+  EXPECT_EQ(x.publicados.size(), 2u);
+  EXPECT_EQ(g.eventos.size(), 4u);
 }
 
 TEST(EleccionSalidaTest, ElDispositivoVirtualAntesQueXTestYCadaRazonEnLaLinea) {
