@@ -62,6 +62,11 @@ class SinDescriptoresLibres {
 };
 
 TEST(ServidorZevadizi, SinDescriptoresDejaDeVigilarElSocketYVuelveAAceptarDespues) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The undefined-behaviour checker reads memory through a pipe of its own; with every descriptor
+  // taken it cannot, and reports each virtual call as made on a bad object.
+  GTEST_SKIP() << "con los sanitizadores, que necesitan descriptores propios, no se agotan";
+#endif
   prueba::CarpetaTemporal tmp;
   BuclePosix bucle;
   RelojPosix reloj;
