@@ -281,7 +281,10 @@ TEST(SalidaUinputTest, ConPantallaXLasTeclasVanPorXYLosBotonesPorElDispositivo) 
   gestos.ejecutar(ClickMedio{});
   EXPECT_EQ(g.eventos.size(), 4u);
   EXPECT_TRUE(x.publicados.empty());
-  Evento e{.tipo = tipo_evento::kTeclaAbajo, .banderas = kComando, .codigoTecla = tecla::kR};
+  Evento e;
+  e.tipo = tipo_evento::kTeclaAbajo;
+  e.banderas = kComando;
+  e.codigoTecla = tecla::kR;
   s.publicar(e, UbicacionTap::hid);
   e.tipo = tipo_evento::kTeclaArriba;
   s.publicar(e, UbicacionTap::hid);
