@@ -29,8 +29,7 @@ Textos textosLinux(const std::string& version) {
   t.filaPermiso = "Leer el touchpad";
   t.notaPermiso = "Sin este permiso Tramola no ve los dedos en el touchpad.";
   t.notaPermisoFalta =
-      "Sin este permiso Tramola no ve los dedos en el touchpad. Corré la orden en una terminal "
-      "y volvé a iniciar la sesión.";
+      t.notaPermiso + " Corré la orden en una terminal y volvé a iniciar la sesión.";
   t.sinTouchpad = "Tramola puede leer los touchpads, pero no encontró ninguno.";
   t.filaTrackpads = "Touchpads detectados";
   t.actualizacionesDelSistema =
