@@ -19,6 +19,7 @@
 #include "backends/posix/motivo_sistema.h"
 #include "backends/sim/trayecto.h"
 #include "escenario/extension.h"
+#include "escenario/relato.h"
 #include "json/documento_json.h"
 #include "json/valor_json.h"
 
@@ -29,6 +30,7 @@ constexpr std::size_t kTamanoMaximo = 16 * 1024 * 1024;
 constexpr std::size_t kSucesosMaximos = 2'000'000;
 constexpr double kHzMinimo = 1;
 constexpr double kHzMaximo = 1000;
+constexpr std::size_t kTituloMaximo = 200;
 
 // Sections and step kinds of the format that this runner does not play yet.
 const std::set<std::string, std::less<>> kEscritorioPendiente = {};
@@ -42,7 +44,7 @@ const std::set<std::string, std::less<>>& tiposDeLinea() {
     std::set<std::string, std::less<>> t = {
         "log",        "publicado", "entregado", "tragado",       "dock",         "ax",
         "axEscribir", "proceso",   "abrir",     "abrirApp",      "portapapeles", "globo",
-        "globoFuera", "ajuste",    "ayudante",  "estadoAyudante"};
+        "globoFuera", "ajuste",    "ayudante",  "estadoAyudante", "parte"};
     for (const auto& x : extensiones()) t.insert(x.tiposDeLinea.begin(), x.tiposDeLinea.end());
     return t;
   }();
@@ -70,6 +72,8 @@ struct Paso {
   double t = 0;
   Hecho hacer;
   std::unique_ptr<Gesto> gesto;
+  // The step in words, for the story form; none there, or when the story is not told.
+  RelatoPaso relato;
 
   // What the step delivers: 1, or a gesture's frames and then its lift.
   std::size_t entregas() const { return gesto ? gesto->trayecto.cuadros() + gesto->levantar : 1; }
@@ -79,8 +83,9 @@ struct Paso {
 class Lector {
  public:
   // The steps are read from `documento` one at a time: a long scenario is never a tree whole.
-  explicit Lector(const DocumentoJsonPorPartes& documento)
-      : documento_(documento), raiz_(documento_.raiz()) {}
+  // `relatar`: each step also gets its words.
+  Lector(const DocumentoJsonPorPartes& documento, bool relatar)
+      : documento_(documento), raiz_(documento_.raiz()), relatar_(relatar) {}
 
   void leer(Corrida& c) {
     if (!raiz_.is_object()) rechazar("el escenario debe ser un objeto JSON");
@@ -148,7 +153,7 @@ class Lector {
 
   void agregar(double t, Hecho f) {
     contar(1);
-    pasos_.push_back(Paso{t, std::move(f), nullptr});
+    pasos_.push_back(Paso{t, std::move(f), nullptr, nullptr});
   }
 
   // Bounds the length of the run before anything is built for it.
@@ -161,9 +166,33 @@ class Lector {
   }
 
   void leerPaso(double t, const std::string& tipo, const json& v, const std::string& donde) {
+    std::size_t antes = pasos_.size();
+    leerHecho(t, tipo, v, donde);
+    if (!relatar_ || pasos_.size() == antes) return;
+    // Fingers down, then up in the very next step: one tap, told once.
+    std::optional<Toque> toque;
+    if (tipo == "cuadro" && !v.empty()) toque = Toque{pasos_.size() - 1, v.size(), t};
+    if (tipo == "cuadro" && v.empty() && toque_) {
+      pasos_[toque_->paso].relato = [r = relatoToque(toque_->dedos, toque_->t, t)](
+                                        const Corrida&) { return r; };
+    } else {
+      pasos_.back().relato = relatarPaso(tipo, v);
+    }
+    toque_ = toque;
+  }
+
+  void leerHecho(double t, const std::string& tipo, const json& v, const std::string& donde) {
     if (tipo == "cuadro") {
       auto d = dedos(v, donde);
       agregar(t, [d, t](Corrida& c) { c.e.multitouch.enviarCuadro(0, d, t); });
+    } else if (tipo == "parte") {
+      auto titulo = cadena(v, donde);
+      if (titulo.empty() || titulo.size() > kTituloMaximo)
+        rechazar(donde + ": se esperaba un título de 1 a " + std::to_string(kTituloMaximo) +
+                 " bytes");
+      agregar(t, [titulo](Corrida& c) {
+        c.e.bitacora.anotar(c.e.t(), "parte", {{"titulo", titulo}});
+      });
     } else if (tipo == "gesto") {
       leerGesto(t, v, donde);
     } else if (tipo == "accion") {
@@ -217,11 +246,21 @@ class Lector {
     pasos_.push_back(
         Paso{t, nullptr,
              std::make_unique<Paso::Gesto>(Paso::Gesto{
-                 sim::Trayecto(t, std::move(desde), std::move(hasta), duracion, hz), levantar})});
+                 sim::Trayecto(t, std::move(desde), std::move(hasta), duracion, hz), levantar}),
+             nullptr});
   }
+
+  // A step whose fingers went down, while the next step may still lift them.
+  struct Toque {
+    std::size_t paso;
+    std::size_t dedos;
+    double t;
+  };
 
   const DocumentoJsonPorPartes& documento_;
   const json& raiz_;
+  const bool relatar_;
+  std::optional<Toque> toque_;
   std::vector<Paso> pasos_;
   double entregas_ = 0;
   std::string pasoLeido_;
@@ -233,7 +272,10 @@ class Lector {
 // times, the step written first goes first, and a gesture's frames keep their order.
 class Reproductor {
  public:
-  Reproductor(std::vector<Paso>& pasos, Corrida& c) : pasos_(pasos), c_(c) {}
+  // `alEmpezar` hears each step's words as the step starts.
+  Reproductor(std::vector<Paso>& pasos, Corrida& c,
+              std::function<void(double, const Relato&)> alEmpezar)
+      : pasos_(pasos), c_(c), alEmpezar_(std::move(alEmpezar)) {}
 
   // Runs what falls due until `fin`, or until `seguir` says to stop.
   void hasta(double fin, const std::function<bool()>& seguir) {
@@ -268,6 +310,7 @@ class Reproductor {
   }
 
   void entregar(const Paso& paso, std::size_t k, double t) {
+    if (k == 0 && paso.relato && alEmpezar_) alEmpezar_(t, paso.relato(c_));
     if (!paso.gesto) {
       paso.hacer(c_);
     } else if (k < paso.gesto->trayecto.cuadros()) {
@@ -280,6 +323,7 @@ class Reproductor {
 
   std::vector<Paso>& pasos_;
   Corrida& c_;
+  std::function<void(double, const Relato&)> alEmpezar_;
   std::size_t siguiente_ = 0;
   std::priority_queue<Turno, std::vector<Turno>, decltype(&despues)> turnos_{&despues};
   std::vector<Punto> dedos_;
@@ -373,7 +417,7 @@ int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& error
   bool app = false;
   std::vector<Paso> pasos;
   try {
-    Lector lector(documento);
+    Lector lector(documento, opciones.formato == Formato::relato);
     lector.leer(c);
     pasos = std::move(lector.pasos());
     fin = lector.fin();
@@ -386,13 +430,22 @@ int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& error
   documento.raiz() = nullptr;
 
   // Each line goes out as it happens, so a long run holds no transcript in memory.
+  std::optional<Narrador> narrador;
+  if (opciones.formato == Formato::relato) narrador.emplace(salida);
   c.e.bitacora.enviarA([&](const sim::Efecto& ef) {
     if (!opciones.solo.empty() &&
         std::find(opciones.solo.begin(), opciones.solo.end(), ef.que) == opciones.solo.end()) {
       return;
     }
-    salida << (opciones.formato == Formato::json ? lineaJson(ef) : lineaLegible(ef)) << '\n';
+    if (narrador) {
+      narrador->efecto(ef);
+    } else {
+      salida << (opciones.formato == Formato::json ? lineaJson(ef) : lineaLegible(ef)) << '\n';
+    }
   });
+  auto alEmpezar = [&narrador](double t, const Relato& relato) {
+    if (narrador) narrador->paso(t, relato);
+  };
   registrarValoresPorOmision(c.e.preferencias);
   c.e.eventos.marcaPropia = kMarcaPropia;
   c.app.emplace(c.e.plataforma());
@@ -406,6 +459,7 @@ int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& error
     // A copy that ends itself at start-up ends the story there.
     if (!c.app->arrancarApp(*c.ui) && c.ui->terminada()) {
       c.e.bitacora.enviarA(nullptr);
+      if (narrador) narrador->terminar();
       return escribible() ? kTerminado : kNoEscrito;
     }
   } else {
@@ -417,10 +471,11 @@ int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& error
     if (c.app && (c.salir || (c.ui && c.ui->terminada()))) terminarApp(c);
     return escribible() && c.app.has_value();
   };
-  Reproductor(pasos, c).hasta(fin, sigue);
+  Reproductor(pasos, c, alEmpezar).hasta(fin, sigue);
   if (escribible()) c.e.avanzarHasta(fin);
   // The teardown below is not part of the story.
   c.e.bitacora.enviarA(nullptr);
+  if (narrador) narrador->terminar();
   return escribible() ? kTerminado : kNoEscrito;
 }
 

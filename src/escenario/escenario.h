@@ -9,7 +9,8 @@ namespace tramola::escenario {
 
 enum class Formato {
   json,     // one JSON object per line
-  legible,  // aligned columns for people
+  legible,  // every line in aligned columns
+  relato,   // the story for people: each step in words, then what Tramola did in words
 };
 
 // Exit statuses of a run.

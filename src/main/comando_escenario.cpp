@@ -1,5 +1,6 @@
 #include "main/comando_escenario.h"
 
+#include <initializer_list>
 #include <optional>
 #include <sstream>
 
@@ -11,13 +12,14 @@ namespace tramola {
 namespace {
 
 constexpr const char* kUsoSim =
-    "Uso: tramola-sim [--legible] [--solo TIPOS] ESCENARIO.json\n"
+    "Uso: tramola-sim [--legible | --relato] [--solo TIPOS] ESCENARIO.json\n"
     "\n"
     "Arma el escritorio simulado que describe ESCENARIO.json, arranca Tramola en él, reproduce\n"
     "los pasos en tiempo virtual e imprime la transcripción: un objeto JSON por línea, en el\n"
     "orden en que ocurrieron los efectos. El formato está en docs/scenarios.md.\n"
     "\n"
     "  --legible      columnas alineadas en lugar de JSON\n"
+    "  --relato       el relato para leer: cada paso en palabras, y lo que hizo Tramola\n"
     "  --solo TIPOS   solo las líneas de esos tipos, separados por comas (por ejemplo\n"
     "                 accion,publicado)\n"
     "  --help         esta ayuda\n"
@@ -39,13 +41,20 @@ struct Pedido {
   std::optional<std::string> ruta;
 };
 
-// The options that `tramola demo` and `tramola-sim` share; `cambioFormato` moves to
-// `otroFormato`, away from the command's usual one.
-LectorOpciones lectorEscenario(Pedido& p, const std::string& uso, const char* cambioFormato,
-                               escenario::Formato otroFormato) {
+struct OpcionFormato {
+  const char* nombre;
+  escenario::Formato formato;
+};
+
+// The options that `tramola demo` and `tramola-sim` share; each of `formatos` moves the output to
+// its form, away from the command's usual one.
+LectorOpciones lectorEscenario(Pedido& p, const std::string& uso,
+                               std::initializer_list<OpcionFormato> formatos) {
   LectorOpciones lector(p.opciones.programa, uso);
-  lector.bandera(cambioFormato, [&p, otroFormato] { p.opciones.formato = otroFormato; })
-      .conValor("--solo",
+  for (const auto& f : formatos) {
+    lector.bandera(f.nombre, [&p, f] { p.opciones.formato = f.formato; });
+  }
+  lector.conValor("--solo",
                 [&p](const std::string& tipos) -> std::string {
                   p.opciones.solo = separarPorComas(tipos);
                   if (p.opciones.solo.empty()) return "--solo necesita al menos un tipo de línea";
@@ -68,10 +77,15 @@ LectorOpciones lectorEscenario(Pedido& p, const std::string& uso, const char* ca
 int ejecutarDemo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                  const std::string& rutaDemo, const std::string& porque, const std::string& uso) {
   Pedido p;
-  p.opciones.formato = escenario::Formato::legible;
+  p.opciones.formato = escenario::Formato::relato;
   p.opciones.programa = "tramola demo";
-  auto lector = lectorEscenario(p, uso, "--json", escenario::Formato::json);
+  auto lector = lectorEscenario(p, uso,
+                                {{"--json", escenario::Formato::json},
+                                 {"--detalle", escenario::Formato::legible}});
   if (auto estado = lector.leer(args, out, err)) return *estado;
+  // Chosen kinds of line are internal lines: the story has no room for them.
+  if (!p.opciones.solo.empty() && p.opciones.formato == escenario::Formato::relato)
+    p.opciones.formato = escenario::Formato::legible;
   std::string ruta = p.ruta.value_or(rutaDemo);
   err << "Tramola: " << porque << "; se reproduce " << ruta << " en el escritorio simulado\n";
   return escenario::ejecutarArchivo(ruta, out, err, p.opciones);
@@ -79,7 +93,9 @@ int ejecutarDemo(const std::vector<std::string>& args, std::ostream& out, std::o
 
 int ejecutarTramolaSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Pedido p;
-  auto lector = lectorEscenario(p, kUsoSim, "--legible", escenario::Formato::legible);
+  auto lector = lectorEscenario(p, kUsoSim,
+                                {{"--legible", escenario::Formato::legible},
+                                 {"--relato", escenario::Formato::relato}});
   auto estado = lector.leer(args, out, err);
   if (!estado && !p.ruta) estado = lector.malUso(err, "falta el escenario");
   if (!estado) estado = escenario::ejecutarArchivo(*p.ruta, out, err, p.opciones);

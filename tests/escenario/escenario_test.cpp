@@ -48,6 +48,8 @@ TEST(Escenario, LoMalFormadoOTodaviaNoSimuladoSeRechazaNombrandoLaClave) {
       {R"({"pasos": [{"t": 1, "accion": {"nombre": "actualizarTapaCerrada", "args": {"x": 1}}}]})",
        "pasos[0].accion.args"},
       {R"({"escritorio": {"nube": true}})", "\"nube\""},
+      {R"({"pasos": [{"t": 1, "parte": ""}]})", "pasos[0].parte: se esperaba un título"},
+      {R"({"pasos": [{"t": 1, "parte": 3}]})", "pasos[0].parte"},
       {R"({"escritorio": {"trackpads": -1}})", "escritorio.trackpads"},
       {R"({"pasos": [{"t": 1, "tecla": {"codigo": 65536}}]})", "pasos[0].tecla.codigo"},
       {R"({"pasos": [{"t": 1, "tecla": {"banderas": 0}}]})", "pasos[0].tecla"},

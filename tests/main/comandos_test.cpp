@@ -168,6 +168,35 @@ TEST_F(ComandosTest, TramolaSimRechazaElMalUsoConElUso) {
   }
 }
 
+// The demonstration is told as a story; the lines themselves are one flag away.
+TEST_F(ComandosTest, LaDemoCuentaUnaHistoriaYLasLineasQuedanAUnaBandera) {
+  struct Caso {
+    Programa programa;
+    std::vector<std::string> args;
+    std::string tiene;
+    std::string noTiene;
+  };
+  const std::string titulo = "Gestos en el trackpad\n";
+  const std::string historia = "→ click del medio";
+  const Caso casos[] = {
+      {Programa::tramola, {}, titulo, "mascara"},
+      {Programa::tramola, {"demo"}, titulo, "mascara"},
+      {Programa::tramola, {"demo", "--detalle"}, "mascara=0xe0404406", historia},
+      {Programa::tramola, {"demo", "--json"}, R"("que":"tap")", historia},
+      {Programa::tramola, {"demo", "--solo", "accion"}, "accion           clickMedioSintetico {}",
+       "mascara"},
+      {Programa::tramolaSim, {TRAMOLA_DEMO}, R"("que":"tap")", historia},
+      {Programa::tramolaSim, {"--relato", TRAMOLA_DEMO}, titulo, "mascara"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    auto r = correr(c.programa, c.args);
+    ASSERT_EQ(r.estado, 0) << r.err;
+    EXPECT_NE(r.out.find(c.tiene), std::string::npos) << r.out.substr(0, 2000);
+    EXPECT_EQ(r.out.find(c.noTiene), std::string::npos) << r.out.substr(0, 2000);
+  }
+}
+
 TEST_F(ComandosTest, SoloLimitaLaTranscripcionALosTiposPedidos) {
   auto r = correr(Programa::tramolaSim, {"--solo", "dock,accion", TRAMOLA_DEMO});
   ASSERT_EQ(r.estado, 0) << r.err;
