@@ -13,7 +13,7 @@ PRESET   ?= release
 BUILD    := build/$(PRESET)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test build deps configure deb asan tsan bench clean
+.PHONY: run test build deps configure deb asan tsan bench capturas clean
 
 run: build
 	$(BUILD)/src/main/tramola
@@ -51,6 +51,11 @@ asan:
 	$(MAKE) test PRESET=asan
 tsan:
 	$(MAKE) test PRESET=tsan
+
+# Draws the pictures in docs/screenshots again: the Qt windows' tests on a virtual display.
+capturas: build
+	tests/ui/qt/con_pantalla.sh $(BUILD)/tests/ui/qt/prueba_ventanas_qt $(CURDIR)/docs/screenshots
+	tests/ui/qt/con_pantalla.sh $(BUILD)/tests/ui/qt/prueba_avisos_qt $(CURDIR)/docs/screenshots
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

@@ -62,8 +62,8 @@ Textos textosLinux(const std::string& version) {
   t.avisoSoloOpcion =
       "Con Alt solo, Alt+← y Alt+→ dejan de ir atrás y adelante en el navegador y en el gestor "
       "de archivos.";
-  t.filaDock = "Toque simple de Super: mostrar el panel";
-  t.notaDock = "Sirve con un panel que se oculta solo.";
+  t.filaDock = "Toque simple de Super: mostrar la vista de ventanas";
+  t.notaDock = "La misma vista que abren cuatro dedos hacia arriba en el touchpad.";
   t.filaArroba = "Super+2 escribe @";
   t.notaBloqMayus = "Bloq Mayús se prende en cuanto se toca.";
   t.filaDescarga = "Ctrl+Alt+D copia el último archivo descargado";

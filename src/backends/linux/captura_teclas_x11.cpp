@@ -55,11 +55,12 @@ struct Pedido {
 };
 
 std::string nombreCombinacion(const TeclaDeInteres& t) {
+  // As Linux desktops write combinations: "Ctrl+Alt+Left".
   std::string r;
-  if (t.banderas & kControl) r += "⌃";
-  if (t.banderas & kOpcion) r += "⌥";
-  if (t.banderas & kMayusculas) r += "⇧";
-  if (t.banderas & kComando) r += "⌘";
+  if (t.banderas & kControl) r += "Ctrl+";
+  if (t.banderas & kOpcion) r += "Alt+";
+  if (t.banderas & kMayusculas) r += "Shift+";
+  if (t.banderas & kComando) r += "Super+";
   const unsigned long keysym = t.clase == TeclaDeInteres::Clase::multimedia
                                    ? keysymMultimedia(static_cast<std::uint32_t>(t.codigo))
                                    : keysymDeTecla(t.codigo);

@@ -237,7 +237,7 @@ TEST_F(TapsX11Test, UnaCombinacionDeOtroProgramaSeAvisaUnaVezYLasDemasSiguen) {
   fijar({tecla(tecla::kEscape, 0), tecla(tecla::kD, kControl | kOpcion)});
   dejarCorrer(0.1);
   ASSERT_EQ(registro.lineas.size(), 1u);
-  EXPECT_NE(registro.lineas[0].find("⌃⌥D"), std::string::npos) << registro.lineas[0];
+  EXPECT_NE(registro.lineas[0].find("Ctrl+Alt+D;"), std::string::npos) << registro.lineas[0];
   cliente->combinacion({}, XK_Escape);
   cliente->combinacion({}, XK_x);
   ASSERT_TRUE(llegan(XK_x));

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <cmath>
 #include <deque>
 #include <fstream>
 // After Qt and the standard headers: Xlib's macros clash with their names.
@@ -25,12 +26,19 @@
 #include "files/copia_descarga.h"
 #include "files/globo.h"
 #include "files/textos.h"
+#include "main/textos_linux.h"
 #include "ui/qt/aviso_qt.h"
 
 namespace tramola {
 namespace {
 
 QString carpetaCapturas;
+
+// The copy bubble's title as the Linux application words it.
+const std::string& copiado() {
+  static const std::string texto = textosLinux("").copiado;
+  return texto;
+}
 
 void procesar(int ms = 50) {
   QEventLoop bucle;
@@ -145,18 +153,19 @@ class GloboQt : public ::testing::Test {
 };
 
 TEST_F(GloboQt, AbajoAlCentroSinFocoYTransparenteAlMouse) {
-  globo->mostrarGlobo(textos::kCopiado, std::string_view("informe final.pdf"));
+  globo->mostrarGlobo(copiado(), std::string_view("informe final.pdf"));
   procesar();
   QWidget* w = globoVisible();
   ASSERT_TRUE(w);
   EXPECT_EQ(textos(w),
-            (QStringList{QString::fromUtf8(textos::kCopiado.data()), "informe final.pdf"}));
+            (QStringList{QString::fromStdString(copiado()), "informe final.pdf"}));
   // Placed as the bubble's logic says, on the whole screen (no panels here): centred, 90 above
   // the bottom, 54 high with a detail, as wide as the measured title plus the margins.
   QRect pantalla = QGuiApplication::primaryScreen()->geometry();
-  Tamano t = tamanoGlobo(medidor, textos::kCopiado, "informe final.pdf");
-  EXPECT_EQ(w->geometry(), QRect(static_cast<int>(pantalla.width() / 2 - t.ancho / 2),
-                                 pantalla.height() - 90 - 54, static_cast<int>(t.ancho), 54));
+  Tamano t = tamanoGlobo(medidor, copiado(), "informe final.pdf");
+  EXPECT_EQ(w->geometry(), QRect(static_cast<int>(std::lround(pantalla.width() / 2.0 - t.ancho / 2)),
+                                 pantalla.height() - 90 - 54,
+                                 static_cast<int>(std::lround(t.ancho)), 54));
   // Never focused, above everything, and the mouse goes through it.
   EXPECT_EQ(QApplication::focusWidget(), nullptr);
   Display* dpy = conexion->pantalla();
@@ -231,12 +240,13 @@ TEST_F(GloboQt, LaUltimaDescargaQuedaEnElPortapapelesYLoDiceLaBurbuja) {
   ajustes.copiarUltimaDescarga.fijar(true);
   ajustes.carpetaDescarga = descargas.ruta();
   CopiaDescarga copia(ajustes, archivos, bucle, portapapeles, globoBucle);
+  copia.fijarTextoCopiado(copiado());
   copia.copiarDescargaReciente();
   for (int i = 0; i < 100 && !globoVisible(); ++i) procesar(20);
   QWidget* w = globoVisible();
   ASSERT_TRUE(w) << "no apareció la burbuja";
   EXPECT_EQ(textos(w),
-            (QStringList{QString::fromUtf8(textos::kCopiado.data()), "factura marzo.pdf"}));
+            (QStringList{QString::fromStdString(copiado()), "factura marzo.pdf"}));
   auto tipos = leerConXclip("TARGETS");
   for (const char* t : {"text/uri-list", "x-special/gnome-copied-files", "UTF8_STRING"}) {
     EXPECT_TRUE(tipos->split('\n').contains(t)) << t;
