@@ -45,8 +45,15 @@ bool plataformaWaylandInstalada() {
   return !carpeta.entryList({"libqwayland-*.so"}, QDir::Files).isEmpty();
 }
 
-FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion) {
+FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
+                                        linux_::TeclasAjenas* ajenas) {
   FacilidadesVistas f = facilidadesDe(app);
+  if (ajenas) {
+    f.ajenas.lista = [ajenas] { return ajenas->lista(); };
+    f.ajenas.suscribir = [ajenas](std::function<void()> alCambiar) {
+      return ajenas->suscribir(std::move(alCambiar));
+    };
+  }
   const char* variable = std::getenv("XDG_CURRENT_DESKTOP");
   f.alcance = [sesion, escritorio = std::string(variable ? variable : "")](std::string_view clave) {
     return alcanceLinux(sesion, clave, escritorio);
@@ -157,7 +164,8 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
         [&](TipoVentana tipo) {
           if (!facilidades) {
             facilidades.emplace(
-                facilidadesEscritorio(app, p.conexion ? TipoSesion::x11 : TipoSesion::wayland));
+                facilidadesEscritorio(app, p.conexion ? TipoSesion::x11 : TipoSesion::wayland,
+                                      &p.teclasAjenas));
           }
           return qt::crearVentana(tipo, *facilidades);
         },

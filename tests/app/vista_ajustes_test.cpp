@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/banco_vistas.h"
+#include "platform/teclado.h"
 
 namespace tramola {
 namespace {
@@ -183,6 +184,48 @@ TEST_F(VistaAjustesTest, VentanasConOptionSoloAvisaEnNaranja) {
   EXPECT_EQ(seccion(v.pestanaTeclado(), "ventanasTeclado"),
             "sección \"Ventanas\"\n"
             "  [ ] \"Acomodar ventanas con las flechas\" → atajosVentanas\n");
+}
+
+// The keys another program holds: the window arrows said in their own section, the rest in a
+// section of their own; gone, with the window told, once that program lets them go.
+TEST(VistaAjustesAjenasTest, LoQueOtroProgramaTieneSeDiceDondeSeElige) {
+  class Ajenas : public Observable {
+   public:
+    std::vector<TeclaDeInteres> lista;
+    void cambiar(std::vector<TeclaDeInteres> l) {
+      lista = std::move(l);
+      notificarCambio();
+    }
+  } ajenas;
+  BancoVistas b;
+  FacilidadesVistas f = b.facilidades();
+  f.ajenas.lista = [&ajenas] { return ajenas.lista; };
+  f.ajenas.suscribir = [&ajenas](std::function<void()> c) { return ajenas.suscribir(c); };
+  using C = TeclaDeInteres::Clase;
+  const std::uint64_t ctrlAlt = kControl | kOpcion;
+  ajenas.lista = {{C::tecla, tecla::kFlechaIzquierda, ctrlAlt},
+                  {C::tecla, tecla::kFlechaDerecha, ctrlAlt},
+                  {C::tecla, tecla::kD, ctrlAlt},
+                  // Another modifier with an arrow: a file shortcut's, not the windows'.
+                  {C::tecla, tecla::kFlechaArriba, ctrlAlt | kMayusculas},
+                  {C::multimedia, 16, 0}};
+  VistaAjustes v(f);
+  int avisos = 0;
+  auto s = v.suscribir([&] { ++avisos; });
+  auto teclado = v.pestanaTeclado();
+  EXPECT_EQ(comoTexto(*vista::buscar(teclado, "atajosVentanas/ajenas")),
+            "leyenda naranja \"Otro programa ya usa ⌃⌥← y ⌃⌥→ (suele ser el gestor de ventanas): "
+            "así no se acomodan las ventanas. Elegí otra combinación en «Junto con», o liberala en "
+            "ese programa.\"\n");
+  EXPECT_EQ(comoTexto(*vista::buscar(teclado, "ajenas")),
+            "sección \"Combinaciones ocupadas\"\n"
+            "  leyenda naranja \"Otro programa ya usa ⌃⌥D y ⌃⌥⇧↑: mientras la tenga, no le llega "
+            "a Tramola. Liberala en ese programa o elegí otra combinación.\"\n");
+  ajenas.cambiar({});
+  EXPECT_EQ(avisos, 1);
+  teclado = v.pestanaTeclado();
+  EXPECT_EQ(vista::buscar(teclado, "atajosVentanas/ajenas"), nullptr);
+  EXPECT_EQ(vista::buscar(teclado, "ajenas"), nullptr);
 }
 
 TEST_F(VistaAjustesTest, LaCarpetaSeApagaConLaCopiaYSeEligeConElPanel) {

@@ -6,6 +6,7 @@
 
 #include "accessibility/finder_navegador.h"
 #include "engine/teclas.h"
+#include "platform/teclado.h"
 
 namespace tramola {
 namespace {
@@ -50,6 +51,23 @@ std::string mayusculas(std::string s) {
   return s;
 }
 
+// The letters and digits that a bare key code names on the usual layout.
+std::string caracterDeTecla(std::int64_t codigo) {
+  using namespace tecla;
+  static constexpr std::pair<std::int64_t, char> kCaracteres[] = {
+      {kA, 'A'},    {kS, 'S'},     {kD, 'D'},     {kF, 'F'},     {kH, 'H'},      {kG, 'G'},
+      {kZ, 'Z'},    {kX, 'X'},     {kC, 'C'},     {kV, 'V'},     {kB, 'B'},      {kQ, 'Q'},
+      {kW, 'W'},    {kE, 'E'},     {kR, 'R'},     {kY, 'Y'},     {kT, 'T'},      {kUno, '1'},
+      {kDos, '2'},  {kTres, '3'},  {kCuatro, '4'}, {kSeis, '6'},  {kCinco, '5'},  {kNueve, '9'},
+      {kSiete, '7'}, {kOcho, '8'}, {kCero, '0'},  {kO, 'O'},     {kU, 'U'},      {kI, 'I'},
+      {kP, 'P'},    {kL, 'L'},     {kJ, 'J'},     {kK, 'K'},     {kN, 'N'},      {kM, 'M'},
+  };
+  for (const auto& [c, letra] : kCaracteres) {
+    if (c == codigo) return std::string(1, letra);
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string nombreTecla(std::int64_t codigo, std::string_view caracteres) {
@@ -62,6 +80,7 @@ std::string nombreTecla(std::int64_t codigo, std::string_view caracteres) {
              return esBlancoOControl(static_cast<unsigned char>(c));
            }).base();
   if (a < b) return mayusculas(std::string(a, b));
+  if (auto letra = caracterDeTecla(codigo); !letra.empty()) return letra;
   return "Tecla " + std::to_string(codigo);
 }
 

@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/eventos.h"
 #include "platform/suscripcion.h"
 
 // What the windows bind to that lives outside the settings and the subsystems they own: the
@@ -20,6 +22,13 @@ struct EntradaPermiso {
   std::function<void()> pedirPermiso = [] {};
   // The exact command that grants it, where the user grants it by hand; empty otherwise.
   std::function<std::string()> orden = [] { return std::string(); };
+};
+
+// The key combinations Tramola asked the desktop for and another program holds, so that they never
+// reach Tramola. None where every combination can be taken.
+struct EntradaAjenas {
+  std::function<std::vector<TeclaDeInteres>()> lista = [] { return std::vector<TeclaDeInteres>{}; };
+  Suscribir suscribir;  // may be empty
 };
 
 // The update checks. Without a controller (a development copy) nothing can start a check.

@@ -50,6 +50,7 @@ struct FacilidadesVistas {
   MonitorTeclas& monitorTeclas;
   EntradaPermiso permiso{};
   EntradaActualizaciones actualizaciones{};
+  EntradaAjenas ajenas{};
   // Applies or undoes the Caps Lock change at once, after the switch stored its value.
   std::function<void()> ajustarBloqMayus = [] {};
   std::function<int()> cantidadTrackpads = [] { return 0; };

@@ -5,6 +5,8 @@
 
 #include "ajustes/esquema_ajustes.h"
 #include "app/aplicacion.h"
+#include "app/vistas/editor_atajo.h"
+#include "platform/teclado.h"
 
 namespace tramola {
 
@@ -15,6 +17,35 @@ namespace {
 constexpr const char* kAjustesTrackpad =
     "x-apple.systempreferences:com.apple.Trackpad-Settings.extension";
 constexpr std::int64_t kSoloOpcion = 524288;
+
+// "A", "A y B", "A, B y C".
+std::string enumerar(const std::vector<std::string>& partes) {
+  std::string r;
+  for (std::size_t i = 0; i < partes.size(); ++i) {
+    if (i > 0) r += i + 1 == partes.size() ? " y " : ", ";
+    r += partes[i];
+  }
+  return r;
+}
+
+// The combinations that another program holds, split between the window arrows (with the
+// modifiers `mascara`) and the rest, as the running system writes them.
+struct Ajenas {
+  std::vector<std::string> flechas;
+  std::vector<std::string> otras;
+};
+Ajenas ajenas(const FacilidadesVistas& f, std::uint64_t mascara) {
+  Ajenas r;
+  for (const auto& t : f.ajenas.lista()) {
+    if (t.clase != TeclaDeInteres::Clase::tecla) continue;
+    const std::uint64_t m = t.banderas & kMascaraModificadoresFn;
+    std::string nombre =
+        etiquetaVisible(f.textos, m, etiquetaCombinacion(m, nombreTecla(t.codigo, "")));
+    const bool flecha = t.codigo >= tecla::kFlechaIzquierda && t.codigo <= tecla::kFlechaArriba;
+    (flecha && m == mascara ? r.flechas : r.otras).push_back(std::move(nombre));
+  }
+  return r;
+}
 
 // A toggle that shows a property and writes it when switched.
 template <class P>
@@ -187,6 +218,7 @@ VistaAjustes::VistaAjustes(FacilidadesVistas f)
   observados_.push_back(f_.atajos.suscribir([this] { cambio(); }));
   observados_.push_back(f_.tapa.suscribir([this] { cambio(); }));
   if (f_.permiso.suscribir) observados_.push_back(f_.permiso.suscribir([this] { cambio(); }));
+  if (f_.ajenas.suscribir) observados_.push_back(f_.ajenas.suscribir([this] { cambio(); }));
   if (f_.actualizaciones.suscribir) {
     observados_.push_back(f_.actualizaciones.suscribir([this] { cambio(); }));
   }
@@ -305,6 +337,10 @@ Nodo VistaAjustes::pestanaTeclado() {
           {toggle("f5Recarga", "F5 recarga la página en el navegador", a.f5RecargaNavegador),
            leyenda("f5Recarga/nota", t.notaF5)});
 
+  std::uint64_t mascara = static_cast<std::uint64_t>(a.atajosVentanasTeclas.valor()) &
+                         kMascaraModificadores;
+  if (mascara == 0) mascara = static_cast<std::uint64_t>(ajuste::atajosVentanasTeclas.omision());
+  const Ajenas ocupadas = ajenas(f_, mascara);
   std::vector<Nodo> ventanas;
   std::vector<Nodo> acomodar;
   acomodar.push_back(
@@ -320,6 +356,14 @@ Nodo VistaAjustes::pestanaTeclado() {
     if (a.atajosVentanasTeclas.valor() == kSoloOpcion) {
       acomodar.push_back(
           texto("atajosVentanas/opcion", t.avisoSoloOpcion, Estilo::leyenda, Color::naranja));
+    }
+    if (!ocupadas.flechas.empty()) {
+      acomodar.push_back(texto(
+          "atajosVentanas/ajenas",
+          "Otro programa ya usa " + enumerar(ocupadas.flechas) +
+              " (suele ser el gestor de ventanas): así no se acomodan las ventanas. Elegí otra "
+              "combinación en «Junto con», o liberala en ese programa.",
+          Estilo::leyenda, Color::naranja));
     }
   }
   ofrecer(f_, ventanas, a.atajosVentanas.clave(), std::move(acomodar));
@@ -363,6 +407,15 @@ Nodo VistaAjustes::pestanaTeclado() {
            leyenda("finderBorrar/nota", t.notaFinderBorrar)});
 
   std::vector<Nodo> secciones;
+  if (!ocupadas.otras.empty()) {
+    agregarSeccion(
+        secciones, "ajenas", "Combinaciones ocupadas",
+        {texto("ajenas/nota",
+               "Otro programa ya usa " + enumerar(ocupadas.otras) +
+                   ": mientras la tenga, no le llega a Tramola. Liberala en ese programa o elegí "
+                   "otra combinación.",
+               Estilo::leyenda, Color::naranja)});
+  }
   agregarSeccion(secciones, "teclasF", "Teclas F: abrir una app", std::move(teclasF));
   Nodo atajos = atajos_.describir();
   std::vector<Nodo> filasAtajos = std::move(atajos.hijos);

@@ -117,6 +117,7 @@ struct CapturaTeclasX11::Estado {
   };
   std::vector<Captura> capturas;
   std::set<std::string> rechazosAvisados;
+  std::vector<TeclaDeInteres> ajenas;  // the keys of the last pass that another client holds
   std::map<unsigned, int> fuente;  // X keycode → the device of its last raw press
   std::set<unsigned> presionadas;  // keys whose press was seen and not yet released
   unsigned teclaActiva = 0;        // the key whose press was swallowed, until its release
@@ -292,6 +293,7 @@ void CapturaTeclasX11::Estado::aplicarCapturas() {
     variantes.push_back(v);
     if (v == 0) break;
   }
+  std::vector<TeclaDeInteres> ajenasAhora;
   for (const auto& t : teclas) {
     const unsigned codigoX =
         t.clase == TeclaDeInteres::Clase::multimedia
@@ -307,6 +309,7 @@ void CapturaTeclasX11::Estado::aplicarCapturas() {
     }
     if (auto error = trampa.terminar()) {
       for (unsigned v : variantes) XUngrabKey(dpy, static_cast<int>(codigoX), estadoX | v, raiz);
+      ajenasAhora.push_back(t);
       const std::string nombre = nombreCombinacion(t);
       if (rechazosAvisados.insert(nombre).second) {
         registroHilo.escribir(error->codigo == BadAccess
@@ -320,6 +323,13 @@ void CapturaTeclasX11::Estado::aplicarCapturas() {
     capturas.push_back({codigoX, estadoX, t});
   }
   XFlush(dpy);
+  if (ajenasAhora != ajenas) {
+    ajenas = ajenasAhora;
+    cola.publicar([yo = yo, ajenasAhora] {
+      auto s = yo.lock();
+      if (s && s->vivo && s->opciones.alCambiarAjenas) s->opciones.alCambiarAjenas(ajenasAhora);
+    });
+  }
 }
 
 const CapturaTeclasX11::Estado::Captura* CapturaTeclasX11::Estado::capturaDe(

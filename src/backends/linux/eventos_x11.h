@@ -36,6 +36,9 @@ struct OpcionesCaptura {
   // Called on the serving thread with the seconds the keyboard stayed frozen for each press it
   // answered, for measurements.
   std::function<void(double)> alResponder;
+  // Called on the main queue with the keys of interest that another client holds, whenever the
+  // grabs were redone and that list changed.
+  std::function<void(const std::vector<TeclaDeInteres>&)> alCambiarAjenas;
 };
 
 // Tramola's own events on X11. An X event has no field where a marker could travel, and every

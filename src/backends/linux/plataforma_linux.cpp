@@ -45,6 +45,8 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
   p->eventos->opcionesCaptura().navegadorAlFrente = [e = p->espacio.get()] {
     return esNavegadorLinux(e->bundleDelFrente());
   };
+  p->eventos->opcionesCaptura().alCambiarAjenas =
+      [a = &p->teclasAjenas](const std::vector<TeclaDeInteres>& lista) { a->fijar(lista); };
   p->elegirSalida("");
   return p;
 }

@@ -20,6 +20,7 @@
 #include "backends/linux/salida_uinput.h"
 #include "backends/linux/vista_general_linux.h"
 #include "backends/posix/plataforma_posix.h"
+#include "platform/observable.h"
 #include "platform/plataforma.h"
 
 namespace tramola::linux_ {
@@ -38,6 +39,20 @@ EstadoTouchpads revisarTouchpads(FuenteTouchpads& fuente, const AbridorTouchpad&
 // through XTest on the process' one X connection, the window overview of the running desktop, and
 // wake-ups from logind. The toolkit's facilities (the choosers, the key monitor) come from the
 // application, which makes them once the toolkit exists and passes them to plataforma().
+// The keys of interest that another X client holds, as the grabs last found them. Main queue.
+class TeclasAjenas : public Observable {
+ public:
+  const std::vector<TeclaDeInteres>& lista() const { return lista_; }
+  void fijar(const std::vector<TeclaDeInteres>& lista) {
+    if (lista == lista_) return;
+    lista_ = lista;
+    notificarCambio();
+  }
+
+ private:
+  std::vector<TeclaDeInteres> lista_;
+};
+
 class PlataformaLinux {
  public:
   // On the display `pantalla` (none: $DISPLAY). None when no X display can be opened, with the
@@ -79,6 +94,7 @@ class PlataformaLinux {
   std::unique_ptr<EspacioTrabajoLinux> espacio;
   CatalogoAppsGio catalogoApps;
   std::unique_ptr<BloqMayusX11> bloqMayus;
+  TeclasAjenas teclasAjenas;
 
  private:
   PlataformaLinux();

@@ -232,17 +232,28 @@ TEST_F(TapsX11Test, UnaCombinacionDeOtroProgramaSeAvisaUnaVezYLasDemasSiguen) {
   XGrabKey(otro, XKeysymToKeycode(otro, XK_d), ControlMask | Mod1Mask, DefaultRootWindow(otro),
            False, GrabModeAsync, GrabModeAsync);
   XSync(otro, False);
+  // The settings window hears which keys are held elsewhere, on the main queue.
+  std::vector<std::vector<TeclaDeInteres>> ajenas;
+  eventos->opcionesCaptura().alCambiarAjenas = [&](const std::vector<TeclaDeInteres>& l) {
+    ajenas.push_back(l);
+  };
   crearCaptura({tecla(tecla::kD, kControl | kOpcion), tecla(tecla::kEscape, 0)},
                [](std::uint32_t, const Evento&) { return true; });
   fijar({tecla(tecla::kEscape, 0), tecla(tecla::kD, kControl | kOpcion)});
   dejarCorrer(0.1);
   ASSERT_EQ(registro.lineas.size(), 1u);
   EXPECT_NE(registro.lineas[0].find("Ctrl+Alt+D;"), std::string::npos) << registro.lineas[0];
+  EXPECT_EQ(ajenas, (std::vector<std::vector<TeclaDeInteres>>{{tecla(tecla::kD, kControl | kOpcion)}}));
   cliente->combinacion({}, XK_Escape);
   cliente->combinacion({}, XK_x);
   ASSERT_TRUE(llegan(XK_x));
   EXPECT_EQ(cliente->presiones(XK_Escape), 0);
+  // Once the other program lets go, the next grabs take it and say the list is empty.
   XCloseDisplay(otro);
+  fijar({tecla(tecla::kD, kControl | kOpcion)});
+  dejarCorrer(0.1);
+  ASSERT_EQ(ajenas.size(), 2u);
+  EXPECT_TRUE(ajenas.back().empty());
 }
 
 TEST_F(TapsX11Test, ElTextoSeEscribeEnSuNivelOEnUnaTeclaDeRepuesto) {
