@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 // After the standard headers: Xlib's macros clash with some of their names.
@@ -45,12 +45,7 @@ class Hijo {
        bool conSalida = false, bool callado = false) {
     int tubo[2] = {-1, -1};
     if (conSalida && ::pipe2(tubo, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t acciones;
-    posix_spawn_file_actions_init(&acciones);
-    if (conSalida) posix_spawn_file_actions_adddup2(&acciones, tubo[1], 3);
-    posix_spawn_file_actions_addopen(&acciones, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (callado)
-      posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int nulo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -60,10 +55,26 @@ class Hijo {
     std::vector<char*> env;
     for (auto& e : entorno) env.push_back(e.data());
     env.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0].c_str(), &acciones, nullptr, args.data(), env.data()) != 0) {
-      pid_ = -1;
+    const pid_t padre = ::getpid();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // Only system calls from here on. The child ends with the test's process however that
+      // ends, so a test that crashes leaves no server behind (holding ctest's pipes open).
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (::getppid() != padre) ::_exit(127);
+      if (conSalida) {
+        if (tubo[1] == 3) {
+          ::fcntl(3, F_SETFD, 0);
+        } else {
+          ::dup2(tubo[1], 3);
+        }
+      }
+      ::dup2(nulo, STDOUT_FILENO);
+      if (callado) ::dup2(nulo, STDERR_FILENO);
+      ::execve(args[0], args.data(), env.data());
+      ::_exit(127);
     }
-    posix_spawn_file_actions_destroy(&acciones);
+    if (nulo >= 0) ::close(nulo);
     if (conSalida) {
       ::close(tubo[1]);
       salida_ = tubo[0];
