@@ -15,9 +15,11 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
+#include "backends/linux/propios_x11.h"
 #include "backends/linux/traduccion_x11.h"
 #include "platform/teclado.h"
 
@@ -46,6 +48,7 @@ struct Pedido {
   Evento evento;
   unsigned codigoX = 0;
   bool desdeXTest = false;
+  bool desdeDispositivoPropio = false;  // Tramola's virtual device: its own, with no note
   bool recargaNavegador = false;
   // Under Estado::m.
   bool tomado = false;   // the main queue started on it
@@ -109,6 +112,7 @@ struct CapturaTeclasX11::Estado {
   unsigned long raiz = 0;
   int xiOpcode = -1;
   std::vector<int> xtest;
+  std::optional<OrigenesPropiosX11> propios;  // the virtual device's events
   std::vector<Suscripcion> suscripciones;
   struct Captura {
     unsigned codigoX;
@@ -158,11 +162,15 @@ std::unique_ptr<CapturaTeclasX11> CapturaTeclasX11::crear(
     if (XIQueryVersion(e->dpy, &mayor, &menor) == Success) {
       e->xiOpcode = xi->opcode;
       e->xtest = dispositivosXTest(e->dpy);
+      e->propios.emplace(e->dpy, e->opciones.nodoPropio);
       unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+      unsigned char jerarquia[XIMaskLen(XI_LASTEVENT)] = {};
       XISetMask(bits, XI_RawKeyPress);
       XISetMask(bits, XI_RawKeyRelease);
-      XIEventMask mascara{XIAllMasterDevices, sizeof bits, bits};
-      XISelectEvents(e->dpy, e->raiz, &mascara, 1);
+      XISetMask(jerarquia, XI_HierarchyChanged);
+      XIEventMask mascaras[] = {{XIAllMasterDevices, sizeof bits, bits},
+                                {XIAllDevices, sizeof jerarquia, jerarquia}};
+      XISelectEvents(e->dpy, e->raiz, mascaras, 2);
     }
   }
   Estado* s = e.get();
@@ -179,6 +187,9 @@ std::unique_ptr<CapturaTeclasX11> CapturaTeclasX11::crear(
           const auto* r = static_cast<const XIRawEvent*>(ev.xcookie.data);
           s->fuente[static_cast<unsigned>(r->detail)] = r->sourceid;
         }));
+    // A device that comes or goes may take an id whose answer was kept.
+    s->suscripciones.push_back(e->conexion->alEventoGenerico(
+        s->xiOpcode, XI_HierarchyChanged, [s](const XEvent&) { s->propios->olvidar(); }));
     s->suscripciones.push_back(
         e->conexion->alEventoGenerico(s->xiOpcode, XI_RawKeyRelease, [s](const XEvent& ev) {
           const auto* r = static_cast<const XIRawEvent*>(ev.xcookie.data);
@@ -356,6 +367,7 @@ void CapturaTeclasX11::Estado::alPresionar(const XKeyEvent& k, Reloj::time_point
   auto f = fuente.find(k.keycode);
   p->desdeXTest =
       f != fuente.end() && std::find(xtest.begin(), xtest.end(), f->second) != xtest.end();
+  p->desdeDispositivoPropio = f != fuente.end() && propios && propios->esPropio(f->second);
   Evento& e = p->evento;
   e.ubicacion = Punto{static_cast<double>(k.x_root), static_cast<double>(k.y_root)};
   e.banderas = traduccion->banderasDeX(k.state);
@@ -431,7 +443,9 @@ void CapturaTeclasX11::Estado::veredictoEnCola(Pedido& pedido) {
   }
   Evento e = p->evento;
   const int tipoX = KeyPress;
-  if (diario.reconocer(tipoX, p->codigoX, p->desdeXTest)) e.datosUsuario = kMarcaPropia;
+  if (p->desdeDispositivoPropio || diario.reconocer(tipoX, p->codigoX, p->desdeXTest)) {
+    e.datosUsuario = kMarcaPropia;
+  }
   Veredicto v;
   if (p->recargaNavegador && e.datosUsuario != kMarcaPropia && opciones.navegadorAlFrente &&
       opciones.navegadorAlFrente()) {

@@ -32,21 +32,24 @@ std::uint64_t banderaDeModificador(std::int64_t codigo) {
 
 void seleccionar(Display* dpy, bool escuchar) {
   unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  unsigned char jerarquia[XIMaskLen(XI_LASTEVENT)] = {};
   if (escuchar) {
     XISetMask(bits, XI_RawKeyPress);
     XISetMask(bits, XI_RawKeyRelease);
     XISetMask(bits, XI_RawButtonPress);
+    XISetMask(jerarquia, XI_HierarchyChanged);
   }
-  XIEventMask mascara{XIAllMasterDevices, sizeof bits, bits};
-  XISelectEvents(dpy, DefaultRootWindow(dpy), &mascara, 1);
+  XIEventMask mascaras[] = {{XIAllMasterDevices, sizeof bits, bits},
+                            {XIAllDevices, sizeof jerarquia, jerarquia}};
+  XISelectEvents(dpy, DefaultRootWindow(dpy), mascaras, 2);
   XFlush(dpy);
 }
 
 }  // namespace
 
 std::unique_ptr<EscuchaX11> EscuchaX11::crear(ConexionX11& conexion, TraduccionX11& traduccion,
-                                              DiarioPropio& diario, CallbackTap callback,
-                                              std::string& error) {
+                                              DiarioPropio& diario, const std::string& nodoPropio,
+                                              CallbackTap callback, std::string& error) {
   Display* dpy = conexion.pantalla();
   auto xi = conexion.extension("XInputExtension");
   int mayor = 2, menor = 2;
@@ -54,7 +57,8 @@ std::unique_ptr<EscuchaX11> EscuchaX11::crear(ConexionX11& conexion, TraduccionX
     error = "el servidor X de " + conexion.nombre() + " no tiene XInput 2.2";
     return nullptr;
   }
-  std::unique_ptr<EscuchaX11> e(new EscuchaX11(conexion, traduccion, diario, std::move(callback)));
+  std::unique_ptr<EscuchaX11> e(
+      new EscuchaX11(conexion, traduccion, diario, nodoPropio, std::move(callback)));
   e->xtest_ = dispositivosXTest(dpy);
   EscuchaX11* s = e.get();
   auto crudo = [](const XEvent& ev) { return static_cast<const XIRawEvent*>(ev.xcookie.data); };
@@ -69,6 +73,9 @@ std::unique_ptr<EscuchaX11> EscuchaX11::crear(ConexionX11& conexion, TraduccionX
       conexion.alEventoGenerico(xi->opcode, XI_RawButtonPress, [=](auto& ev) {
         s->alBoton(static_cast<unsigned>(crudo(ev)->detail), crudo(ev)->sourceid);
       }));
+  // A device that comes or goes may take an id whose answer was kept.
+  e->suscripciones_.push_back(conexion.alEventoGenerico(
+      xi->opcode, XI_HierarchyChanged, [=](auto&) { s->propios_.olvidar(); }));
   seleccionar(dpy, true);
   return e;
 }
@@ -79,6 +86,7 @@ EscuchaX11::~EscuchaX11() {
 }
 
 bool EscuchaX11::propio(int tipoX, unsigned detalle, int origen) {
+  if (propios_.esPropio(origen)) return true;
   const bool xtest = std::find(xtest_.begin(), xtest_.end(), origen) != xtest_.end();
   return diario_.reconocer(tipoX, detalle, xtest);
 }

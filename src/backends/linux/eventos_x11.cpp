@@ -122,7 +122,8 @@ ManijaTap EventosX11::crearTap(UbicacionTap, OpcionTap opcion, std::uint64_t,
     tap = CapturaTeclasX11::crear(conexion_.nombre(), cola_, registro_, diarioCaptura_,
                                   std::move(callback), opcionesCaptura_, error);
   } else {
-    tap = EscuchaX11::crear(conexion_, *traduccion_, diario_, std::move(callback), error);
+    tap = EscuchaX11::crear(conexion_, *traduccion_, diario_, opcionesCaptura_.nodoPropio,
+                            std::move(callback), error);
     if (!tap) {
       // Only the lone ⌘ needs it: the keys Tramola takes work without it, and trying again
       // would not give the server what it lacks.

@@ -39,6 +39,9 @@ struct OpcionesCaptura {
   // Called on the main queue with the keys of interest that another client holds, whenever the
   // grabs were redone and that list changed.
   std::function<void(const std::vector<TeclaDeInteres>&)> alCambiarAjenas;
+  // The event node of Tramola's virtual input device: what comes from it is Tramola's own. Empty
+  // without the device.
+  std::string nodoPropio;
 };
 
 // Tramola's own events on X11. An X event has no field where a marker could travel, and every
@@ -96,7 +99,8 @@ class EventosX11 final : public Eventos {
 
   DiarioPropio& diario() { return diario_; }
 
-  // How the taps made from now on serve their grabs (the deadline, the browser question …).
+  // How the taps made from now on serve their grabs (the deadline, the browser question, the
+  // virtual device whose events are Tramola's own …); the tap that listens reads the node too.
   OpcionesCaptura& opcionesCaptura() { return opcionesCaptura_; }
   // What stands for the platform's "focus the Dock" shortcut (⌃F3 with fn, which no X11 keyboard
   // sends): the desktop's overview or launcher. Not called on desktops that answer a lone Super

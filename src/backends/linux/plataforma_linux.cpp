@@ -64,7 +64,7 @@ void PlataformaLinux::elegirSalida(const std::string& sinXTest) {
   posix.registro.escribir(eleccion.linea);
   if (eleccion.salida == Salida::uinput) {
     salida = std::make_unique<SalidaUinput>(*dispositivo, posix.registro, eventos.get());
-    if (conexion) propios.emplace(conexion->pantalla(), dispositivo->nodo());
+    if (eventos) eventos->opcionesCaptura().nodoPropio = dispositivo->nodo();
   }
 }
 

@@ -79,9 +79,6 @@ class PlataformaLinux {
   // /dev/uinput could be written at start-up; none otherwise.
   std::unique_ptr<DispositivoUinput> dispositivo;
   std::unique_ptr<SalidaUinput> salida;
-  // Whether an X input event came from the virtual device, the mark of Tramola's own events
-  // (readers of X input ask it beside DiarioPropio); none without the device or the display.
-  std::optional<OrigenesPropiosX11> propios;
   VistaGeneralLinux dock;
   // Windows, screens and the applications' accessibility trees, made with the first bundle.
   std::unique_ptr<VentanasEwmh> ventanas;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros clash with its names.
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <optional>
@@ -316,6 +319,43 @@ TEST_F(TapsX11Test, LaEscuchaOyeModificadoresTeclasYBotonesYMarcaLosPropios) {
                                   {te::kModificadores, tecla::kComandoIzquierdo, 0, false},
                                   {te::kTeclaAbajo, tecla::kX, 0, true},
                                   {te::kDerechoAbajo, 0, 0, false}}));
+}
+
+// What comes from Tramola's virtual device is its own with no note in the diary, in both taps:
+// here the server's XTest devices play that device, given its "Device Node" as X's input drivers
+// give it.
+TEST_F(TapsX11Test, LoQueVieneDelDispositivoVirtualEsPropioEnLosDosTaps) {
+  if (!preparada()) return;
+  const std::string nodo = "/dev/input/event42";
+  const Atom propiedad = XInternAtom(dpy, "Device Node", False);
+  for (int id : dispositivosXTest(dpy)) {
+    XIChangeProperty(dpy, id, propiedad, XA_STRING, 8, PropModeReplace,
+                     reinterpret_cast<unsigned char*>(const_cast<char*>(nodo.c_str())),
+                     static_cast<int>(nodo.size()));
+  }
+  XSync(dpy, False);
+  eventos->opcionesCaptura().nodoPropio = nodo;
+  std::vector<Evento> oidos;
+  auto escucha = eventos->crearTap(UbicacionTap::sesion, OpcionTap::soloEscucha, 0,
+                                   [&](std::uint32_t, const Evento& e) {
+                                     oidos.push_back(e);
+                                     return Veredicto::pasar;
+                                   });
+  ASSERT_TRUE(escucha);
+  // Like the key rules: an event of the engine's own is never taken.
+  crearCaptura({tecla(tecla::kD, kControl | kOpcion)},
+               [](std::uint32_t, const Evento& e) { return e.datosUsuario != kMarcaPropia; });
+  cliente->combinacion({XK_Control_L, XK_Alt_L}, XK_d);
+  XTestFakeButtonEvent(cliente->dpy, 2, True, CurrentTime);
+  XTestFakeButtonEvent(cliente->dpy, 2, False, CurrentTime);
+  cliente->combinacion({}, XK_x);
+  ASSERT_TRUE(llegan(XK_x));
+  EXPECT_EQ(cliente->presiones(XK_d), 1);
+  ASSERT_EQ(vistos.size(), 1u);
+  EXPECT_EQ(vistos[0].datosUsuario, kMarcaPropia);
+  cliente->esperar([&] { return oidos.size() >= 6; }, 5, [this] { atender(); });
+  ASSERT_GE(oidos.size(), 6u);  // ⌃ and ⌥ down and up, the middle button, x
+  for (const auto& e : oidos) EXPECT_EQ(e.datosUsuario, kMarcaPropia) << e.tipo;
 }
 
 TEST(EscritorioAtiendeSuperTest, GnomeYKdeSiLosDemasNo) {
