@@ -42,8 +42,8 @@ const std::set<std::string, std::less<>> kPasosDeLaApp = {"menu", "cerrarVentana
 const std::set<std::string, std::less<>>& tiposDeLinea() {
   static const auto tipos = [] {
     std::set<std::string, std::less<>> t = {
-        "log",        "publicado", "entregado", "tragado",       "dock",         "ax",
-        "axEscribir", "proceso",   "abrir",     "abrirApp",      "portapapeles", "globo",
+        "log",        "publicado", "entregado", "tragado",        "dock",         "ax",
+        "axEscribir", "proceso",   "abrir",     "abrirApp",       "portapapeles", "globo",
         "globoFuera", "ajuste",    "ayudante",  "estadoAyudante", "parte"};
     for (const auto& x : extensiones()) t.insert(x.tiposDeLinea.begin(), x.tiposDeLinea.end());
     return t;
@@ -173,8 +173,9 @@ class Lector {
     std::optional<Toque> toque;
     if (tipo == "cuadro" && !v.empty()) toque = Toque{pasos_.size() - 1, v.size(), t};
     if (tipo == "cuadro" && v.empty() && toque_) {
-      pasos_[toque_->paso].relato = [r = relatoToque(toque_->dedos, toque_->t, t)](
-                                        const Corrida&) { return r; };
+      pasos_[toque_->paso].relato = [r = relatoToque(toque_->dedos, toque_->t, t)](const Corrida&) {
+        return r;
+      };
     } else {
       pasos_.back().relato = relatarPaso(tipo, v);
     }

@@ -26,9 +26,8 @@ constexpr const char* kNadaGesto = "nada";
 constexpr const char* kNadaTecla = "nada: sigue de largo hacia la aplicación";
 
 std::string cuantosDedos(std::size_t n) {
-  static constexpr std::array<std::string_view, 6> kNumeros{"ningún dedo", "un dedo",
-                                                            "dos dedos",   "tres dedos",
-                                                            "cuatro dedos", "cinco dedos"};
+  static constexpr std::array<std::string_view, 6> kNumeros{
+      "ningún dedo", "un dedo", "dos dedos", "tres dedos", "cuatro dedos", "cinco dedos"};
   if (n < kNumeros.size()) return std::string(kNumeros[n]);
   return std::to_string(n) + " dedos";
 }
@@ -68,7 +67,8 @@ std::string relatoGesto(const json& v) {
     s += dx > 0 ? " hacia la derecha" : " hacia la izquierda";
   }
   s += " en " + segundos(v["duracion"].get<double>());
-  if (v.contains("levantar") && !v["levantar"].get<bool>()) s += verbo(n, " y queda apoyado", " y quedan apoyados");
+  if (v.contains("levantar") && !v["levantar"].get<bool>())
+    s += verbo(n, " y queda apoyado", " y quedan apoyados");
   return s;
 }
 
@@ -76,8 +76,7 @@ std::string combinacion(const json& v) {
   std::int64_t codigo = v["codigo"].get<std::int64_t>();
   std::string caracteres = v.contains("texto") ? v["texto"].get<std::string>() : "";
   std::uint64_t banderas = v.contains("banderas") ? v["banderas"].get<std::uint64_t>() : 0;
-  return etiquetaCombinacion(banderas & kMascaraModificadoresFn,
-                             nombreTecla(codigo, caracteres));
+  return etiquetaCombinacion(banderas & kMascaraModificadoresFn, nombreTecla(codigo, caracteres));
 }
 
 // A modifier key by itself, and the flag it sets while held.
@@ -126,7 +125,8 @@ std::string relatoTecla(const json& v, const Corrida& c) {
 
 std::string relatoSistema(const json& v) {
   std::vector<std::string> partes;
-  if (v.contains("tapa")) partes.push_back(v["tapa"] == "cerrada" ? "cierra la tapa" : "abre la tapa");
+  if (v.contains("tapa"))
+    partes.push_back(v["tapa"] == "cerrada" ? "cierra la tapa" : "abre la tapa");
   if (v.contains("enchufada"))
     partes.push_back(v["enchufada"].get<bool>() ? "enchufa la computadora"
                                                 : "desenchufa la computadora");
@@ -187,7 +187,8 @@ std::optional<std::string> relatoAccion(const std::string& nombre, const json& a
   if (nombre == "maximizarVentana")
     return "la ventana de adelante llena la pantalla, o vuelve a como estaba";
   if (nombre == "minimizarVentana") return "minimiza la ventana de adelante";
-  if (nombre == "accionBotonVerde") return "la ventana llena la pantalla sin pasar a pantalla completa";
+  if (nombre == "accionBotonVerde")
+    return "la ventana llena la pantalla sin pasar a pantalla completa";
   if (nombre == "pulsarBoton") return "aprieta el botón que descarta el cartel";
   if (nombre == "escribirArroba") return "escribe «@» en lugar de ⌘2";
   if (nombre == "mostrarDock") return "muestra el Dock";

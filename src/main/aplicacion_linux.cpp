@@ -163,9 +163,8 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
     qt::InterfazQt ui(
         [&](TipoVentana tipo) {
           if (!facilidades) {
-            facilidades.emplace(
-                facilidadesEscritorio(app, p.conexion ? TipoSesion::x11 : TipoSesion::wayland,
-                                      &p.teclasAjenas));
+            facilidades.emplace(facilidadesEscritorio(
+                app, p.conexion ? TipoSesion::x11 : TipoSesion::wayland, &p.teclasAjenas));
           }
           return qt::crearVentana(tipo, *facilidades);
         },

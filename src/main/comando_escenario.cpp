@@ -54,7 +54,8 @@ LectorOpciones lectorEscenario(Pedido& p, const std::string& uso,
   for (const auto& f : formatos) {
     lector.bandera(f.nombre, [&p, f] { p.opciones.formato = f.formato; });
   }
-  lector.conValor("--solo",
+  lector
+      .conValor("--solo",
                 [&p](const std::string& tipos) -> std::string {
                   p.opciones.solo = separarPorComas(tipos);
                   if (p.opciones.solo.empty()) return "--solo necesita al menos un tipo de línea";
@@ -79,9 +80,8 @@ int ejecutarDemo(const std::vector<std::string>& args, std::ostream& out, std::o
   Pedido p;
   p.opciones.formato = escenario::Formato::relato;
   p.opciones.programa = "tramola demo";
-  auto lector = lectorEscenario(p, uso,
-                                {{"--json", escenario::Formato::json},
-                                 {"--detalle", escenario::Formato::legible}});
+  auto lector = lectorEscenario(
+      p, uso, {{"--json", escenario::Formato::json}, {"--detalle", escenario::Formato::legible}});
   if (auto estado = lector.leer(args, out, err)) return *estado;
   // Chosen kinds of line are internal lines: the story has no room for them.
   if (!p.opciones.solo.empty() && p.opciones.formato == escenario::Formato::relato)
@@ -93,9 +93,9 @@ int ejecutarDemo(const std::vector<std::string>& args, std::ostream& out, std::o
 
 int ejecutarTramolaSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Pedido p;
-  auto lector = lectorEscenario(p, kUsoSim,
-                                {{"--legible", escenario::Formato::legible},
-                                 {"--relato", escenario::Formato::relato}});
+  auto lector = lectorEscenario(
+      p, kUsoSim,
+      {{"--legible", escenario::Formato::legible}, {"--relato", escenario::Formato::relato}});
   auto estado = lector.leer(args, out, err);
   if (!estado && !p.ruta) estado = lector.malUso(err, "falta el escenario");
   if (!estado) estado = escenario::ejecutarArchivo(*p.ruta, out, err, p.opciones);

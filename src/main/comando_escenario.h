@@ -13,8 +13,9 @@ namespace tramola {
 int ejecutarTramolaSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // `tramola demo [--json | --detalle] [--solo TIPOS] [ESCENARIO.json]`: plays `rutaDemo` unless a
-// scenario is named, as a story unless a flag asks for the lines themselves, after one line on `err` that says so and `porque`. `uso` is the usage shown for help and
-// wrong use. Its exit status, before terminarComando().
+// scenario is named, as a story unless a flag asks for the lines themselves, after one line on
+// `err` that says so and `porque`. `uso` is the usage shown for help and wrong use. Its exit
+// status, before terminarComando().
 int ejecutarDemo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                  const std::string& rutaDemo, const std::string& porque, const std::string& uso);
 

@@ -79,7 +79,8 @@ TEST(Relato, LaDemostracionSeCuentaSinLineasInternas) {
         "  12 s      tres dedos tocan el trackpad y se levantan en 0,15 s\n"
         "            → click del medio\n",
         "→ volumen + (3 veces)\n", "aprieta ⌃⌥← con Editor adelante\n",
-        "→ la ventana de adelante pasa a la mitad izquierda\n", "aprieta Esc con Actualizador adelante\n",
+        "→ la ventana de adelante pasa a la mitad izquierda\n",
+        "aprieta Esc con Actualizador adelante\n",
         "→ copia al portapapeles /Users/ana/Downloads/fotos.zip\n"}) {
     EXPECT_NE(relato.find(esperado), std::string::npos) << esperado << "\n" << relato;
   }

@@ -55,12 +55,12 @@ std::string mayusculas(std::string s) {
 std::string caracterDeTecla(std::int64_t codigo) {
   using namespace tecla;
   static constexpr std::pair<std::int64_t, char> kCaracteres[] = {
-      {kA, 'A'},    {kS, 'S'},     {kD, 'D'},     {kF, 'F'},     {kH, 'H'},      {kG, 'G'},
-      {kZ, 'Z'},    {kX, 'X'},     {kC, 'C'},     {kV, 'V'},     {kB, 'B'},      {kQ, 'Q'},
-      {kW, 'W'},    {kE, 'E'},     {kR, 'R'},     {kY, 'Y'},     {kT, 'T'},      {kUno, '1'},
-      {kDos, '2'},  {kTres, '3'},  {kCuatro, '4'}, {kSeis, '6'},  {kCinco, '5'},  {kNueve, '9'},
-      {kSiete, '7'}, {kOcho, '8'}, {kCero, '0'},  {kO, 'O'},     {kU, 'U'},      {kI, 'I'},
-      {kP, 'P'},    {kL, 'L'},     {kJ, 'J'},     {kK, 'K'},     {kN, 'N'},      {kM, 'M'},
+      {kA, 'A'},     {kS, 'S'},    {kD, 'D'},      {kF, 'F'},    {kH, 'H'},     {kG, 'G'},
+      {kZ, 'Z'},     {kX, 'X'},    {kC, 'C'},      {kV, 'V'},    {kB, 'B'},     {kQ, 'Q'},
+      {kW, 'W'},     {kE, 'E'},    {kR, 'R'},      {kY, 'Y'},    {kT, 'T'},     {kUno, '1'},
+      {kDos, '2'},   {kTres, '3'}, {kCuatro, '4'}, {kSeis, '6'}, {kCinco, '5'}, {kNueve, '9'},
+      {kSiete, '7'}, {kOcho, '8'}, {kCero, '0'},   {kO, 'O'},    {kU, 'U'},     {kI, 'I'},
+      {kP, 'P'},     {kL, 'L'},    {kJ, 'J'},      {kK, 'K'},    {kN, 'N'},     {kM, 'M'},
   };
   for (const auto& [c, letra] : kCaracteres) {
     if (c == codigo) return std::string(1, letra);

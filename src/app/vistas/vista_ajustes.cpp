@@ -337,8 +337,8 @@ Nodo VistaAjustes::pestanaTeclado() {
           {toggle("f5Recarga", "F5 recarga la página en el navegador", a.f5RecargaNavegador),
            leyenda("f5Recarga/nota", t.notaF5)});
 
-  std::uint64_t mascara = static_cast<std::uint64_t>(a.atajosVentanasTeclas.valor()) &
-                         kMascaraModificadores;
+  std::uint64_t mascara =
+      static_cast<std::uint64_t>(a.atajosVentanasTeclas.valor()) & kMascaraModificadores;
   if (mascara == 0) mascara = static_cast<std::uint64_t>(ajuste::atajosVentanasTeclas.omision());
   const Ajenas ocupadas = ajenas(f_, mascara);
   std::vector<Nodo> ventanas;

@@ -74,8 +74,8 @@ std::unique_ptr<EscuchaX11> EscuchaX11::crear(ConexionX11& conexion, TraduccionX
         s->alBoton(static_cast<unsigned>(crudo(ev)->detail), crudo(ev)->sourceid);
       }));
   // A device that comes or goes may take an id whose answer was kept.
-  e->suscripciones_.push_back(conexion.alEventoGenerico(
-      xi->opcode, XI_HierarchyChanged, [=](auto&) { s->propios_.olvidar(); }));
+  e->suscripciones_.push_back(conexion.alEventoGenerico(xi->opcode, XI_HierarchyChanged,
+                                                        [=](auto&) { s->propios_.olvidar(); }));
   seleccionar(dpy, true);
   return e;
 }

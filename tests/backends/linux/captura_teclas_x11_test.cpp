@@ -246,7 +246,8 @@ TEST_F(TapsX11Test, UnaCombinacionDeOtroProgramaSeAvisaUnaVezYLasDemasSiguen) {
   dejarCorrer(0.1);
   ASSERT_EQ(registro.lineas.size(), 1u);
   EXPECT_NE(registro.lineas[0].find("Ctrl+Alt+D;"), std::string::npos) << registro.lineas[0];
-  EXPECT_EQ(ajenas, (std::vector<std::vector<TeclaDeInteres>>{{tecla(tecla::kD, kControl | kOpcion)}}));
+  EXPECT_EQ(ajenas,
+            (std::vector<std::vector<TeclaDeInteres>>{{tecla(tecla::kD, kControl | kOpcion)}}));
   cliente->combinacion({}, XK_Escape);
   cliente->combinacion({}, XK_x);
   ASSERT_TRUE(llegan(XK_x));

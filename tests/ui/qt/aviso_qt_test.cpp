@@ -157,15 +157,14 @@ TEST_F(GloboQt, AbajoAlCentroSinFocoYTransparenteAlMouse) {
   procesar();
   QWidget* w = globoVisible();
   ASSERT_TRUE(w);
-  EXPECT_EQ(textos(w),
-            (QStringList{QString::fromStdString(copiado()), "informe final.pdf"}));
+  EXPECT_EQ(textos(w), (QStringList{QString::fromStdString(copiado()), "informe final.pdf"}));
   // Placed as the bubble's logic says, on the whole screen (no panels here): centred, 90 above
   // the bottom, 54 high with a detail, as wide as the measured title plus the margins.
   QRect pantalla = QGuiApplication::primaryScreen()->geometry();
   Tamano t = tamanoGlobo(medidor, copiado(), "informe final.pdf");
-  EXPECT_EQ(w->geometry(), QRect(static_cast<int>(std::lround(pantalla.width() / 2.0 - t.ancho / 2)),
-                                 pantalla.height() - 90 - 54,
-                                 static_cast<int>(std::lround(t.ancho)), 54));
+  EXPECT_EQ(w->geometry(),
+            QRect(static_cast<int>(std::lround(pantalla.width() / 2.0 - t.ancho / 2)),
+                  pantalla.height() - 90 - 54, static_cast<int>(std::lround(t.ancho)), 54));
   // Never focused, above everything, and the mouse goes through it.
   EXPECT_EQ(QApplication::focusWidget(), nullptr);
   Display* dpy = conexion->pantalla();
@@ -245,8 +244,7 @@ TEST_F(GloboQt, LaUltimaDescargaQuedaEnElPortapapelesYLoDiceLaBurbuja) {
   for (int i = 0; i < 100 && !globoVisible(); ++i) procesar(20);
   QWidget* w = globoVisible();
   ASSERT_TRUE(w) << "no apareció la burbuja";
-  EXPECT_EQ(textos(w),
-            (QStringList{QString::fromStdString(copiado()), "factura marzo.pdf"}));
+  EXPECT_EQ(textos(w), (QStringList{QString::fromStdString(copiado()), "factura marzo.pdf"}));
   auto tipos = leerConXclip("TARGETS");
   for (const char* t : {"text/uri-list", "x-special/gnome-copied-files", "UTF8_STRING"}) {
     EXPECT_TRUE(tipos->split('\n').contains(t)) << t;
