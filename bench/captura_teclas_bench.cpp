@@ -5,18 +5,12 @@
 //    and with the combination grabbed, and the difference.
 //
 //   build/release/bench/bench_captura_teclas [PRESSES]   (10000 by default)
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 // After the standard headers: Xlib's macros clash with some of their names.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,47 +20,17 @@
 #include <vector>
 
 #include "backends/linux/captura_teclas_x11.h"
+#include "backends/linux/servicios_prueba.h"
 #include "backends/posix/bucle_posix.h"
 #include "backends/posix/registro_stderr.h"
 #include "backends/posix/reloj_posix.h"
+#include "percentil.h"
 #include "platform/teclado.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace tramola;
 using Reloj = std::chrono::steady_clock;
-
-// Xvfb on the first free display; its name, empty when it did not start.
-std::string arrancarXvfb(pid_t& pid) {
-  int tubo[2];
-  if (::pipe(tubo) != 0) return {};
-  posix_spawn_file_actions_t acciones;
-  posix_spawn_file_actions_init(&acciones);
-  posix_spawn_file_actions_adddup2(&acciones, tubo[1], 3);
-  posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", nullptr};
-  if (posix_spawn(&pid, argv[0], &acciones, nullptr, const_cast<char**>(argv), environ) != 0) {
-    pid = -1;
-  }
-  posix_spawn_file_actions_destroy(&acciones);
-  ::close(tubo[1]);
-  std::string numero;
-  char c;
-  pollfd p{tubo[0], POLLIN, 0};
-  while (pid > 0 && ::poll(&p, 1, 20000) > 0 && ::read(tubo[0], &c, 1) == 1 && c != '\n') {
-    numero += c;
-  }
-  ::close(tubo[0]);
-  return numero.empty() ? std::string() : ":" + numero;
-}
-
-double percentil(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
-}
 
 // The focused client and the user's keyboard.
 struct Escena {
@@ -116,8 +80,8 @@ struct Escena {
 };
 
 void imprimir(const char* que, const std::vector<double>& v) {
-  std::printf("%-44s p50 %8.1f µs   p99 %8.1f µs   (n=%zu)\n", que, percentil(v, 0.5) * 1e6,
-              percentil(v, 0.99) * 1e6, v.size());
+  std::printf("%-44s p50 %8.1f µs   p99 %8.1f µs   (n=%zu)\n", que, banco::percentil(v, 0.5) * 1e6,
+              banco::percentil(v, 0.99) * 1e6, v.size());
 }
 
 }  // namespace
@@ -129,8 +93,8 @@ int main(int argc, char** argv) {
     std::printf("bench_captura_teclas: falta Xvfb (paquete xvfb); no se mide nada\n");
     return 0;
   }
-  pid_t xvfb = -1;
-  const std::string pantalla = arrancarXvfb(xvfb);
+  linux_::prueba::ServidorX xvfb;
+  const std::string pantalla = xvfb.nombre();
   if (pantalla.empty()) {
     std::fprintf(stderr, "bench_captura_teclas: Xvfb no arrancó\n");
     return 1;
@@ -176,14 +140,12 @@ int main(int argc, char** argv) {
       imprimir("pulsación al cliente, sin Tramola", sin);
       imprimir("pulsación al cliente, capturada y pasada", con);
       std::printf("%-44s p50 %8.1f µs   p99 %8.1f µs\n", "agregado por Tramola (con − sin)",
-                  (percentil(con, 0.5) - percentil(sin, 0.5)) * 1e6,
-                  (percentil(con, 0.99) - percentil(sin, 0.99)) * 1e6);
+                  (banco::percentil(con, 0.5) - banco::percentil(sin, 0.5)) * 1e6,
+                  (banco::percentil(con, 0.99) - banco::percentil(sin, 0.99)) * 1e6);
     }
     captura.reset();
     bucle.detener();
     principal.join();
   }
-  ::kill(xvfb, SIGTERM);
-  ::waitpid(xvfb, nullptr, 0);
   return estado;
 }

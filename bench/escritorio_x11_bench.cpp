@@ -18,6 +18,7 @@
 #include "backends/posix/ausentes_posix.h"
 #include "engine/ajustes_motor.h"
 #include "engine/despachador.h"
+#include "percentil.h"
 // The tests' desktop: servers started and stopped by pid, a client window of its own.
 #include "backends/linux/escritorio_prueba.h"
 
@@ -160,10 +161,17 @@ Escritorio* escritorio(benchmark::State& state) {
   return e.get();
 }
 
-double percentil(const std::vector<double>& v, double p) {
-  std::vector<double> o = v;
-  std::sort(o.begin(), o.end());
-  return o.empty() ? 0 : o[std::min(o.size() - 1, static_cast<std::size_t>(p * o.size()))];
+// 200 timed runs of one iteration each, reported as their median and 99th percentile.
+void medirCadaVez(benchmark::internal::Benchmark* b) {
+  b->Iterations(1)
+      ->Repetitions(200)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->ComputeStatistics("p50",
+                          [](const std::vector<double>& v) { return banco::percentil(v, 0.5); })
+      ->ComputeStatistics("p99",
+                          [](const std::vector<double>& v) { return banco::percentil(v, 0.99); })
+      ->ReportAggregatesOnly(true);
 }
 
 // From the action (what the key runs) to the new frame as another client reads it.
@@ -192,14 +200,7 @@ void BM_MitadVentanaHastaVerla(benchmark::State& state) {
     izquierda = !izquierda;
   }
 }
-BENCHMARK(BM_MitadVentanaHastaVerla)
-    ->Iterations(1)
-    ->Repetitions(200)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("p50", [](const std::vector<double>& v) { return percentil(v, 0.5); })
-    ->ComputeStatistics("p99", [](const std::vector<double>& v) { return percentil(v, 0.99); })
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_MitadVentanaHastaVerla)->Apply(medirCadaVez);
 
 // The accessibility search of one Esc press on a GTK question dialog: the dismissing button is
 // found (and not pressed, so the dialog stays for the next run).
@@ -222,14 +223,7 @@ void BM_EscBuscaEnDialogo(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_EscBuscaEnDialogo)
-    ->Iterations(1)
-    ->Repetitions(200)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("p50", [](const std::vector<double>& v) { return percentil(v, 0.5); })
-    ->ComputeStatistics("p99", [](const std::vector<double>& v) { return percentil(v, 0.99); })
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_EscBuscaEnDialogo)->Apply(medirCadaVez);
 
 }  // namespace
 
