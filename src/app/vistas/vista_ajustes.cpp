@@ -6,6 +6,7 @@
 #include "ajustes/esquema_ajustes.h"
 #include "app/aplicacion.h"
 #include "app/vistas/editor_atajo.h"
+#include "engine/ajustes_motor.h"
 #include "platform/teclado.h"
 
 namespace tramola {
@@ -337,10 +338,7 @@ Nodo VistaAjustes::pestanaTeclado() {
           {toggle("f5Recarga", "F5 recarga la página en el navegador", a.f5RecargaNavegador),
            leyenda("f5Recarga/nota", t.notaF5)});
 
-  std::uint64_t mascara =
-      static_cast<std::uint64_t>(a.atajosVentanasTeclas.valor()) & kMascaraModificadores;
-  if (mascara == 0) mascara = static_cast<std::uint64_t>(ajuste::atajosVentanasTeclas.omision());
-  const Ajenas ocupadas = ajenas(f_, mascara);
+  const Ajenas ocupadas = ajenas(f_, derivarMascaraVentanas(a.atajosVentanasTeclas.valor()));
   std::vector<Nodo> ventanas;
   std::vector<Nodo> acomodar;
   acomodar.push_back(
