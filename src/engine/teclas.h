@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/teclado.h"
 
@@ -20,5 +22,20 @@ inline bool mismaCombinacion(std::int64_t codigo, std::uint64_t banderasA,
   auto m = modificadoresSignificativos(codigo);
   return (banderasA & m) == (banderasB & m);
 }
+
+// The modifier symbols of a combination's label, in their fixed order.
+struct SimboloModificador {
+  std::uint64_t bandera;
+  std::string_view texto;
+};
+inline constexpr SimboloModificador kSimbolosModificadores[] = {
+    {kFuncion, "fn"}, {kControl, "⌃"}, {kOpcion, "⌥"}, {kMayusculas, "⇧"}, {kComando, "⌘"}};
+
+// The name of a key in a combination's label: the fixed name of a key without a printable
+// character, else its characters trimmed and in upper case, else the letter or digit the code
+// has on the usual layout, else "Tecla " and the code.
+std::string nombreTecla(std::int64_t codigo, std::string_view caracteres);
+// The modifier symbols in their fixed order ("fn", "⌃", "⌥", "⇧", "⌘"), then the key's name.
+std::string etiquetaCombinacion(std::uint64_t banderas, std::string_view nombre);
 
 }  // namespace tramola

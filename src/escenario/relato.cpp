@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "app/vistas/editor_atajo.h"
 #include "engine/acciones_gestos.h"
+#include "engine/teclas.h"
 #include "escenario/extension.h"
 #include "platform/teclado.h"
 

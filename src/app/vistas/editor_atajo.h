@@ -9,16 +9,13 @@
 
 #include "app/vistas/descripcion.h"
 #include "app/vistas/facilidades_vistas.h"
+#include "engine/teclas.h"
 #include "files/atajos_archivos.h"
 
 namespace tramola {
 
-// The name of a key in a combination's label: the fixed name of a key without a printable
-// character, else its characters trimmed and in upper case, else the letter or digit the code
-// has on the usual layout, else "Tecla " and the code.
-std::string nombreTecla(std::int64_t codigo, std::string_view caracteres);
-// The modifier symbols in their fixed order ("fn", "⌃", "⌥", "⇧", "⌘"), then the key's name.
-std::string etiquetaCombinacion(std::uint64_t banderas, std::string_view nombre);
+// A combination as the running system writes it.
+std::string combinacionVisible(const Textos& t, std::uint64_t banderas, std::string_view nombre);
 // A stored label (as etiquetaCombinacion writes it) as the running system writes combinations.
 std::string etiquetaVisible(const Textos& t, std::uint64_t banderas, std::string_view guardada);
 

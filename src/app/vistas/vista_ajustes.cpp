@@ -40,8 +40,7 @@ Ajenas ajenas(const FacilidadesVistas& f, std::uint64_t mascara) {
   for (const auto& t : f.ajenas.lista()) {
     if (t.clase != TeclaDeInteres::Clase::tecla) continue;
     const std::uint64_t m = t.banderas & kMascaraModificadoresFn;
-    std::string nombre =
-        etiquetaVisible(f.textos, m, etiquetaCombinacion(m, nombreTecla(t.codigo, "")));
+    std::string nombre = combinacionVisible(f.textos, m, nombreTecla(t.codigo, ""));
     const bool flecha = t.codigo >= tecla::kFlechaIzquierda && t.codigo <= tecla::kFlechaArriba;
     (flecha && m == mascara ? r.flechas : r.otras).push_back(std::move(nombre));
   }
