@@ -111,6 +111,13 @@ std::string_view palabrasAccion(const AccionGesto& accion) {
   return {};
 }
 
+std::string_view palabrasAccion(std::string_view nombre, const Diccionario& args) {
+  for (const auto& p : kPalabrasAcciones) {
+    if (nombreAccion(p.accion) == nombre && argumentosAccion(p.accion) == args) return p.palabras;
+  }
+  return {};
+}
+
 Accion accionDeGesto(const AccionGesto& accion, AccionesGestos& acciones) {
   return Accion{std::string(nombreAccion(accion)), argumentosAccion(accion),
                 [&acciones, accion] { acciones.ejecutar(accion); }};

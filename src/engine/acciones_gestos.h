@@ -39,6 +39,8 @@ Diccionario argumentosAccion(const AccionGesto& accion);
 // What `accion` does, in the words a person reads ("click del medio", "volumen +"): the
 // recordings tool and the demonstration say the same. Empty for a media key no gesture sends.
 std::string_view palabrasAccion(const AccionGesto& accion);
+// The same for the action as transcripts write it; empty for any action not a gesture's.
+std::string_view palabrasAccion(std::string_view nombre, const Diccionario& args);
 
 // What the trackpad gestures do. Main thread only.
 class AccionesGestos {

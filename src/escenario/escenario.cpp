@@ -165,21 +165,21 @@ class Lector {
     }
   }
 
+  // Every step read adds one Paso (or the scenario is refused).
   void leerPaso(double t, const std::string& tipo, const json& v, const std::string& donde) {
-    std::size_t antes = pasos_.size();
     leerHecho(t, tipo, v, donde);
-    if (!relatar_ || pasos_.size() == antes) return;
-    // Fingers down, then up in the very next step: one tap, told once.
-    std::optional<Toque> toque;
-    if (tipo == "cuadro" && !v.empty()) toque = Toque{pasos_.size() - 1, v.size(), t};
-    if (tipo == "cuadro" && v.empty() && toque_) {
-      pasos_[toque_->paso].relato = [r = relatoToque(toque_->dedos, toque_->t, t)](const Corrida&) {
-        return r;
-      };
+    if (!relatar_) return;
+    // Fingers that come down and lift in the very next step: one tap, told once.
+    const bool cuadro = tipo == "cuadro";
+    if (cuadro && v.empty() && dedosToque_ > 0) {
+      Paso& toque = pasos_[pasos_.size() - 2];
+      toque.relato = relatoToque(dedosToque_, toque.t, t);
     } else {
       pasos_.back().relato = relatarPaso(tipo, v);
     }
-    toque_ = toque;
+    dedosToque_ = cuadro && !v.empty() && !dedosAbajo_ ? v.size() : 0;
+    if (cuadro) dedosAbajo_ = !v.empty();
+    if (tipo == "gesto") dedosAbajo_ = v.contains("levantar") && v["levantar"] == false;
   }
 
   void leerHecho(double t, const std::string& tipo, const json& v, const std::string& donde) {
@@ -251,17 +251,11 @@ class Lector {
              nullptr});
   }
 
-  // A step whose fingers went down, while the next step may still lift them.
-  struct Toque {
-    std::size_t paso;
-    std::size_t dedos;
-    double t;
-  };
-
   const DocumentoJsonPorPartes& documento_;
   const json& raiz_;
   const bool relatar_;
-  std::optional<Toque> toque_;
+  bool dedosAbajo_ = false;     // fingers on the trackpad after the last step read
+  std::size_t dedosToque_ = 0;  // the fingers of the last step, when it put them down
   std::vector<Paso> pasos_;
   double entregas_ = 0;
   std::string pasoLeido_;

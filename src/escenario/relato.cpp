@@ -172,14 +172,12 @@ std::string texto(const json& j, const char* clave) {
 
 // What an action does, for the actions whose effects are all internal lines.
 std::optional<std::string> relatoAccion(const std::string& nombre, const json& args) {
-  if (nombre == nombreAccion(ClickMedio{})) return std::string(palabrasAccion(ClickMedio{}));
-  if (nombre == nombreAccion(TeclaMultimedia{}) && args.contains("tipo")) {
-    auto tipo = args["tipo"].get<std::uint32_t>();
-    auto p = palabrasAccion(TeclaMultimedia{tipo});
-    return p.empty() ? "tecla multimedia " + std::to_string(tipo) : std::string(p);
+  if (args.is_object()) {
+    if (auto p = palabrasAccion(nombre, diccionario(args, "args")); !p.empty())
+      return std::string(p);
   }
-  if (nombre == nombreAccion(MissionControl{}) && args.contains("appExpose"))
-    return std::string(palabrasAccion(MissionControl{args["appExpose"].get<bool>()}));
+  if (nombre == nombreAccion(TeclaMultimedia{}) && args.contains("tipo"))
+    return "tecla multimedia " + std::to_string(args["tipo"].get<std::uint32_t>());
   if (nombre == "mitadVentana") {
     bool izquierda = args.contains("izquierda") && args["izquierda"].get<bool>();
     return "la ventana de adelante pasa a la mitad "s + (izquierda ? "izquierda" : "derecha");
@@ -229,6 +227,55 @@ std::string columna(const std::string& tiempo) {
   return "  " + tiempo + std::string(n < kColumnaTiempo ? kColumnaTiempo - n : 1, ' ');
 }
 
+// What Tramola did, as a line of the story; none for an internal line.
+std::optional<std::string> relatarEfecto(const sim::Efecto& ef) {
+  const auto& c = ef.campos;
+  const std::string& q = ef.que;
+  if (q == "accion") return relatoAccion(texto(c, "nombre"), c.value("args", json::object()));
+  if (q == "log") {
+    std::string t = texto(c, "texto");
+    constexpr std::string_view kTramola = "Tramola: ";
+    if (t.starts_with(kTramola)) t.erase(0, kTramola.size());
+    return "registro: " + t;
+  }
+  if (q == "tragado") {
+    namespace te = tipo_evento;
+    auto tipo = c.contains("evento") ? c["evento"].value("tipo", 0u) : 0u;
+    if (tipo == te::kTeclaAbajo || tipo == te::kTeclaArriba)
+      return "se queda con la tecla: no llega a la aplicación";
+    if (tipo == te::kRueda) return "se queda con el desplazamiento: no llega a la aplicación";
+    return "se queda con el evento: no llega a la aplicación";
+  }
+  if (q == "portapapeles" && c.contains("urls")) {
+    std::string s = "copia al portapapeles";
+    for (const auto& u : c["urls"]) s += " " + ruta(u.get<std::string>());
+    return s;
+  }
+  if (q == "globo") {
+    std::string s = "muestra el globo «" + texto(c, "titulo") + "»";
+    if (auto d = texto(c, "detalle"); !d.empty()) s += ": " + d;
+    return s;
+  }
+  if (q == "abrir") return "abre " + ruta(texto(c, "url"));
+  if (q == "abrirApp") return "abre la aplicación " + texto(c, "bundle");
+  if (q == "ayudante") return "el ayudante: " + texto(c, "texto");
+  if (q == "ajuste") return "guarda el ajuste " + texto(c, "clave");
+  if (q == "alerta") return "muestra la alerta «" + texto(c, "mensaje") + "»";
+  if (q == "ventana") {
+    auto accion = texto(c, "accion");
+    if (accion == "mostrar") return "muestra la ventana «" + texto(c, "titulo") + "»";
+    if (accion == "cerrar") return "cierra la ventana «" + texto(c, "titulo") + "»";
+    return std::nullopt;
+  }
+  if (q == "terminar") return "termina";
+  return std::nullopt;
+}
+
+// Words that do not depend on the moment they are said.
+RelatoPaso fijo(std::string texto, std::string siNada = {}) {
+  return [r = Relato{std::move(texto), std::move(siNada)}](const Corrida&) { return r; };
+}
+
 }  // namespace
 
 std::string segundos(double t) {
@@ -241,16 +288,13 @@ std::string segundos(double t) {
   return r + " s";
 }
 
-Relato relatoToque(std::size_t dedos, double desde, double hasta) {
-  return {cuantosDedos(dedos) + verbo(dedos, " toca", " tocan") + " el trackpad y " +
-              verbo(dedos, "se levanta", "se levantan") + " en " + segundos(hasta - desde),
-          kNadaGesto};
+RelatoPaso relatoToque(std::size_t dedos, double desde, double hasta) {
+  return fijo(cuantosDedos(dedos) + verbo(dedos, " toca", " tocan") + " el trackpad y " +
+                  verbo(dedos, "se levanta", "se levantan") + " en " + segundos(hasta - desde),
+              kNadaGesto);
 }
 
 RelatoPaso relatarPaso(const std::string& tipo, const json& v) {
-  auto fijo = [](std::string s, std::string siNada = {}) -> RelatoPaso {
-    return [r = Relato{std::move(s), std::move(siNada)}](const Corrida&) { return r; };
-  };
   if (tipo == "cuadro") {
     std::size_t n = v.size();
     if (n == 0) return fijo("los dedos se levantan del trackpad", kNadaGesto);
@@ -294,46 +338,6 @@ RelatoPaso relatarPaso(const std::string& tipo, const json& v) {
   // `parte` says itself through its line; a kind with no words yet is named.
   if (tipo == "parte") return nullptr;
   return fijo("paso " + tipo);
-}
-
-std::optional<std::string> relatarEfecto(const sim::Efecto& ef) {
-  const auto& c = ef.campos;
-  const std::string& q = ef.que;
-  if (q == "accion") return relatoAccion(texto(c, "nombre"), c.value("args", json::object()));
-  if (q == "log") {
-    std::string t = texto(c, "texto");
-    if (t.starts_with("Tramola: ")) t.erase(0, 9);
-    return "registro: " + t;
-  }
-  if (q == "tragado") {
-    auto tipo = c.contains("evento") ? c["evento"].value("tipo", 0) : 0;
-    if (tipo == 10 || tipo == 11) return "se queda con la tecla: no llega a la aplicación";
-    if (tipo == 22) return "se queda con el desplazamiento: no llega a la aplicación";
-    return "se queda con el evento: no llega a la aplicación";
-  }
-  if (q == "portapapeles" && c.contains("urls")) {
-    std::string s = "copia al portapapeles";
-    for (const auto& u : c["urls"]) s += " " + ruta(u.get<std::string>());
-    return s;
-  }
-  if (q == "globo") {
-    std::string s = "muestra el globo «" + texto(c, "titulo") + "»";
-    if (auto d = texto(c, "detalle"); !d.empty()) s += ": " + d;
-    return s;
-  }
-  if (q == "abrir") return "abre " + ruta(texto(c, "url"));
-  if (q == "abrirApp") return "abre la aplicación " + texto(c, "bundle");
-  if (q == "ayudante") return "el ayudante: " + texto(c, "texto");
-  if (q == "ajuste") return "guarda el ajuste " + texto(c, "clave");
-  if (q == "alerta") return "muestra la alerta «" + texto(c, "mensaje") + "»";
-  if (q == "ventana") {
-    auto accion = texto(c, "accion");
-    if (accion == "mostrar") return "muestra la ventana «" + texto(c, "titulo") + "»";
-    if (accion == "cerrar") return "cierra la ventana «" + texto(c, "titulo") + "»";
-    return std::nullopt;
-  }
-  if (q == "terminar") return "termina";
-  return std::nullopt;
 }
 
 void Narrador::titulo(const std::string& texto) {

@@ -34,13 +34,10 @@ using RelatoPaso = std::function<Relato(const Corrida& c)>;
 RelatoPaso relatarPaso(const std::string& tipo, const json& v);
 
 // Taps read as one step: `dedos` fingers down at `desde`, lifted at `hasta`.
-Relato relatoToque(std::size_t dedos, double desde, double hasta);
+RelatoPaso relatoToque(std::size_t dedos, double desde, double hasta);
 
 // "12 s", "0,15 s": seconds as Spanish writes them, at most two decimals.
 std::string segundos(double t);
-
-// What Tramola did, as a line of the story; none for an internal line.
-std::optional<std::string> relatarEfecto(const sim::Efecto& ef);
 
 // Writes the story to `salida` as the run goes.
 class Narrador {
