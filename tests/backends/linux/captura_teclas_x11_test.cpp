@@ -59,6 +59,14 @@ class TapsX11Test : public prueba::ConexionPrueba {
     ASSERT_TRUE(captura);
     fijar(std::move(teclas));
   }
+  // The listening tap, keeping every event it hears in `oidos`.
+  ManijaTap escuchar(std::vector<Evento>& oidos) {
+    return eventos->crearTap(UbicacionTap::sesion, OpcionTap::soloEscucha, 0,
+                             [&oidos](std::uint32_t, const Evento& e) {
+                               oidos.push_back(e);
+                               return Veredicto::pasar;
+                             });
+  }
   void fijar(std::vector<TeclaDeInteres> teclas) {
     captura->fijarTeclasDeInteres(teclas);
     dynamic_cast<CapturaTeclasX11&>(*captura).esperarCapturas();
@@ -288,11 +296,7 @@ TEST_F(TapsX11Test, ElTextoSeEscribeEnSuNivelOEnUnaTeclaDeRepuesto) {
 TEST_F(TapsX11Test, LaEscuchaOyeModificadoresTeclasYBotonesYMarcaLosPropios) {
   if (!preparada()) return;
   std::vector<Evento> oidos;
-  auto escucha = eventos->crearTap(UbicacionTap::sesion, OpcionTap::soloEscucha, 0,
-                                   [&](std::uint32_t, const Evento& e) {
-                                     oidos.push_back(e);
-                                     return Veredicto::pasar;
-                                   });
+  auto escucha = escuchar(oidos);
   ASSERT_TRUE(escucha);
   cliente->combinacion({XK_Super_L}, XK_c);  // ⌘C: no lone ⌘
   ASSERT_TRUE(llegan(XK_c));
@@ -337,11 +341,7 @@ TEST_F(TapsX11Test, LoQueVieneDelDispositivoVirtualEsPropioEnLosDosTaps) {
   XSync(dpy, False);
   eventos->opcionesCaptura().nodoPropio = nodo;
   std::vector<Evento> oidos;
-  auto escucha = eventos->crearTap(UbicacionTap::sesion, OpcionTap::soloEscucha, 0,
-                                   [&](std::uint32_t, const Evento& e) {
-                                     oidos.push_back(e);
-                                     return Veredicto::pasar;
-                                   });
+  auto escucha = escuchar(oidos);
   ASSERT_TRUE(escucha);
   // Like the key rules: an event of the engine's own is never taken.
   crearCaptura({tecla(tecla::kD, kControl | kOpcion)},
