@@ -78,6 +78,8 @@ struct Textos {
   std::string botonAjustesTrackpad = "Abrir ajustes del trackpad";
 
   // Keyboard tab.
+  // Under the F-key rows: how a key that opens an app still reaches the application in front.
+  std::string notaTeclasF = "Con fn apretada, la tecla llega a la app de adelante como una F normal.";
   std::string notaF5 =
       "Con Chrome, Safari u otro navegador adelante, F5 recarga como en Windows. En el resto de "
       "las apps hace lo que tenga asignado.";

@@ -48,6 +48,11 @@ Textos textosLinux(const std::string& version) {
       "touchpad los gestos de tres y cuatro dedos que tenga.";
   t.botonAjustesTrackpad = "Abrir ajustes del touchpad";
 
+  // The keyboard's Fn key never reaches a program: the F key and the media key that shares its
+  // place both open the app, and only another modifier lets the key through.
+  t.notaTeclasF =
+      "Abre la app con Fn o sin Fn. Con Shift, Ctrl o Alt apretada, la tecla llega a la app de "
+      "adelante.";
   t.notaF5 =
       "Con Chrome, Firefox u otro navegador adelante, F5 recarga la página. En el resto de las "
       "apps hace lo que tenga asignado.";

@@ -26,6 +26,7 @@ constexpr const char* kTextosDeMac[] = {
     "/Applications",
     "Option",
     "Command",
+    "fn apretada",  // the Mac's fn flag: a Linux program never sees the Fn key
 };
 
 void sinTextosDeMac(const std::vector<std::string>& textos, const std::string& donde) {

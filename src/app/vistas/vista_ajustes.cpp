@@ -329,9 +329,7 @@ Nodo VistaAjustes::pestanaTeclado() {
   std::vector<Nodo> teclasF;
   std::vector<Nodo> filasF;
   for (std::int64_t n = 1; n <= 12; ++n) filasF.push_back(describir(FilaTeclaF{n, a}));
-  filasF.push_back(leyenda("teclasF/fn",
-                           "Con fn apretada, la tecla llega a la app de adelante como una F "
-                           "normal."));
+  filasF.push_back(leyenda("teclasF/fn", t.notaTeclasF));
   ofrecer(f_, teclasF, ajuste::teclasF.clave, std::move(filasF));
   ofrecer(f_, teclasF, a.f5RecargaNavegador.clave(),
           {toggle("f5Recarga", "F5 recarga la página en el navegador", a.f5RecargaNavegador),
