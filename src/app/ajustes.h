@@ -92,6 +92,10 @@ class Ajustes : public Observable {
   PropiedadAjuste<std::int64_t> tapaMinutosEnchufada{d_, mostrados_, ajuste::tapaMinutosEnchufada};
   PropiedadAjuste<std::int64_t> tapaBateriaMinima{d_, mostrados_, ajuste::tapaBateriaMinima};
   PropiedadAjuste<std::int64_t> atajosVentanasTeclas{d_, mostrados_, ajuste::atajosVentanasTeclas};
+  // Set only by hand; where a desktop has no overview of its own, whether the rows that open it
+  // act follows them.
+  PropiedadAjuste<std::string> ordenVistaGeneral{d_, mostrados_, ajuste::TRVistaGeneral};
+  PropiedadAjuste<std::string> ordenVentanasApp{d_, mostrados_, ajuste::TRVentanasApp};
 
   // A copy, refreshed by cargarTeclasF and asignarTeclaF only.
   const std::map<std::int64_t, AppAsignada>& teclasF() const { return teclasF_; }

@@ -46,7 +46,8 @@ bool plataformaWaylandInstalada() {
 }
 
 FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
-                                        linux_::TeclasAjenas* ajenas) {
+                                        linux_::TeclasAjenas* ajenas,
+                                        linux_::VistaGeneralLinux* vista) {
   FacilidadesVistas f = facilidadesDe(app);
   if (ajenas) {
     f.ajenas.lista = [ajenas] { return ajenas->lista(); };
@@ -55,8 +56,11 @@ FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
     };
   }
   const char* variable = std::getenv("XDG_CURRENT_DESKTOP");
-  f.alcance = [sesion, escritorio = std::string(variable ? variable : "")](std::string_view clave) {
-    return alcanceLinux(sesion, clave, escritorio);
+  std::function<bool()> hayVista;
+  if (vista) hayVista = [vista] { return vista->disponible(); };
+  f.alcance = [sesion, escritorio = std::string(variable ? variable : ""),
+               hayVista](std::string_view clave) {
+    return alcanceLinux(sesion, clave, escritorio, hayVista);
   };
   f.copiarTexto = [](const std::string& texto) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(texto));
@@ -164,7 +168,8 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
         [&](TipoVentana tipo) {
           if (!facilidades) {
             facilidades.emplace(facilidadesEscritorio(
-                app, p.conexion ? TipoSesion::x11 : TipoSesion::wayland, &p.teclasAjenas));
+                app, p.conexion ? TipoSesion::x11 : TipoSesion::wayland, &p.teclasAjenas,
+                &p.dock));
           }
           return qt::crearVentana(tipo, *facilidades);
         },

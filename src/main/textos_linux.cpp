@@ -129,7 +129,8 @@ std::string combinacionLinux(std::uint64_t banderas, std::string_view nombre) {
   return r + std::string(nombre);
 }
 
-Alcance alcanceLinux(TipoSesion sesion, std::string_view clave, std::string_view escritorio) {
+Alcance alcanceLinux(TipoSesion sesion, std::string_view clave, std::string_view escritorio,
+                     const std::function<bool()>& hayVistaGeneral) {
   // The green button and the Finder are a Mac's.
   constexpr std::string_view kSoloMac[] = {
       ajuste::botonVerdeInvertido.clave,
@@ -159,6 +160,11 @@ Alcance alcanceLinux(TipoSesion sesion, std::string_view clave, std::string_view
   }
   if (clave == ajuste::toqueCommandDock.clave && linux_::escritorioAtiendeSuper(escritorio)) {
     return Alcance::explicado("Este escritorio ya abre su vista con la tecla Super sola.");
+  }
+  const bool abreVista =
+      clave == ajuste::toqueCommandDock.clave || clave == ajuste::gestoMissionControl.clave;
+  if (abreVista && hayVistaGeneral && !hayVistaGeneral()) {
+    return Alcance::explicado(kLineaSinVistaGeneral);
   }
   return Alcance::actua();
 }

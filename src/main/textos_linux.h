@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,10 +26,18 @@ inline constexpr const char* kLineaSoloX11 =
     "Por ahora solo funciona en X11: en Wayland, Tramola no puede leer las teclas que van a las "
     "otras apps.";
 
+// What the rows that open the window overview say where nothing can show one.
+inline constexpr const char* kLineaSinVistaGeneral =
+    "Este escritorio no tiene una vista de ventanas que Tramola sepa abrir (la de GNOME o la de "
+    "KDE). Para usar otra: tramola defaults write TRVistaGeneral \"ORDEN ARGUMENTOS\"";
+
 // What acts in a Linux session, by the settings key of the feature: the features that exist
 // only on a Mac are not offered at all; in a Wayland session the keyboard features, which must
-// see the keys meant for other programs, say that they act only on X11 for now.
-Alcance alcanceLinux(TipoSesion sesion, std::string_view clave, std::string_view escritorio = {});
+// see the keys meant for other programs, say that they act only on X11 for now; without a window
+// overview (`hayVistaGeneral`, asked only for those rows; none counts as yes), the rows that open
+// it say so.
+Alcance alcanceLinux(TipoSesion sesion, std::string_view clave, std::string_view escritorio = {},
+                     const std::function<bool()>& hayVistaGeneral = {});
 
 // The desktop's own touchpad settings: the program (looked up in $PATH) and its arguments, for
 // the desktops of XDG_CURRENT_DESKTOP (a list separated by ':') that have such a page; none

@@ -84,6 +84,9 @@ TEST_F(AjustesTest, EscribirGuardaEnElActoYAvisaSoloCuandoCambia) {
   EXPECT_EQ(avisos, 3);
   e.preferencias.escribirDesdeFuera("TRSinMotor", true);
   EXPECT_EQ(avisos, 3);
+  // The overview's command, set by hand, decides whether the rows that open it act.
+  e.preferencias.escribirDesdeFuera("TRVistaGeneral", std::string("vista --todo"));
+  EXPECT_EQ(avisos, 4);
 }
 
 TEST_F(AjustesTest, UrlCarpetaDescarga) {

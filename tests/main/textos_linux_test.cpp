@@ -121,6 +121,19 @@ TEST(TextosLinuxTest, SoloSeOfreceLoQueActua) {
   // A desktop that answers a lone Super itself: the row says why Tramola leaves it alone.
   EXPECT_EQ(alcanceLinux(TipoSesion::x11, "toqueCommandDock", "ubuntu:GNOME").caso,
             Alcance::Caso::explicado);
+  // Nothing to show the window overview: the two rows that open it say so, and only they ask.
+  int preguntas = 0;
+  auto sinVista = [&] {
+    ++preguntas;
+    return false;
+  };
+  for (const char* clave : {"toqueCommandDock", "gestoMissionControl"}) {
+    EXPECT_EQ(alcanceLinux(TipoSesion::x11, clave, "XFCE", sinVista),
+              Alcance::explicado(kLineaSinVistaGeneral))
+        << clave;
+  }
+  EXPECT_EQ(alcanceLinux(TipoSesion::x11, "gestoClickMedio", "XFCE", sinVista), Alcance::actua());
+  EXPECT_EQ(preguntas, 2);
   // In a Wayland session the features that read other programs' keys say that they act only on
   // X11; the gestures, the overview and the lid act everywhere, and the Mac's stay hidden.
   for (const char* clave : {"teclasF", "f5RecargaNavegador", "atajosArchivos", "atajosVentanas",

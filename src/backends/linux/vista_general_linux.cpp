@@ -77,8 +77,12 @@ VistaGeneralLinux::Escritorio VistaGeneralLinux::escritorio() {
   return Escritorio::ninguno;
 }
 
+bool VistaGeneralLinux::disponible() {
+  return ordenPara(false) || ordenPara(true) || escritorio() != Escritorio::ninguno;
+}
+
 NotificadorDock* VistaGeneralLinux::buscarNotificador() {
-  if (ordenPara(false) || ordenPara(true) || escritorio() != Escritorio::ninguno) {
+  if (disponible()) {
     avisado_ = false;
     return this;
   }

@@ -41,6 +41,9 @@ class VistaGeneralLinux final : public Dock, private NotificadorDock {
         direccionSesion_(std::move(direccionSesion)) {}
 
   NotificadorDock* buscarNotificador() override;
+  // Whether a request would reach an overview now: a command set by hand, or GNOME Shell or KWin
+  // on the session bus. Writes nothing.
+  bool disponible();
 
  private:
   enum class Escritorio { ninguno, gnome, kde };

@@ -70,6 +70,8 @@ class VistaGeneralLinuxTest : public ::testing::Test {
 };
 
 TEST_F(VistaGeneralLinuxTest, SinEscritorioNiOrdenNoHayNotificadorYLoDiceUnaVez) {
+  EXPECT_FALSE(dock->disponible());
+  EXPECT_TRUE(registro.lineas.empty());
   EXPECT_EQ(dock->buscarNotificador(), nullptr);
   EXPECT_EQ(dock->buscarNotificador(), nullptr);
   ASSERT_EQ(registro.lineas.size(), 1u);
@@ -78,6 +80,7 @@ TEST_F(VistaGeneralLinuxTest, SinEscritorioNiOrdenNoHayNotificadorYLoDiceUnaVez)
 
 TEST_F(VistaGeneralLinuxTest, LaOrdenConfiguradaVaPrimeroYSinShell) {
   preferencias.escribir(ajuste::TRVistaGeneral.clave, Valor(std::string("/usr/bin/vista --todo")));
+  EXPECT_TRUE(dock->disponible());
   auto* n = dock->buscarNotificador();
   ASSERT_NE(n, nullptr);
   n->enviar("com.apple.expose.awake", 0);
