@@ -124,7 +124,6 @@ struct CapturaTeclasX11::Estado {
   std::vector<TeclaDeInteres> ajenas;  // the keys of the last pass that another client holds
   std::map<unsigned, int> fuente;  // X keycode → the device of its last raw press
   std::set<unsigned> presionadas;  // keys whose press was seen and not yet released
-  unsigned teclaActiva = 0;        // the key whose press was swallowed, until its release
   std::thread hilo;
 
   void servir();
@@ -132,7 +131,7 @@ struct CapturaTeclasX11::Estado {
   void alPresionar(const XKeyEvent& k, Reloj::time_point llegada);
   Veredicto pedirVeredicto(const std::shared_ptr<Pedido>& p);
   void veredictoEnCola(Pedido& p);
-  void responder(int modo, Reloj::time_point llegada);
+  void responder(Veredicto v, Reloj::time_point llegada);
   void despertar();
   const Captura* capturaDe(unsigned codigoX, unsigned estadoX) const;
 };
@@ -177,9 +176,8 @@ std::unique_ptr<CapturaTeclasX11> CapturaTeclasX11::crear(
   s->suscripciones.push_back(e->conexion->alEvento(
       KeyPress, [s](const XEvent& ev) { s->alPresionar(ev.xkey, Reloj::now()); }));
   s->suscripciones.push_back(e->conexion->alEvento(KeyRelease, [s](const XEvent& ev) {
-    // The release of a key this client grabs comes here, and its raw event does not.
+    // The release of a key while this client's grab is on comes here, and its raw event does not.
     s->presionadas.erase(ev.xkey.keycode);
-    if (ev.xkey.keycode == s->teclaActiva) s->teclaActiva = 0;
   }));
   if (s->xiOpcode >= 0) {
     s->suscripciones.push_back(
@@ -351,8 +349,16 @@ const CapturaTeclasX11::Estado::Captura* CapturaTeclasX11::Estado::capturaDe(
   return nullptr;
 }
 
-void CapturaTeclasX11::Estado::responder(int modo, Reloj::time_point llegada) {
-  XAllowEvents(dpy, modo, CurrentTime);
+// The press that froze the keyboard goes on to the focus, or is kept; either way the keyboard
+// thaws. A kept press also ends the grab it started: what follows while the key is still down
+// (the next key of fast typing, or what Tramola types in its place) goes to the focus as ever,
+// and the key's repeats start the grab again, one at a time.
+void CapturaTeclasX11::Estado::responder(Veredicto v, Reloj::time_point llegada) {
+  if (v == Veredicto::tragar) {
+    XUngrabKeyboard(dpy, CurrentTime);
+  } else {
+    XAllowEvents(dpy, ReplayKeyboard, CurrentTime);
+  }
   XFlush(dpy);
   if (opciones.alResponder) {
     opciones.alResponder(std::chrono::duration<double>(Reloj::now() - llegada).count());
@@ -360,7 +366,7 @@ void CapturaTeclasX11::Estado::responder(int modo, Reloj::time_point llegada) {
 }
 
 void CapturaTeclasX11::Estado::alPresionar(const XKeyEvent& k, Reloj::time_point llegada) {
-  const bool congelado = teclaActiva == 0;  // else a grab answered "swallow" is still on
+  // Every press that comes here started a grab and froze the keyboard until it is answered.
   const bool repeticion = !presionadas.insert(k.keycode).second;
   auto p = std::make_shared<Pedido>();
   p->codigoX = k.keycode;
@@ -383,7 +389,7 @@ void CapturaTeclasX11::Estado::alPresionar(const XKeyEvent& k, Reloj::time_point
     e.codigoTecla = *codigo;
     e.autorepeticion = repeticion;
   } else {
-    if (congelado) responder(ReplayKeyboard, llegada);
+    responder(Veredicto::pasar, llegada);
     return;
   }
   e.tipo = p->tipo;
@@ -391,23 +397,7 @@ void CapturaTeclasX11::Estado::alPresionar(const XKeyEvent& k, Reloj::time_point
     p->recargaNavegador = c->tecla.recargaNavegador;
   }
 
-  if (!congelado) {
-    // Keys pressed while a swallowed one is held come to the grab too, and it cannot give them
-    // back: the callback hears them, and they stay swallowed.
-    pedirVeredicto(p);
-    return;
-  }
-  if (!habilitado) {
-    responder(ReplayKeyboard, llegada);
-    return;
-  }
-  const Veredicto v = pedirVeredicto(p);
-  if (v == Veredicto::tragar) {
-    teclaActiva = k.keycode;
-    responder(AsyncKeyboard, llegada);
-  } else {
-    responder(ReplayKeyboard, llegada);
-  }
+  responder(habilitado ? pedirVeredicto(p) : Veredicto::pasar, llegada);
 }
 
 // Hands the press to the main queue and waits for its answer until the deadline; past it, passes

@@ -167,6 +167,27 @@ TEST_F(TapsX11Test, LasRepeticionesDeUnaTeclaTomadaSeVenComoRepeticion) {
   EXPECT_FALSE(vistos.back().autorepeticion);
 }
 
+// Fast typing overlaps keys: what comes while a taken key is still down, the user's next key and
+// what Tramola types in its place, reaches the application all the same.
+TEST_F(TapsX11Test, LoQueSigueAUnaTeclaTomadaTodaviaApretadaLlegaALaApp) {
+  if (!preparada()) return;
+  crearCaptura({tecla(tecla::kDos, kComando)}, [](std::uint32_t, const Evento&) { return true; });
+  cliente->tecla(XK_Super_L, true);
+  cliente->tecla(XK_2, true);
+  cliente->tecla(XK_Super_L, false);
+  cliente->tecla(XK_m, true);
+  cliente->tecla(XK_m, false);
+  ASSERT_TRUE(llegan(XK_m));
+  publicarPulsacion(*eventos, tecla::kA, 0, 0);
+  ASSERT_TRUE(llegan(XK_a));
+  cliente->tecla(XK_2, false);
+  cliente->combinacion({}, XK_x);
+  ASSERT_TRUE(llegan(XK_x));
+  EXPECT_EQ(cliente->presiones(XK_2), 0);
+  ASSERT_EQ(vistos.size(), 1u);
+  EXPECT_EQ(vistos[0].codigoTecla, tecla::kDos);
+}
+
 TEST_F(TapsX11Test, SusPropiasTeclasVienenMarcadasYLaCapturaCambiaAlMomento) {
   if (!preparada()) return;
   // Like the key rules: an event of the engine's own is never taken.
