@@ -91,6 +91,12 @@ void SalidaTeclasX11::restaurarRepuesto() {
   keysymRepuesto_ = 0;
 }
 
+bool SalidaTeclasX11::estaAbajo(unsigned codigoX) const {
+  char teclas[32] = {};
+  XQueryKeymap(dpy_, teclas);
+  return abajoEn(teclas, codigoX);
+}
+
 std::vector<unsigned> SalidaTeclasX11::modificadoresAbajo(unsigned bits) const {
   std::vector<unsigned> r;
   char teclas[32] = {};
@@ -157,7 +163,9 @@ bool SalidaTeclasX11::intentarPresionar(const Evento& e, bool forzar) {
   if (!e.texto.empty()) {
     const unsigned long keysym = keysymDeCaracter(e.texto.front());
     if (keysym == 0) return true;
-    if (auto u = ubicar(keysym)) {
+    // A key the user holds cannot be pressed again (the character's own key, "2" for "@" while
+    // Super+2 is still down): the character goes on the spare key then.
+    if (auto u = ubicar(keysym); u && !estaAbajo(u->first)) {
       p.codigoX = u->first;
       deseado = u->second ? ShiftMask : 0;
     } else {

@@ -67,6 +67,7 @@ class SalidaTeclasX11 {
   void restaurarRepuesto();
   void esperar();
   void enviar(unsigned codigoX, bool abajo);
+  bool estaAbajo(unsigned codigoX) const;
   // The modifier keys down now whose modifier (among Shift, Control, Alt, Super) is in `bits`.
   std::vector<unsigned> modificadoresAbajo(unsigned bits) const;
 

@@ -293,12 +293,15 @@ TEST_F(TapsX11Test, ElTextoSeEscribeEnSuNivelOEnUnaTeclaDeRepuesto) {
   if (!preparada()) return;
   posix::EspacioTrabajoAusente espacio;
   AccionesTeclas acciones(*eventos, espacio, registro);
-  // ⌘2 was pressed and is still held: "@" must not reach the client as ⌘@.
+  // ⌘2 was pressed and both keys are still held: "@" must not reach the client as ⌘@, nor be
+  // lost on the "2" key, which cannot be pressed again while it is down.
   cliente->tecla(XK_Super_L, true);
+  cliente->tecla(XK_2, true);
   XSync(cliente->dpy, False);
   acciones.escribirArroba();
-  cliente->tecla(XK_Super_L, false);
   ASSERT_TRUE(llegan(XK_at));
+  cliente->tecla(XK_2, false);
+  cliente->tecla(XK_Super_L, false);
   for (const auto& t : cliente->teclas) {
     if (t.keysym == XK_at) {
       EXPECT_EQ(t.estado & Mod4Mask, 0u) << "llegó ⌘@";
