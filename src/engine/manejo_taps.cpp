@@ -149,6 +149,9 @@ void ManejoTaps::alEventoEscucha(std::uint32_t tipo, const Evento& e) {
 }
 
 void ManejoTaps::cambioModificadores(const Evento& e) {
+  // Tramola's own modifier keys (let up and pressed again around a key it types where the
+  // platform cannot type past a held one) are none of the user's: they neither arm nor fire.
+  if (e.datosUsuario == kMarcaPropia) return;
   // Either Command key: 54 right, 55 left.
   std::int64_t k = e.codigoTecla & ~std::int64_t{1};
   std::uint64_t m = e.banderas & kMascaraModificadoresFn;

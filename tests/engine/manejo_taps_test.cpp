@@ -36,6 +36,12 @@ Evento modificadores(std::int64_t codigo, std::uint64_t banderas) {
   return ev;
 }
 
+// As Tramola posts it: marked as its own.
+Evento propio(Evento ev) {
+  ev.datosUsuario = kMarcaPropia;
+  return ev;
+}
+
 std::vector<Punto> dedos(int n) {
   std::vector<Punto> d;
   for (int i = 0; i < n; ++i) d.push_back({0.3 + 0.1 * i, 0.5});
@@ -210,6 +216,14 @@ TEST_F(ManejoTapsTest, UnCommandSoloMuestraElDock) {
       {"un scroll en medio",
        {{0, modificadores(55, kComando)}, {0.1, rueda(0)}, {0.2, modificadores(55, 0)}},
        0},
+      {"⌘2, con el ⌘ que Tramola suelta y vuelve a apretar alrededor de la @",
+       {{0, modificadores(55, kComando)},
+        {0.05, teclaAbajo(19, kComando)},
+        {0.1, propio(modificadores(55, 0))},
+        {0.15, propio(modificadores(55, kComando))},
+        {0.2, modificadores(55, 0)}},
+       0},
+      {"un ⌘ de Tramola", {{0, propio(modificadores(55, kComando))}, {0.1, modificadores(55, 0)}}, 0},
       {"⌘ con ⇧ ya pulsada",
        {{0, modificadores(56, kMayusculas)},
         {0.1, modificadores(55, kMayusculas | kComando)},
