@@ -30,6 +30,7 @@ SERVICIO = "tramola-zevadizi.service"
 ARCHIVOS = {
     "usr/bin/tramola": 0o755,
     "usr/libexec/tramola-zevadizi": 0o755,
+    "usr/libexec/tramola-teclas": 0o755,
     "usr/lib/systemd/system/tramola-zevadizi.service": 0o644,
     "usr/lib/systemd/system/tramola-zevadizi.socket": 0o644,
     "usr/lib/sysusers.d/tramola.conf": 0o644,
@@ -41,6 +42,7 @@ ARCHIVOS = {
     "usr/share/icons/hicolor/scalable/status/tramola-arrow.down.circle.svg": 0o644,
     "usr/share/man/man1/tramola.1.gz": 0o644,
     "usr/share/man/man8/tramola-zevadizi.8.gz": 0o644,
+    "usr/share/man/man1/tramola-teclas.1.gz": 0o644,
     "usr/share/doc/tramola/copyright": 0o644,
     "usr/share/doc/tramola/changelog.gz": 0o644,
     "usr/share/doc/tramola/README.md.gz": 0o644,
@@ -141,7 +143,7 @@ class Contenido(unittest.TestCase):
 
     def test_programas_sin_simbolos(self):
         todos = miembros()
-        for nombre in ("usr/bin/tramola", "usr/libexec/tramola-zevadizi"):
+        for nombre in ("usr/bin/tramola", "usr/libexec/tramola-zevadizi", "usr/libexec/tramola-teclas"):
             with self.subTest(nombre=nombre):
                 ruta = os.path.join(carpeta, os.path.basename(nombre))
                 with open(ruta, "wb") as f:

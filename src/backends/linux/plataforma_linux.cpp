@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "backends/linux/navegadores_linux.h"
 #include "backends/linux/eleccion_salida.h"
+#include "backends/linux/navegadores_linux.h"
 
 namespace tramola::linux_ {
 
@@ -31,8 +31,8 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
   std::unique_ptr<PlataformaLinux> p(new PlataformaLinux());
   p->conexion = ConexionX11::abrir(pantalla, p->posix.registro, motivo);
   if (!p->conexion) return nullptr;
-  p->eventos =
-      EventosX11::abrir(*p->conexion, p->posix.bucle, p->posix.reloj, p->posix.registro, motivo);
+  p->eventos = EventosX11::abrir(*p->conexion, p->posix.bucle, p->posix.bucle, p->posix.reloj,
+                                 p->posix.registro, motivo);
   if (!p->eventos) return nullptr;
   const char* escritorio = std::getenv("XDG_CURRENT_DESKTOP");
   p->eventos->fijarVistaGeneral(
@@ -41,7 +41,10 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
       },
       escritorio ? escritorio : "");
   p->espacio = std::make_unique<EspacioTrabajoLinux>(*p->conexion, p->posix.registro);
-  p->bloqMayus = std::make_unique<BloqMayusX11>(p->conexion->nombre(), p->posix.registro);
+  // Started now, so that it is ready by the time the engine asks for its keys.
+  if (auto* proceso = p->eventos->procesoTeclas()) {
+    p->bloqMayus = std::make_unique<BloqMayusX11>(*proceso);
+  }
   p->eventos->opcionesCaptura().navegadorAlFrente = [e = p->espacio.get()] {
     return esNavegadorLinux(e->bundleDelFrente());
   };
@@ -81,16 +84,17 @@ Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
     accesibilidad = std::make_unique<AccesibilidadLinux>(*ventanas, *pantallas, *arbolAtspi);
   }
   // The desktop's own facilities in place of the machine's absent ones, then the caller's.
-  Plataforma escritorio = posix.plataforma({.multitouch = &multitouch,
-                                            .eventos = salida ? static_cast<Eventos*>(salida.get()) : eventos.get(),
-                                            .dock = &dock,
-                                            .espacio = espacio.get(),
-                                            .pantallas = pantallas.get(),
-                                            .accesibilidad = accesibilidad.get(),
-                                            .listaVentanas = listaVentanas.get(),
-                                            .catalogoApps = &catalogoApps,
-                                            .permisoAccesibilidad = &permiso,
-                                            .demoraBloqMayus = bloqMayus.get()});
+  Plataforma escritorio =
+      posix.plataforma({.multitouch = &multitouch,
+                        .eventos = salida ? static_cast<Eventos*>(salida.get()) : eventos.get(),
+                        .dock = &dock,
+                        .espacio = espacio.get(),
+                        .pantallas = pantallas.get(),
+                        .accesibilidad = accesibilidad.get(),
+                        .listaVentanas = listaVentanas.get(),
+                        .catalogoApps = &catalogoApps,
+                        .permisoAccesibilidad = &permiso,
+                        .demoraBloqMayus = bloqMayus.get()});
   return reemplazar(escritorio, reemplazos);
 }
 

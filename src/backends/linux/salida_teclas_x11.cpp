@@ -21,7 +21,7 @@ bool abajoEn(const char (&teclas)[32], unsigned codigoX) {
 
 SalidaTeclasX11::SalidaTeclasX11(ConexionX11& conexion, TraduccionX11& traduccion,
                                  ColaPrincipal& cola, RegistroSistema& registro,
-                                 std::function<void(int, unsigned)> anotar)
+                                 std::function<void(int, unsigned, unsigned)> anotar)
     : traduccion_(traduccion),
       cola_(cola),
       registro_(registro),
@@ -41,8 +41,8 @@ unsigned long SalidaTeclasX11::keysymDeCaracter(char16_t c) {
   return 0x01000000UL | c;
 }
 
-void SalidaTeclasX11::enviar(unsigned codigoX, bool abajo) {
-  anotar_(abajo ? KeyPress : KeyRelease, codigoX);
+void SalidaTeclasX11::enviar(unsigned codigoX, bool abajo, unsigned estadoX) {
+  anotar_(abajo ? KeyPress : KeyRelease, codigoX, estadoX);
   XTestFakeKeyEvent(dpy_, codigoX, abajo, CurrentTime);
 }
 
@@ -240,7 +240,7 @@ bool SalidaTeclasX11::intentarPresionar(const Evento& e, bool forzar) {
       p.presionadas.push_back(k);
     }
   }
-  enviar(p.codigoX, true);
+  enviar(p.codigoX, true, deseado);
   XFlush(dpy_);
   if (p.repuesta) ++restauraciones_;
   abiertas_.push_back(std::move(p));

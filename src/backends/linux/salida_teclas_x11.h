@@ -33,9 +33,10 @@ class SalidaTeclasX11 {
   static constexpr double kIntervaloEspera = 0.02;
   static constexpr double kDemoraRestaurar = 0.25;
 
-  // `anotar` is told of every key event just before it is sent (X type, keycode).
+  // `anotar` is told of every key event just before it is sent (X type, keycode, and for the
+  // press of the key itself the modifier state it comes with; 0 for the modifier keys).
   SalidaTeclasX11(ConexionX11& conexion, TraduccionX11& traduccion, ColaPrincipal& cola,
-                  RegistroSistema& registro, std::function<void(int, unsigned)> anotar);
+                  RegistroSistema& registro, std::function<void(int, unsigned, unsigned)> anotar);
   ~SalidaTeclasX11();
   SalidaTeclasX11(const SalidaTeclasX11&) = delete;
   SalidaTeclasX11& operator=(const SalidaTeclasX11&) = delete;
@@ -66,7 +67,7 @@ class SalidaTeclasX11 {
   unsigned teclaRepuesto(unsigned long keysym);
   void restaurarRepuesto();
   void esperar();
-  void enviar(unsigned codigoX, bool abajo);
+  void enviar(unsigned codigoX, bool abajo, unsigned estadoX = 0);
   bool estaAbajo(unsigned codigoX) const;
   // The modifier keys down now whose modifier (among Shift, Control, Alt, Super) is in `bits`.
   std::vector<unsigned> modificadoresAbajo(unsigned bits) const;
@@ -74,7 +75,7 @@ class SalidaTeclasX11 {
   TraduccionX11& traduccion_;
   ColaPrincipal& cola_;
   RegistroSistema& registro_;
-  std::function<void(int, unsigned)> anotar_;
+  std::function<void(int, unsigned, unsigned)> anotar_;
   Display* dpy_;
 
   std::vector<Pulsacion> abiertas_;  // pressed and not yet released

@@ -34,8 +34,9 @@ class TapsX11Test : public prueba::ConexionPrueba {
     ConexionPrueba::SetUp();
     if (!preparada()) return;
     std::string error;
-    eventos = EventosX11::abrir(*conexion, bucle, reloj, registro, error);
+    eventos = EventosX11::abrir(*conexion, bucle, bucle, reloj, registro, error);
     ASSERT_TRUE(eventos) << error;
+    eventos->opcionesCaptura().programa = TRAMOLA_TECLAS;
     servida = conexion->servirEn(
         bucle, [this](int fd, std::function<void()> f) { return bucle.vigilar(fd, std::move(f)); });
     cliente.emplace(servidor->nombre());
@@ -69,7 +70,7 @@ class TapsX11Test : public prueba::ConexionPrueba {
   }
   void fijar(std::vector<TeclaDeInteres> teclas) {
     captura->fijarTeclasDeInteres(teclas);
-    dynamic_cast<CapturaTeclasX11&>(*captura).esperarCapturas();
+    ASSERT_TRUE(dynamic_cast<CapturaTeclasX11&>(*captura).esperarCapturas());
   }
   void atender() { bucle.atender(); }
   // Waits for the client to receive `keysym` `n` times, serving the main queue meanwhile.
@@ -350,10 +351,9 @@ TEST_F(TapsX11Test, LaEscuchaOyeModificadoresTeclasYBotonesYMarcaLosPropios) {
                                   {te::kDerechoAbajo, 0, 0, false}}));
 }
 
-// What comes from Tramola's virtual device is its own with no note in the diary, in both taps:
-// here the server's XTest devices play that device, given its "Device Node" as X's input drivers
-// give it.
-TEST_F(TapsX11Test, LoQueVieneDelDispositivoVirtualEsPropioEnLosDosTaps) {
+// What comes from Tramola's virtual device is its own with no note in the diary: here the
+// server's XTest devices play that device, given its "Device Node" as X's input drivers give it.
+TEST_F(TapsX11Test, LoQueVieneDelDispositivoVirtualEsPropioAlEscuchar) {
   if (!preparada()) return;
   const std::string nodo = "/dev/input/event42";
   const Atom propiedad = XInternAtom(dpy, "Device Node", False);
@@ -367,19 +367,13 @@ TEST_F(TapsX11Test, LoQueVieneDelDispositivoVirtualEsPropioEnLosDosTaps) {
   std::vector<Evento> oidos;
   auto escucha = escuchar(oidos);
   ASSERT_TRUE(escucha);
-  // Like the key rules: an event of the engine's own is never taken.
-  crearCaptura({tecla(tecla::kD, kControl | kOpcion)},
-               [](std::uint32_t, const Evento& e) { return e.datosUsuario != kMarcaPropia; });
   cliente->combinacion({XK_Control_L, XK_Alt_L}, XK_d);
   XTestFakeButtonEvent(cliente->dpy, 2, True, CurrentTime);
   XTestFakeButtonEvent(cliente->dpy, 2, False, CurrentTime);
   cliente->combinacion({}, XK_x);
   ASSERT_TRUE(llegan(XK_x));
-  EXPECT_EQ(cliente->presiones(XK_d), 1);
-  ASSERT_EQ(vistos.size(), 1u);
-  EXPECT_EQ(vistos[0].datosUsuario, kMarcaPropia);
   cliente->esperar([&] { return oidos.size() >= 6; }, 5, [this] { atender(); });
-  ASSERT_GE(oidos.size(), 6u);  // ⌃ and ⌥ down and up, the middle button, x
+  ASSERT_GE(oidos.size(), 6u);  // ⌃ and ⌥ down and up, d, the middle button, x
   for (const auto& e : oidos) EXPECT_EQ(e.datosUsuario, kMarcaPropia) << e.tipo;
 }
 
