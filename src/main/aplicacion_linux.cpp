@@ -16,8 +16,8 @@
 #include "app/aplicacion.h"
 #include "app/vistas/facilidades_vistas.h"
 #include "main/pedido_ajustes.h"
-#include "ui/qt/aviso_qt.h"
 #include "main/textos_linux.h"
+#include "ui/qt/aviso_qt.h"
 #include "ui/qt/bandeja_qt.h"
 #include "ui/qt/ventana_ajustes.h"
 
@@ -88,12 +88,14 @@ Plataforma plataformaEscritorio(linux_::PlataformaLinux& p, qt::FacilidadesQt& t
 }
 
 int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
-  // Ctrl-C and the session's end are read on the run loop, so the engine is stopped in order.
-  // Blocked before Qt starts its threads, which inherit the mask.
+  // Ctrl-C and the session's end are read on the run loop, so the engine is stopped in order, and
+  // so is Ctrl+Z, which must let go of the key grabs before the process stops. Blocked before Qt
+  // starts its threads, which inherit the mask.
   sigset_t senales;
   sigemptyset(&senales);
   sigaddset(&senales, SIGINT);
   sigaddset(&senales, SIGTERM);
+  sigaddset(&senales, SIGTSTP);
   pthread_sigmask(SIG_BLOCK, &senales, nullptr);
   int fd = signalfd(-1, &senales, SFD_CLOEXEC | SFD_NONBLOCK);
   if (fd < 0) {
@@ -138,11 +140,17 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
     fin = true;
     QCoreApplication::exit(0);
   };
-  Suscripcion senal = bucle.vigilar(fd, [fd, &terminar] {
+  Suscripcion senal = bucle.vigilar(fd, [fd, &terminar, &p] {
     signalfd_siginfo info;
+    bool fin = false;
     while (::read(fd, &info, sizeof info) == sizeof info) {
+      if (info.ssi_signo == SIGTSTP) {
+        p.detenerPorLaTerminal();
+      } else {
+        fin = true;
+      }
     }
-    terminar();
+    if (fin) terminar();
   });
 
   qt::FacilidadesQt toolkit(p.catalogoApps);
@@ -168,8 +176,7 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
         [&](TipoVentana tipo) {
           if (!facilidades) {
             facilidades.emplace(facilidadesEscritorio(
-                app, p.conexion ? TipoSesion::x11 : TipoSesion::wayland, &p.teclasAjenas,
-                &p.dock));
+                app, p.conexion ? TipoSesion::x11 : TipoSesion::wayland, &p.teclasAjenas, &p.dock));
           }
           return qt::crearVentana(tipo, *facilidades);
         },

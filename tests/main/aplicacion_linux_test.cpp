@@ -25,6 +25,7 @@
 #include "backends/linux/permiso_linux.h"
 #include "backends/linux/servicios_prueba.h"
 #include "backends/posix/utiles_posix.h"
+#include "main/tramola_prueba.h"
 #include "ui/qt/ventana_ajustes.h"
 
 extern char** environ;
@@ -35,6 +36,7 @@ namespace {
 using posix::prueba::CarpetaTemporal;
 using posix::prueba::VariableEntorno;
 namespace prueba = linux_::prueba;
+using prueba::Tramola;
 
 // Generous: reached only when something is broken.
 constexpr auto kPlazo = std::chrono::seconds(20);
@@ -90,76 +92,6 @@ TEST(PlataformaEscritorioTest, LaCarpetaElegidaEnElPanelDeQtQuedaGuardada) {
   ASSERT_TRUE(v && v->como<std::string>());
   EXPECT_EQ(*v->como<std::string>(), elegida);
 }
-
-// A `tramola` started as a person starts it, its standard error kept in a file; killed, if still
-// running, with the object.
-class Tramola {
- public:
-  // `args` after the program's name; with `como`, run as that user instead (needs root).
-  Tramola(const std::vector<std::string>& entorno, const std::string& registro,
-          std::vector<std::string> args = {"escritorio"}, const passwd* como = nullptr) {
-    std::vector<std::string> variables;
-    for (char** e = environ; *e; ++e) variables.emplace_back(*e);
-    variables.insert(variables.end(), entorno.begin(), entorno.end());
-    std::vector<char*> env;
-    for (auto& v : variables) env.push_back(v.data());
-    env.push_back(nullptr);
-    std::string programa = TRAMOLA_BIN;
-    std::vector<char*> argv{programa.data()};
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (como) {
-      int salida = ::open(registro.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      pid_ = ::fork();
-      if (pid_ == 0) {
-        int nada = ::open("/dev/null", O_WRONLY);
-        ::dup2(nada, STDOUT_FILENO);
-        ::dup2(salida, STDERR_FILENO);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(como->pw_gid) != 0 ||
-            ::setuid(como->pw_uid) != 0) {
-          ::_exit(127);
-        }
-        ::execve(argv[0], argv.data(), env.data());
-        ::_exit(127);
-      }
-      ::close(salida);
-      return;
-    }
-    posix_spawn_file_actions_t acciones;
-    posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_addopen(&acciones, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, registro.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, argv[0], &acciones, nullptr, argv.data(), env.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&acciones);
-  }
-  ~Tramola() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  Tramola(const Tramola&) = delete;
-  Tramola& operator=(const Tramola&) = delete;
-
-  pid_t pid() const { return pid_; }
-  // The wait status once it ended, waiting up to the deadline; none while it still runs.
-  std::optional<int> esperarFin() {
-    auto limite = std::chrono::steady_clock::now() + kPlazo;
-    while (std::chrono::steady_clock::now() < limite) {
-      int estado = 0;
-      if (::waitpid(pid_, &estado, WNOHANG) == pid_) {
-        pid_ = -1;
-        return estado;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return std::nullopt;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 template <class F>
 bool esperar(F condicion) {

@@ -1,5 +1,8 @@
 #include "backends/linux/plataforma_linux.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "backends/linux/eleccion_salida.h"
@@ -121,6 +124,32 @@ void PlataformaLinux::conectarAlBucle() {
   }
   despertar_ =
       DespertarLogind::seguir(std::move(*bus), posix.bucle, posix.notificaciones, posix.registro);
+}
+
+}  // namespace tramola::linux_
+
+namespace tramola::linux_ {
+
+void PlataformaLinux::detenerPorLaTerminal() {
+  auto* proceso = eventos ? eventos->procesoTeclas() : nullptr;
+  if (proceso && !proceso->soltar(0.2)) {
+    posix.registro.escribir(
+        "Tramola: el proceso de las teclas no contestó antes de detenerse; deja pasar las teclas "
+        "mientras Tramola está detenida");
+  }
+  // The signal's own default action stops the process once the signal is let through.
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  struct sigaction porOmision = {}, antes = {};
+  porOmision.sa_handler = SIG_DFL;
+  ::sigaction(SIGTSTP, &porOmision, &antes);
+  ::kill(::getpid(), SIGTSTP);
+  ::pthread_sigmask(SIG_UNBLOCK, &tstp, nullptr);
+  // Continued.
+  ::pthread_sigmask(SIG_BLOCK, &tstp, nullptr);
+  ::sigaction(SIGTSTP, &antes, nullptr);
+  if (proceso) proceso->retomar();
 }
 
 }  // namespace tramola::linux_
