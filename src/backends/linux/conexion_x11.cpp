@@ -2,12 +2,14 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -47,6 +49,10 @@ struct ConexionX11::Estado {
   bool perdidaTratada = false;
   bool atencionPedida = false;  // a task to serve the queued events is on its way
   bool atendiendo = false;
+  // XInput 2 selections on the root window: how many subscribers want each event of each device.
+  std::map<int, std::map<int, int>> seleccionesXI;
+  int xi = 0;  // 1: the server has XInput 2.2; -1: it has not; 0: not asked yet
+  void aplicarXI();
 };
 
 struct TrampaErroresX::Registro {
@@ -266,6 +272,49 @@ Suscripcion ConexionX11::alEvento(int tipo, Manejador manejador) {
 
 Suscripcion ConexionX11::alEventoGenerico(int opcodeExtension, int tipo, Manejador manejador) {
   return estado_->agregar(opcodeExtension, tipo, std::move(manejador));
+}
+
+void ConexionX11::Estado::aplicarXI() {
+  if (perdida) return;
+  std::vector<std::vector<unsigned char>> bits;
+  std::vector<XIEventMask> mascaras;
+  bits.reserve(seleccionesXI.size());
+  for (auto it = seleccionesXI.begin(); it != seleccionesXI.end();) {
+    auto& b = bits.emplace_back(XIMaskLen(XI_LASTEVENT), 0);
+    bool alguno = false;
+    for (const auto& [tipo, n] : it->second) {
+      if (n > 0) {
+        XISetMask(b.data(), tipo);
+        alguno = true;
+      }
+    }
+    // An empty mask clears the device's selection; it is sent once, then forgotten.
+    mascaras.push_back({it->first, static_cast<int>(b.size()), b.data()});
+    it = alguno ? std::next(it) : seleccionesXI.erase(it);
+  }
+  if (mascaras.empty()) return;
+  XISelectEvents(dpy, DefaultRootWindow(dpy), mascaras.data(), static_cast<int>(mascaras.size()));
+  XFlush(dpy);
+}
+
+Suscripcion ConexionX11::seleccionarXI(int dispositivo, std::vector<int> tipos) {
+  auto& e = *estado_;
+  if (e.xi == 0) {
+    int opcode, evento, error, mayor = 2, menor = 2;
+    e.xi = XQueryExtension(e.dpy, "XInputExtension", &opcode, &evento, &error) &&
+                   XIQueryVersion(e.dpy, &mayor, &menor) == Success
+               ? 1
+               : -1;
+  }
+  if (e.xi < 0) return {};
+  for (int t : tipos) ++e.seleccionesXI[dispositivo][t];
+  e.aplicarXI();
+  return Suscripcion([debil = std::weak_ptr<Estado>(estado_), dispositivo, tipos] {
+    auto x = debil.lock();
+    if (!x) return;
+    for (int t : tipos) --x->seleccionesXI[dispositivo][t];
+    x->aplicarXI();
+  });
 }
 
 Suscripcion ConexionX11::alPerderse(std::function<void()> alPerder) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/cola_principal.h"
 #include "platform/registro_sistema.h"
@@ -68,6 +69,11 @@ class ConexionX11 {
   // Generic events (XInput 2 …) by the extension's major opcode and the event type; the event's
   // cookie already holds its data when the handler runs.
   Suscripcion alEventoGenerico(int opcodeExtension, int tipo, Manejador manejador);
+  // Selects the XInput 2 events `tipos` (XI_RawKeyRelease …) of `dispositivo` (XIAllDevices,
+  // XIAllMasterDevices, a device id) on the root window until the handle is dropped. The server
+  // keeps one selection per client and window, so every subscriber's go through here and add up.
+  // Nothing when the server has no XInput 2.2.
+  Suscripcion seleccionarXI(int dispositivo, std::vector<int> tipos);
   // Called once, on the queue that serves the connection, when the server is lost. From then on
   // every request does nothing, and every trap ends with the error of codigo 0.
   Suscripcion alPerderse(std::function<void()> alPerder);

@@ -30,21 +30,6 @@ std::uint64_t banderaDeModificador(std::int64_t codigo) {
   }
 }
 
-void seleccionar(Display* dpy, bool escuchar) {
-  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-  unsigned char jerarquia[XIMaskLen(XI_LASTEVENT)] = {};
-  if (escuchar) {
-    XISetMask(bits, XI_RawKeyPress);
-    XISetMask(bits, XI_RawKeyRelease);
-    XISetMask(bits, XI_RawButtonPress);
-    XISetMask(jerarquia, XI_HierarchyChanged);
-  }
-  XIEventMask mascaras[] = {{XIAllMasterDevices, sizeof bits, bits},
-                            {XIAllDevices, sizeof jerarquia, jerarquia}};
-  XISelectEvents(dpy, DefaultRootWindow(dpy), mascaras, 2);
-  XFlush(dpy);
-}
-
 }  // namespace
 
 std::unique_ptr<EscuchaX11> EscuchaX11::crear(ConexionX11& conexion, TraduccionX11& traduccion,
@@ -76,14 +61,13 @@ std::unique_ptr<EscuchaX11> EscuchaX11::crear(ConexionX11& conexion, TraduccionX
   // A device that comes or goes may take an id whose answer was kept.
   e->suscripciones_.push_back(conexion.alEventoGenerico(xi->opcode, XI_HierarchyChanged,
                                                         [=](auto&) { s->propios_.olvidar(); }));
-  seleccionar(dpy, true);
+  e->suscripciones_.push_back(conexion.seleccionarXI(
+      XIAllMasterDevices, {XI_RawKeyPress, XI_RawKeyRelease, XI_RawButtonPress}));
+  e->suscripciones_.push_back(conexion.seleccionarXI(XIAllDevices, {XI_HierarchyChanged}));
   return e;
 }
 
-EscuchaX11::~EscuchaX11() {
-  suscripciones_.clear();
-  if (!conexion_.perdida()) seleccionar(conexion_.pantalla(), false);
-}
+EscuchaX11::~EscuchaX11() = default;
 
 bool EscuchaX11::propio(int tipoX, unsigned detalle, int origen) {
   if (propios_.esPropio(origen)) return true;

@@ -318,6 +318,51 @@ TEST_F(TapsX11Test, ElTextoSeEscribeEnSuNivelOEnUnaTeclaDeRepuesto) {
   EXPECT_TRUE(registro.lineas.empty());
 }
 
+// Keys that come through XTest (xdotool, a VNC server) share XTest's device with Tramola's own:
+// Super held that way is let up for the "@", and pressed again after it only if the user still
+// holds it then. A release of the user's in between must not leave Super down for good.
+TEST_F(TapsX11Test, SuperSoloVuelveSiElUsuarioTodaviaLoTiene) {
+  if (!preparada()) return;
+  auto superAbajo = [&] {
+    char teclas[32] = {};
+    XQueryKeymap(cliente->dpy, teclas);
+    const KeyCode k = XKeysymToKeycode(cliente->dpy, XK_Super_L);
+    return (teclas[k / 8] & (1 << (k % 8))) != 0;
+  };
+  auto arroba = [](std::uint32_t tipo) {
+    Evento e;
+    e.tipo = tipo;
+    e.codigoTecla = tecla::kA;
+    e.texto = u"@";
+    e.datosUsuario = kMarcaPropia;
+    return e;
+  };
+  for (bool sigue : {false, true}) {
+    SCOPED_TRACE(sigue ? "lo sigue teniendo" : "lo suelta en el medio");
+    cliente->teclas.clear();
+    cliente->tecla(XK_Super_L, true);
+    XSync(cliente->dpy, False);
+    eventos->publicar(arroba(tipo_evento::kTeclaAbajo), UbicacionTap::hid);
+    ASSERT_TRUE(llegan(XK_at));
+    if (!sigue) {
+      cliente->tecla(XK_Super_L, false);  // dropped by the server: Super is up already
+      XSync(cliente->dpy, False);
+    }
+    eventos->publicar(arroba(tipo_evento::kTeclaArriba), UbicacionTap::hid);
+    dejarCorrer(0.1);
+    XSync(cliente->dpy, False);
+    EXPECT_EQ(superAbajo(), sigue);
+    if (sigue) cliente->tecla(XK_Super_L, false);
+    XSync(cliente->dpy, False);
+    EXPECT_FALSE(superAbajo());
+    for (const auto& t : cliente->teclas) {
+      if (t.keysym == XK_at) {
+        EXPECT_EQ(t.estado & Mod4Mask, 0u) << "llegó Super+@";
+      }
+    }
+  }
+}
+
 TEST_F(TapsX11Test, LaEscuchaOyeModificadoresTeclasYBotonesYMarcaLosPropios) {
   if (!preparada()) return;
   std::vector<Evento> oidos;
