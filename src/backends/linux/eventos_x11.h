@@ -101,6 +101,7 @@ class EventosX11 final : public Eventos {
                      CallbackTap callback) override;
   void publicar(const Evento& evento, UbicacionTap ubicacion) override;
   std::optional<Punto> posicionPuntero() override;
+  bool teclasFSoloFunciones() const override { return true; }
 
   DiarioPropio& diario() { return diario_; }
 

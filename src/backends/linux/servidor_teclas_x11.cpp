@@ -130,6 +130,8 @@ struct ServidorTeclasX11::Estado {
   void liberar(unsigned codigoX);
   void seleccionarSoltar(bool si);
   unsigned variantesBloqueo(std::vector<unsigned>& v) const;
+  bool tomadaPorXI2(unsigned codigoX, unsigned estadoX, const std::vector<unsigned>& variantes);
+  bool superTomadoPorOtro();
   const Captura* capturaDe(unsigned codigoX, unsigned estadoX) const;
 };
 
@@ -320,10 +322,35 @@ void ServidorTeclasX11::Estado::aplicarCapturas(bool listaNueva) {
     for (unsigned v : variantes) XUngrabKey(dpy, static_cast<int>(c.codigoX), c.estadoX | v, raiz);
   }
   std::vector<Captura> hechas;
-  std::vector<TeclaDeInteres> ajenasAntes = ajenas;
+  // A client that holds Super alone (a desktop's window overview on the key: mutter does) gets
+  // every press of Super first, and with it the keys pressed while Super is down: no Super
+  // combination would ever reach these grabs.
+  const bool superAjeno =
+      std::any_of(quiero.begin(), quiero.end(),
+                  [this](const Captura& c) { return (c.tecla.banderas & kComando) != 0; }) &&
+      superTomadoPorOtro();
   for (const auto& c : quiero) {
     if (std::find(capturas.begin(), capturas.end(), c) != capturas.end()) {
       hechas.push_back(c);
+      continue;
+    }
+    const std::string nombre = nombreCombinacion(c.tecla);
+    auto rechazar = [&](const std::string& linea) {
+      ajenas.push_back(c.tecla);
+      if (rechazosAvisados.insert(nombre).second) registro.escribir(linea);
+    };
+    if (superAjeno && (c.tecla.banderas & kComando) != 0) {
+      rechazar(
+          "Tramola: otro programa toma la tecla Super sola (la vista general del escritorio, "
+          "por ejemplo), así que " +
+          nombre + " no le llega a Tramola");
+      continue;
+    }
+    // Window managers that grab through XInput 2 (mutter) are not refused the core grabs'
+    // way: their grabs are asked for first.
+    if (tomadaPorXI2(c.codigoX, c.estadoX, variantes)) {
+      rechazar("Tramola: otro programa ya usa la combinación " + nombre +
+               "; Tramola no la puede tomar mientras ese programa la tenga");
       continue;
     }
     TrampaErroresX trampa(dpy);
@@ -335,15 +362,11 @@ void ServidorTeclasX11::Estado::aplicarCapturas(bool listaNueva) {
       for (unsigned v : variantes) {
         XUngrabKey(dpy, static_cast<int>(c.codigoX), c.estadoX | v, raiz);
       }
-      ajenas.push_back(c.tecla);
-      const std::string nombre = nombreCombinacion(c.tecla);
-      if (rechazosAvisados.insert(nombre).second) {
-        registro.escribir(error->codigo == BadAccess
-                              ? "Tramola: otro programa ya usa la combinación " + nombre +
-                                    "; Tramola no la puede tomar mientras ese programa la tenga"
-                              : "Tramola: el servidor X no dejó tomar la combinación " + nombre +
-                                    ": " + error->texto);
-      }
+      rechazar(error->codigo == BadAccess
+                   ? "Tramola: otro programa ya usa la combinación " + nombre +
+                         "; Tramola no la puede tomar mientras ese programa la tenga"
+                   : "Tramola: el servidor X no dejó tomar la combinación " + nombre + ": " +
+                         error->texto);
       continue;
     }
     hechas.push_back(c);
@@ -351,6 +374,51 @@ void ServidorTeclasX11::Estado::aplicarCapturas(bool listaNueva) {
   capturas = std::move(hechas);
   XFlush(dpy);
   canal.enviar(pt::hechas(generacion, ajenas));
+}
+
+// Tries the grab through XInput 2, where another client's XInput 2 grab refuses it (the core
+// grabs' conflicts do not see those), and lets go of what it took at once.
+bool ServidorTeclasX11::Estado::tomadaPorXI2(unsigned codigoX, unsigned estadoX,
+                                             const std::vector<unsigned>& variantes) {
+  if (xiOpcode < 0) return false;
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(bits, XI_KeyPress);
+  XIEventMask mascara{XIAllMasterDevices, sizeof bits, bits};
+  std::vector<XIGrabModifiers> mods;
+  for (unsigned v : variantes) mods.push_back({static_cast<int>(estadoX | v), 0});
+  TrampaErroresX trampa(dpy);
+  const int fallidas =
+      XIGrabKeycode(dpy, XIAllMasterDevices, static_cast<int>(codigoX), raiz, XIGrabModeAsync,
+                    XIGrabModeAsync, False, &mascara, static_cast<int>(mods.size()), mods.data());
+  std::vector<XIGrabModifiers> tomadas;
+  for (const auto& m : mods) {
+    if (m.status == XIGrabSuccess) tomadas.push_back({m.modifiers, 0});
+  }
+  if (!tomadas.empty()) {
+    XIUngrabKeycode(dpy, XIAllMasterDevices, static_cast<int>(codigoX), raiz,
+                    static_cast<int>(tomadas.size()), tomadas.data());
+  }
+  trampa.terminar();
+  return fallidas > 0;
+}
+
+bool ServidorTeclasX11::Estado::superTomadoPorOtro() {
+  std::vector<unsigned> variantes;
+  variantesBloqueo(variantes);
+  for (unsigned long keysym : {XK_Super_L, XK_Super_R}) {
+    const KeyCode k = XKeysymToKeycode(dpy, keysym);
+    if (k == 0) continue;
+    if (tomadaPorXI2(k, 0, variantes)) return true;
+    TrampaErroresX trampa(dpy);
+    XGrabKey(dpy, k, 0, raiz, False, GrabModeAsync, GrabModeAsync);
+    const auto error = trampa.terminar();
+    if (!error) {
+      XUngrabKey(dpy, k, 0, raiz);
+    } else if (error->codigo == BadAccess) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void ServidorTeclasX11::Estado::soltarTodo() {

@@ -290,6 +290,91 @@ TEST_F(TapsX11Test, UnaCombinacionDeOtroProgramaSeAvisaUnaVezYLasDemasSiguen) {
   EXPECT_TRUE(ajenas.back().empty());
 }
 
+// Desktops that grab through XInput 2 (mutter does, for its shortcuts and for Super alone, which
+// opens its overview) do not refuse the core grabs: theirs are found all the same, and a client
+// that holds Super alone leaves no Super combination to Tramola.
+TEST_F(TapsX11Test, LoQueOtroTomaPorXInput2EsDeEse) {
+  if (!preparada()) return;
+  Display* otro = XOpenDisplay(servidor->nombre().c_str());
+  ASSERT_TRUE(otro);
+  int op = 0, ev = 0, er = 0, mayor = 2, menor = 2;
+  ASSERT_TRUE(XQueryExtension(otro, "XInputExtension", &op, &ev, &er));
+  ASSERT_EQ(XIQueryVersion(otro, &mayor, &menor), Success);
+  auto tomarXI2 = [&](unsigned long keysym, int mods) {
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_KeyPress);
+    XIEventMask m{XIAllMasterDevices, sizeof bits, bits};
+    XIGrabModifiers g{mods, 0};
+    XIGrabKeycode(otro, XIAllMasterDevices, XKeysymToKeycode(otro, keysym), DefaultRootWindow(otro),
+                  XIGrabModeAsync, XIGrabModeAsync, False, &m, 1, &g);
+    XSync(otro, False);
+  };
+  tomarXI2(XK_Super_L, 0);
+  tomarXI2(XK_d, ControlMask | Mod1Mask);
+  std::vector<std::vector<TeclaDeInteres>> ajenas;
+  eventos->opcionesCaptura().alCambiarAjenas = [&](const std::vector<TeclaDeInteres>& l) {
+    ajenas.push_back(l);
+  };
+  crearCaptura({tecla(tecla::kDos, kComando), tecla(tecla::kD, kControl | kOpcion),
+                tecla(tecla::kEscape, 0)},
+               [](std::uint32_t, const Evento&) { return true; });
+  ASSERT_EQ(ajenas.size(), 1u);
+  EXPECT_EQ(ajenas[0], (std::vector<TeclaDeInteres>{tecla(tecla::kDos, kComando),
+                                                    tecla(tecla::kD, kControl | kOpcion)}));
+  ASSERT_EQ(registro.lineas.size(), 2u);
+  EXPECT_NE(registro.lineas[0].find("Super sola"), std::string::npos) << registro.lineas[0];
+  EXPECT_NE(registro.lineas[1].find("Ctrl+Alt+D;"), std::string::npos) << registro.lineas[1];
+  // Esc is still Tramola's.
+  cliente->combinacion({}, XK_Escape);
+  cliente->combinacion({}, XK_x);
+  ASSERT_TRUE(llegan(XK_x));
+  EXPECT_EQ(cliente->presiones(XK_Escape), 0);
+  XCloseDisplay(otro);
+}
+
+// Window managers grab their keys again after every keymap change (xfwm4 does, on each
+// MappingNotify), and Tramola changes the keymap to type a character the keymap lacks: a
+// combination the window manager held must still be its own after that, however fast Tramola is.
+TEST_F(TapsX11Test, UnaCombinacionAjenaSigueSiendoDelOtroTrasCambiosDelMapa) {
+  if (!preparada()) return;
+  Display* otro = XOpenDisplay(servidor->nombre().c_str());
+  ASSERT_TRUE(otro);
+  const KeyCode d = XKeysymToKeycode(otro, XK_d);
+  const unsigned mods = ControlMask | Mod1Mask;
+  XGrabKey(otro, d, mods, DefaultRootWindow(otro), False, GrabModeAsync, GrabModeAsync);
+  XSync(otro, False);
+  crearCaptura({tecla(tecla::kD, kControl | kOpcion), tecla(tecla::kEscape, 0)},
+               [](std::uint32_t, const Evento&) { return true; });
+  static int rechazos = 0;
+  auto anterior = XSetErrorHandler([](Display*, XErrorEvent* e) {
+    rechazos += e->error_code == BadAccess;
+    return 0;
+  });
+  struct Caso {
+    const char* nombre;
+    std::function<void()> cambiar;
+  };
+  const Caso casos[] = {
+      {"la tecla de repuesto de Tramola",
+       [&] { prueba::ponerEnTeclaLibre(servidor->nombre(), XK_ntilde); }},
+      {"otra distribución", [&] { prueba::ponerEnTeclaLibre(servidor->nombre(), XK_eacute); }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    // As the window manager does on the change: lets go, and grabs again once it has read it.
+    XUngrabKey(otro, d, mods, DefaultRootWindow(otro));
+    XSync(otro, False);
+    c.cambiar();
+    dejarCorrer(0.2);  // Tramola's grabs have read the change by now
+    rechazos = 0;
+    XGrabKey(otro, d, mods, DefaultRootWindow(otro), False, GrabModeAsync, GrabModeAsync);
+    XSync(otro, False);
+    EXPECT_EQ(rechazos, 0) << "Tramola tomó Ctrl+Alt+D del otro programa";
+  }
+  XSetErrorHandler(anterior);
+  XCloseDisplay(otro);
+}
+
 TEST_F(TapsX11Test, ElTextoSeEscribeEnSuNivelOEnUnaTeclaDeRepuesto) {
   if (!preparada()) return;
   posix::EspacioTrabajoAusente espacio;
