@@ -3,15 +3,21 @@
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
+#include <wayland-client.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QSocketNotifier>
+#include <QtGlobal>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "app/aplicacion.h"
 #include "app/vistas/facilidades_vistas.h"
@@ -22,6 +28,34 @@
 #include "ui/qt/ventana_ajustes.h"
 
 namespace tramola {
+
+namespace {
+
+// Qt ends the process itself when it loses its display (exit(1) on X11, _exit(1) on Wayland),
+// right after saying so in English: what this process has to stop before that (the engine, which
+// holds touchpads, key grabs and the helper's connection) is stopped here instead, and the
+// process ends with Tramola's own line. A message handler is the one hook Qt gives there, and it
+// is process-wide: so is this.
+std::function<void(const char* que)>* alPerderPantalla = nullptr;
+QtMessageHandler manejadorQtAnterior = nullptr;
+
+void mensajeDeQt(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto) {
+  if (alPerderPantalla) {
+    if (texto.startsWith("The X11 connection broke")) return (*alPerderPantalla)("x11");
+    if (texto.startsWith("The Wayland connection broke") ||
+        texto.startsWith("The Wayland connection experienced a fatal error")) {
+      return (*alPerderPantalla)("wayland");
+    }
+  }
+  if (manejadorQtAnterior) manejadorQtAnterior(tipo, contexto, texto);
+}
+
+std::string nombreWayland() {
+  const char* v = std::getenv("WAYLAND_DISPLAY");
+  return v && *v ? v : "wayland-0";
+}
+
+}  // namespace
 
 EscritorioLinux buscarEscritorio(TipoSesion sesion) {
   EscritorioLinux e;
@@ -114,6 +148,16 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
       ::close(fd);
       return 1;
     }
+    // Qt aborts the process when no compositor answers where WAYLAND_DISPLAY says.
+    if (wl_display* d = wl_display_connect(nullptr)) {
+      wl_display_disconnect(d);
+    } else {
+      p.posix.registro.escribir("Tramola: no hay ningún compositor Wayland en " + nombreWayland() +
+                                " (WAYLAND_DISPLAY); sin él no puede mostrar el ícono ni las "
+                                "ventanas");
+      ::close(fd);
+      return 1;
+    }
     p.posix.registro.escribir(kLineaTecladoSinX11);
   }
   int argc = 1;
@@ -162,12 +206,45 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
   Plataforma plataforma = reemplazar(plataformaEscritorio(p, toolkit), avisos.reemplazos());
   p.posix.preferencias.vigilar(bucle);
   p.conectarAlBucle();
-  // Without the display there is nothing left to serve: stop in order, as on the session's end.
+  // Without the display there is nothing left to serve: stop in order, as on the session's end,
+  // and say so with the exit status.
+  bool pantallaPerdida = false;
   Suscripcion sinPantalla;
-  if (p.conexion) sinPantalla = p.conexion->alPerderse(terminar);
+  if (p.conexion) {
+    sinPantalla = p.conexion->alPerderse([&] {
+      pantallaPerdida = true;
+      terminar();
+    });
+  }
   int estado = 0;
   {
     Aplicacion app(plataforma);
+    // When Qt finds the display gone first: the same end, from inside Qt, which ends the process
+    // itself if this returns.
+    // Qt may find the display gone on two threads at once (its own event thread and this one),
+    // and ends the process as soon as this returns on either: the first one stops everything,
+    // and the other waits for it to end the process. On the same thread (stopping touched the
+    // display again) once is enough.
+    std::mutex perdiendo;
+    std::atomic<std::thread::id> quienPierde{};
+    std::function<void(const char*)> perder = [&](const char* que) {
+      if (quienPierde.load() == std::this_thread::get_id()) return;
+      perdiendo.lock();  // never unlocked: the holder ends the process
+      quienPierde = std::this_thread::get_id();
+      if (std::string_view(que) == "wayland") {
+        plataforma.registro.escribir("Tramola: se perdió la conexión con el compositor Wayland " +
+                                     nombreWayland());
+      } else if (p.conexion && !p.conexion->perdida()) {
+        plataforma.registro.escribir("Tramola: se perdió la conexión con la pantalla X11 " +
+                                     p.conexion->nombre());
+      }
+      app.delegado()->alTerminar();
+      plataforma.registro.escribir("Tramola: terminó");
+      std::fflush(nullptr);
+      std::_Exit(1);
+    };
+    alPerderPantalla = &perder;
+    manejadorQtAnterior = qInstallMessageHandler(mensajeDeQt);
     app.textos = textosLinux(plataforma.instancia.versionCorta().value_or(""));
     app.copiaDescarga.fijarTextoCopiado(app.textos.copiado);
     // Made when the shell first shows a window, once the shell's state exists.
@@ -198,9 +275,12 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
       plataforma.registro.escribir("Tramola: corriendo en este escritorio (Ctrl-C para salir)");
       if (!fin) QApplication::exec();
       app.delegado()->alTerminar();
+      if (pantallaPerdida) estado = 1;
     } else if (ui.terminada()) {
       estado = 1;
     }
+    qInstallMessageHandler(manejadorQtAnterior);
+    alPerderPantalla = nullptr;
   }
   senal.quitar();
   ::close(fd);

@@ -47,6 +47,7 @@ struct ConexionX11::Estado {
   Suscripcion vigia;              // the watch on the connection's descriptor
   std::atomic<bool> perdida{false};
   bool perdidaTratada = false;
+  bool avisarPerdida = true;
   bool atencionPedida = false;  // a task to serve the queued events is on its way
   bool atendiendo = false;
   // XInput 2 selections on the root window: how many subscribers want each event of each device.
@@ -249,6 +250,10 @@ bool ConexionX11::perdida() const {
   return estado_->perdida;
 }
 
+void ConexionX11::callarPerdida() {
+  estado_->avisarPerdida = false;
+}
+
 std::optional<ExtensionX> ConexionX11::extension(const char* nombre) const {
   ExtensionX x;
   if (!XQueryExtension(estado_->dpy, nombre, &x.opcode, &x.primerEvento, &x.primerError)) {
@@ -411,7 +416,8 @@ void ConexionX11::Estado::tratarPerdida() {
   vigia.quitar();  // a closed descriptor stays readable
   if (perdidaTratada) return;
   perdidaTratada = true;
-  registro.escribir("Tramola: se perdió la conexión con la pantalla X11 " + nombre);
+  if (avisarPerdida)
+    registro.escribir("Tramola: se perdió la conexión con la pantalla X11 " + nombre);
   auto avisar = alPerder;
   for (const auto& a : avisar) {
     if (a->activa) a->f();

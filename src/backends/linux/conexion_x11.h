@@ -78,6 +78,8 @@ class ConexionX11 {
   // every request does nothing, and every trap ends with the error of codigo 0.
   Suscripcion alPerderse(std::function<void()> alPerder);
   bool perdida() const;
+  // The loss goes unsaid from now on: where another connection of the same program says it.
+  void callarPerdida();
 
   // Serves the events on `cola` from now on: `vigilar` watches the connection's descriptor (the
   // run loop's descriptor watch), and events that Xlib read while waiting for a reply are served

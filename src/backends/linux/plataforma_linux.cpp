@@ -107,11 +107,8 @@ void PlataformaLinux::conectarAlBucle() {
       return posix.bucle.vigilar(fd, std::move(alPoderLeer));
     });
     // Every X facility stands on the display: without it there is nothing left to do but stop in
-    // order, as on the session's end.
-    perdida_ = conexion->alPerderse([this] {
-      posix.registro.escribir("Tramola: sin la pantalla X11 no puede seguir; se detiene");
-      posix.bucle.detener();
-    });
+    // order, as on the session's end. The connection's own line says why.
+    perdida_ = conexion->alPerderse([this] { posix.bucle.detener(); });
   }
   std::string error;
   auto bus = BusDbus::abrir(BusDbus::Cual::sistema, error);

@@ -158,6 +158,7 @@ int ServidorTeclasX11::ejecutar() {
 bool ServidorTeclasX11::Estado::iniciar(const std::string& pantalla, std::string& error) {
   conexion = ConexionX11::abrir(pantalla, registro, error);
   if (!conexion) return false;
+  conexion->callarPerdida();  // the application's own connection says it
   dpy = conexion->pantalla();
   raiz = DefaultRootWindow(dpy);
   traduccion = std::make_unique<TraduccionX11>(*conexion);
