@@ -448,37 +448,73 @@ TEST_F(TapsX11Test, SuperSoloVuelveSiElUsuarioTodaviaLoTiene) {
   }
 }
 
-TEST_F(TapsX11Test, LaEscuchaOyeModificadoresTeclasYBotonesYMarcaLosPropios) {
-  if (!preparada()) return;
-  std::vector<Evento> oidos;
-  auto escucha = escuchar(oidos);
-  ASSERT_TRUE(escucha);
-  cliente->combinacion({XK_Super_L}, XK_c);  // ⌘C: no lone ⌘
-  ASSERT_TRUE(llegan(XK_c));
-  // Posted on another connection: its order against the client's input is the server's.
-  publicarPulsacion(*eventos, tecla::kX, 0, 0);
-  ASSERT_TRUE(llegan(XK_x));
-  XTestFakeButtonEvent(cliente->dpy, 3, True, CurrentTime);
-  XTestFakeButtonEvent(cliente->dpy, 3, False, CurrentTime);
-  XSync(cliente->dpy, False);
-  cliente->esperar([&] { return oidos.size() >= 5; }, 5, [this] { atender(); });
-  struct Oido {
-    std::uint32_t tipo;
-    std::int64_t codigo;
-    std::uint64_t banderas;
-    bool propio;
-    bool operator==(const Oido&) const = default;
-  };
+struct Oido {
+  std::uint32_t tipo;
+  std::int64_t codigo;
+  std::uint64_t banderas;
+  bool propio;
+  bool operator==(const Oido&) const = default;
+};
+std::vector<Oido> resumir(const std::vector<Evento>& oidos) {
   std::vector<Oido> r;
   for (const auto& e : oidos) {
     r.push_back({e.tipo, e.codigoTecla, e.banderas, e.datosUsuario == kMarcaPropia});
   }
+  return r;
+}
+
+// The listening tap is for the lone Super: it hears every modifier change, and keys and buttons
+// only while Super is down; a key nobody takes otherwise reaches no one but the application.
+TEST_F(TapsX11Test, LaEscuchaOyeModificadoresYLoQueSeApretaConSuper) {
+  if (!preparada()) return;
+  std::vector<Evento> oidos;
+  auto escucha = escuchar(oidos);
+  ASSERT_TRUE(escucha);
+  auto pausa = [&] { dejarCorrer(0.05); };  // as a hand does, between keys
+  cliente->combinacion({}, XK_x);           // nothing held: unheard
+  ASSERT_TRUE(llegan(XK_x));
+  cliente->tecla(XK_Super_L, true);
+  pausa();
+  cliente->combinacion({}, XK_c);  // ⌘C: no lone ⌘
+  XTestFakeButtonEvent(cliente->dpy, 3, True, CurrentTime);
+  XTestFakeButtonEvent(cliente->dpy, 3, False, CurrentTime);
+  pausa();
+  cliente->tecla(XK_Super_L, false);
+  pausa();
+  XTestFakeButtonEvent(cliente->dpy, 3, True, CurrentTime);  // Super up again: unheard
+  XTestFakeButtonEvent(cliente->dpy, 3, False, CurrentTime);
+  // Tramola's own modifier press, as it types with Shift.
+  publicarPulsacion(*eventos, tecla::kA, kMayusculas, 0);
+  ASSERT_TRUE(llegan(XK_A));
+  cliente->esperar([&] { return oidos.size() >= 6; }, 5, [this] { atender(); });
+  dejarCorrer(0.1);
   namespace te = tipo_evento;
-  EXPECT_EQ(r, (std::vector<Oido>{{te::kModificadores, tecla::kComandoIzquierdo, kComando, false},
-                                  {te::kTeclaAbajo, tecla::kC, kComando, false},
-                                  {te::kModificadores, tecla::kComandoIzquierdo, 0, false},
-                                  {te::kTeclaAbajo, tecla::kX, 0, true},
-                                  {te::kDerechoAbajo, 0, 0, false}}));
+  EXPECT_EQ(resumir(oidos),
+            (std::vector<Oido>{{te::kModificadores, tecla::kComandoIzquierdo, kComando, false},
+                               {te::kTeclaAbajo, tecla::kC, kComando, false},
+                               {te::kDerechoAbajo, 0, kComando, false},
+                               {te::kModificadores, tecla::kComandoIzquierdo, 0, false},
+                               {te::kModificadores, tecla::kMayusculasIzquierda, kMayusculas, true},
+                               {te::kModificadores, tecla::kMayusculasIzquierda, 0, true}}));
+}
+
+// A Super that comes and goes faster than the raw presses can be selected (input typed by a
+// program at full speed) may have had a key pressed with it unheard: that is told, so it is no
+// lone tap.
+TEST_F(TapsX11Test, UnSuperDemasiadoRapidoNoEsUnToqueSolo) {
+  if (!preparada()) return;
+  std::vector<Evento> oidos;
+  auto escucha = escuchar(oidos);
+  ASSERT_TRUE(escucha);
+  cliente->combinacion({XK_Super_L}, XK_e);
+  cliente->esperar([&] { return oidos.size() >= 3; }, 5, [this] { atender(); });
+  dejarCorrer(0.1);
+  auto r = resumir(oidos);
+  ASSERT_GE(r.size(), 3u);
+  EXPECT_EQ(r.front().tipo, tipo_evento::kModificadores);
+  EXPECT_EQ(r.back(), (Oido{tipo_evento::kModificadores, tecla::kComandoIzquierdo, 0, false}));
+  // Between them, a key: the e itself, or one of no code when it could not be heard.
+  EXPECT_EQ(r[r.size() - 2].tipo, tipo_evento::kTeclaAbajo);
 }
 
 // What comes from Tramola's virtual device is its own with no note in the diary: here the
@@ -497,14 +533,18 @@ TEST_F(TapsX11Test, LoQueVieneDelDispositivoVirtualEsPropioAlEscuchar) {
   std::vector<Evento> oidos;
   auto escucha = escuchar(oidos);
   ASSERT_TRUE(escucha);
-  cliente->combinacion({XK_Control_L, XK_Alt_L}, XK_d);
+  cliente->tecla(XK_Super_L, true);
+  dejarCorrer(0.05);
+  cliente->combinacion({}, XK_d);
   XTestFakeButtonEvent(cliente->dpy, 2, True, CurrentTime);
   XTestFakeButtonEvent(cliente->dpy, 2, False, CurrentTime);
-  cliente->combinacion({}, XK_x);
-  ASSERT_TRUE(llegan(XK_x));
-  cliente->esperar([&] { return oidos.size() >= 6; }, 5, [this] { atender(); });
-  ASSERT_GE(oidos.size(), 6u);  // ⌃ and ⌥ down and up, d, the middle button, x
-  for (const auto& e : oidos) EXPECT_EQ(e.datosUsuario, kMarcaPropia) << e.tipo;
+  dejarCorrer(0.05);
+  cliente->tecla(XK_Super_L, false);
+  cliente->esperar([&] { return oidos.size() >= 4; }, 5, [this] { atender(); });
+  ASSERT_EQ(oidos.size(), 4u);  // Super down, d, the middle button, Super up
+  // The modifier changes come from XKB, which does not say from which device.
+  EXPECT_EQ(oidos[1].datosUsuario, kMarcaPropia);
+  EXPECT_EQ(oidos[2].datosUsuario, kMarcaPropia);
 }
 
 TEST(EscritorioAtiendeSuperTest, GnomeYKdeSiLosDemasNo) {
