@@ -183,11 +183,11 @@ class BandejaDelPanel {
 // same: the tray icon, the permission window that says what is missing, and it keeps running.
 TEST(CorrerAplicacionTest, SinPoderLeerLosTouchpadsTramolaEsLaAplicacionYMuestraElPermiso) {
   if (!prueba::existe(prueba::ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
-  // As root every touchpad could be read: the application runs as an ordinary user instead.
-  const passwd* como = nullptr;
+  // As root every touchpad could be read: the application runs as an ordinary user instead, one
+  // of its own, so that no other copy of Tramola running on this machine is in its way.
+  std::optional<prueba::Usuario> como;
   if (::geteuid() == 0) {
-    como = ::getpwnam("nobody");
-    if (!como) GTEST_SKIP() << "falta el usuario nobody para correr sin ser root";
+    como = prueba::usuarioPropio();
   } else if (linux_::procesoEnGrupo("input")) {
     GTEST_SKIP() << "quien corre las pruebas está en el grupo input: el permiso ya está";
   }
@@ -202,8 +202,8 @@ TEST(CorrerAplicacionTest, SinPoderLeerLosTouchpadsTramolaEsLaAplicacionYMuestra
   ASSERT_EQ(::mkdir(casa.c_str(), 0700), 0);
   ASSERT_EQ(::mkdir((casa + "/run").c_str(), 0700), 0);
   if (como) {
-    ASSERT_EQ(::chown(casa.c_str(), como->pw_uid, como->pw_gid), 0);
-    ASSERT_EQ(::chown((casa + "/run").c_str(), como->pw_uid, como->pw_gid), 0);
+    ASSERT_EQ(::chown(casa.c_str(), como->uid, como->gid), 0);
+    ASSERT_EQ(::chown((casa + "/run").c_str(), como->uid, como->gid), 0);
   }
   std::string registro = tmp.ruta() + "/tramola.log";
   auto leido = [&] { return posix::prueba::leerArchivo(registro).value_or(""); };
@@ -211,7 +211,7 @@ TEST(CorrerAplicacionTest, SinPoderLeerLosTouchpadsTramolaEsLaAplicacionYMuestra
   Tramola tramola({"DISPLAY=" + x.nombre(), "WAYLAND_DISPLAY=", "HOME=" + casa,
                    "XDG_CONFIG_HOME=" + casa, "XDG_RUNTIME_DIR=" + casa + "/run",
                    "DBUS_SESSION_BUS_ADDRESS=unix:path=" + casa + "/sin-bus"},
-                  registro, {}, como);
+                  registro, std::vector<std::string>{}, como);
   ASSERT_GT(tramola.pid(), 0);
 
   bool icono = false;
