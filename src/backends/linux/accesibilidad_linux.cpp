@@ -328,8 +328,8 @@ LecturaAX AccesibilidadLinux::hijosDe(Objeto& o, const NodoAtspi& nodo, bool deM
 
 LecturaAX AccesibilidadLinux::atributoNodo(Objeto& o, std::string_view a) {
   const NodoAtspi& n = o.nodo;
-  // libatspi answers some readings from what it keeps of the tree, which the bus' news of an
-  // application that quit reaches only later: the process itself says at once.
+  // A role is kept a moment, and a process that quit may not have left the bus yet: the process
+  // itself says at once.
   if (!n || !procesoVivo(o.pid)) return fallo();
   bool item = o.vista == Objeto::Vista::itemBarra || o.vista == Objeto::Vista::itemMenu;
   if (a == ax::kTitulo) return valorO(arbol_.nombre(n, o.espera));
