@@ -134,6 +134,32 @@ TEST_F(CartelesAtspi, EscPulsaElBotonQueDescartaYElDialogoTermina) {
   EXPECT_EQ(dialogo->esperarFin(10), 1);
 }
 
+// What the rest of the tree gives of a GTK dialog: the focused element (found by a match rule
+// over the dialog's tree) and where an element is on screen, inside the dialog's frame.
+TEST_F(CartelesAtspi, ElFocoYElLugarDeUnElementoDelDialogo) {
+  abrirDialogo("Ahora no");
+  auto app = acceso->elementoApp(dialogo->pid(), 1);
+  // GTK gives the focus to a button a moment after the dialog shows.
+  ElementoAX foco;
+  ASSERT_TRUE(esperarQue([&] { return foco = acceso->copiarElemento(app, ax::kElementoEnfocado); }))
+      << "sin elemento enfocado";
+  EXPECT_EQ(acceso->leerTextoAX(foco, ax::kRol), "AXButton");
+  auto ventana = acceso->copiarElemento(app, ax::kVentanaEnfocada);
+  auto pos = ax->copiarAtributo(foco, ax::kPosicion), tam = ax->copiarAtributo(foco, ax::kTamano);
+  auto posV = ax->copiarAtributo(ventana, ax::kPosicion);
+  auto tamV = ax->copiarAtributo(ventana, ax::kTamano);
+  ASSERT_TRUE(pos.valor && tam.valor && posV.valor && tamV.valor);
+  Rect boton{pos.valor->como<Punto>()->x, pos.valor->como<Punto>()->y,
+             tam.valor->como<Tamano>()->ancho, tam.valor->como<Tamano>()->alto};
+  Rect marco{posV.valor->como<Punto>()->x, posV.valor->como<Punto>()->y,
+             tamV.valor->como<Tamano>()->ancho, tamV.valor->como<Tamano>()->alto};
+  EXPECT_GT(boton.ancho, 0);
+  EXPECT_TRUE(marco.contiene({boton.x + 1, boton.y + 1}) &&
+              marco.contiene({boton.x + boton.ancho - 1, boton.y + boton.alto - 1}))
+      << boton.x << "," << boton.y << " " << boton.ancho << "x" << boton.alto << " fuera de "
+      << marco.x << "," << marco.y << " " << marco.ancho << "x" << marco.alto;
+}
+
 TEST_F(CartelesAtspi, SinBotonQueDescarteOSinCartelEscSigueDeLargo) {
   abrirDialogo("Volver");  // not a dismissing title
   EXPECT_EQ(carteles->analizarCartel().decision, DecisionCartel::ninguna);
