@@ -106,6 +106,8 @@ void PlataformaLinux::conectarAlBucle() {
       posix.bucle.detener();
     });
   }
+  // The accessibility bus may end and start again: followed, so Esc goes with it.
+  if (arbolAtspi) arbolAtspi->seguir(posix.bucle);
   std::string error;
   auto bus = BusDbus::abrir(BusDbus::Cual::sistema, error);
   if (!bus) {
