@@ -146,8 +146,11 @@ ElementoAX AccesibilidadLinux::ventanaEnfocada(Objeto& app) {
     o->x = x;
     return nuevo(std::move(o));
   };
+  // The window manager's word alone: it needs no process of this machine behind the window (a
+  // client that names none is process 0, one on another host names a process not here).
   VentanaX activa = ventanas_.activa();
   if (activa != 0 && ventanas_.pid(activa) == app.pid) return ventana(activa);
+  if (!procesoVivo(app.pid)) return {};
   // Not in front: its frontmost window that is on screen, as the application would say.
   for (VentanaX v : ventanas_.pila()) {
     if (ventanas_.pid(v) != app.pid) continue;
@@ -229,12 +232,13 @@ const NodoAtspi& AccesibilidadLinux::unir(Objeto& v) {
 }
 
 LecturaAX AccesibilidadLinux::atributoAplicacion(Objeto& o, std::string_view a) {
-  if (!procesoVivo(o.pid)) return fallo();
-  if (a == ax::kRol) return LecturaAX::con("AXApplication");
   if (a == ax::kVentanaEnfocada) {
     ElementoAX v = ventanaEnfocada(o);
-    return v ? LecturaAX::con(std::move(v)) : sinValor();
+    if (v) return LecturaAX::con(std::move(v));
+    return procesoVivo(o.pid) ? sinValor() : fallo();
   }
+  if (!procesoVivo(o.pid)) return fallo();
+  if (a == ax::kRol) return LecturaAX::con("AXApplication");
   if (a == ax::kVentanas) {
     ArregloAX r;
     for (VentanaX v : ventanas_.pila()) {
@@ -324,8 +328,8 @@ LecturaAX AccesibilidadLinux::hijosDe(Objeto& o, const NodoAtspi& nodo, bool deM
 
 LecturaAX AccesibilidadLinux::atributoNodo(Objeto& o, std::string_view a) {
   const NodoAtspi& n = o.nodo;
-  // libatspi answers some readings from what it keeps of the tree, which the bus' news of an
-  // application that quit reaches only later: the process itself says at once.
+  // A role is kept a moment, and a process that quit may not have left the bus yet: the process
+  // itself says at once.
   if (!n || !procesoVivo(o.pid)) return fallo();
   bool item = o.vista == Objeto::Vista::itemBarra || o.vista == Objeto::Vista::itemMenu;
   if (a == ax::kTitulo) return valorO(arbol_.nombre(n, o.espera));

@@ -1,41 +1,38 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "dbus/bus_dbus.h"
 #include "platform/geometria.h"
 #include "platform/registro_sistema.h"
-
-// libatspi's type, without GLib's headers in every file that includes this.
-typedef struct _AtspiAccessible AtspiAccessible;
+#include "platform/suscripcion.h"
+#include "platform/vigia_descriptores.h"
 
 namespace tramola::linux_ {
 
-// One owned reference to an object of another application's accessibility tree.
+// One object of another application's accessibility tree: its connection's name on the
+// accessibility bus and its object path, valid on the connection to that bus it was read on (a
+// bus started again reuses the names of the old one for other applications).
 class NodoAtspi {
  public:
   NodoAtspi() = default;
-  // Takes over a reference the library handed out.
-  static NodoAtspi adoptar(AtspiAccessible* p) {
-    NodoAtspi n;
-    n.p_ = p;
-    return n;
-  }
-  NodoAtspi(const NodoAtspi& otro);
-  NodoAtspi(NodoAtspi&& otro) noexcept : p_(otro.p_) { otro.p_ = nullptr; }
-  NodoAtspi& operator=(NodoAtspi otro) noexcept {
-    std::swap(p_, otro.p_);
-    return *this;
-  }
-  ~NodoAtspi();
-  explicit operator bool() const { return p_ != nullptr; }
-  AtspiAccessible* get() const { return p_; }
+  NodoAtspi(std::uint64_t conexion, std::string bus, std::string ruta)
+      : conexion_(conexion), bus_(std::move(bus)), ruta_(std::move(ruta)) {}
+  explicit operator bool() const { return !bus_.empty(); }
+  std::uint64_t conexion() const { return conexion_; }
+  const std::string& bus() const { return bus_; }
+  const std::string& ruta() const { return ruta_; }
+  bool operator==(const NodoAtspi&) const = default;
 
  private:
-  AtspiAccessible* p_ = nullptr;
+  std::uint64_t conexion_ = 0;
+  std::string bus_;
+  std::string ruta_;
 };
 
 // The roles this code tells apart; the rest are `otro`.
@@ -73,15 +70,31 @@ struct AtajoMenu {
 // accelerator, the last part; none for a mnemonic alone.
 std::optional<AtajoMenu> atajoDeCombinacion(const std::string& combinacion);
 
-// The applications' trees on the desktop's accessibility bus (AT-SPI, through libatspi). Every
-// call is a D-Bus message and waits at most the seconds given (0: kEsperaPorOmision); a call
-// that fails, times out or reaches an application that quit gives none. Main thread only.
+// The applications' trees on the desktop's accessibility bus (AT-SPI), read over D-Bus. The bus
+// is the one org.a11y.Bus (at-spi-bus-launcher) gives on the session bus, or
+// $AT_SPI_BUS_ADDRESS. Every call is one message and waits at most the seconds given
+// (0: kEsperaPorOmision); a call that fails, times out or reaches an application that quit gives
+// none.
+//
+// The bus may end and start again (its launcher quits; the next application starts a new one):
+// once followed, its end is noticed on the connection and on org.a11y.Bus leaving the session
+// bus, and a new one is joined as soon as org.a11y.Bus is back, each with one log line. Without
+// following, or when a new bus came without its name changing hands, a use tries again, at most
+// every kReintento. Objects read from an ended bus give none. Main thread only.
 class ArbolAtspi {
  public:
   static constexpr float kEsperaPorOmision = 6.0f;
+  static constexpr std::chrono::seconds kReintento{2};
 
   explicit ArbolAtspi(RegistroSistema& registro) : registro_(registro) {}
-  // Connects on first use; false, with one log line, when there is no bus to reach.
+  ~ArbolAtspi();
+  ArbolAtspi(const ArbolAtspi&) = delete;
+  ArbolAtspi& operator=(const ArbolAtspi&) = delete;
+
+  // Follows the bus from now on, on `vigia`'s loop, and joins it now if it can (starting it
+  // through the session bus when nothing has yet). Nothing when there is no session bus.
+  void seguir(VigiaDescriptores& vigia);
+  // Joined to the bus, joining it if need be; false, with one log line, when there is none.
   bool disponible();
 
   // The application of process `pid`; none when it has no tree on the bus.
@@ -101,11 +114,42 @@ class ArbolAtspi {
 
  private:
   static constexpr std::size_t kMaximoAplicaciones = 512;
-  std::int32_t pidDe(const NodoAtspi& app, float espera);
+  static constexpr std::size_t kMaximoObjetos = 4096;
+  static constexpr std::chrono::seconds kVidaRol{1};
+  // A method call on `n`'s object; the reply, or none (and the bus dropped when it broke).
+  template <class Anadir>
+  MensajeDbus llamar(const NodoAtspi& n, const char* interfaz, const char* metodo, float espera,
+                     Anadir anadir);
+  MensajeDbus llamar(const NodoAtspi& n, const char* interfaz, const char* metodo, float espera);
+  std::optional<std::string> propiedadTexto(const NodoAtspi& n, const char* propiedad,
+                                            float espera);
+  std::optional<std::vector<NodoAtspi>> referencias(sd_bus_message* m);
+  std::int32_t pidDe(const std::string& bus, float espera);
+  // Joins the bus the session bus names now, starting it when `arrancar`; whether it did.
+  bool conectar(bool arrancar);
+  // The bus ended: the connection goes, once, with one log line.
+  void perder();
+  void alPoderLeerA11y();
+  void alPoderLeerSesion();
+  static int alCambiarDueno(sd_bus_message* m, void* yo, sd_bus_error* error);
 
   RegistroSistema& registro_;
-  std::optional<bool> disponible_;
+  VigiaDescriptores* vigia_ = nullptr;
+  std::optional<BusDbus> a11y_;
+  std::uint64_t conexion_ = 0;  // counts the connections made; nodes carry theirs
+  bool intentado_ = false;      // the first attempt may start the bus; later ones never do
+  bool dichoSinSesion_ = false;
+  bool conectadoAlgunaVez_ = false;
+  bool dichoSinBus_ = false;  // said so in the log; joining again says it came back
+  std::optional<std::chrono::steady_clock::time_point> ultimoIntento_;
   std::map<std::string, std::int32_t> pidPorBus_;
+  // By connection name and path, with when it was read.
+  std::map<std::string, std::pair<RolAtspi, std::chrono::steady_clock::time_point>> rolPorObjeto_;
+  Suscripcion vigiaA11y_;
+  // org.a11y.Bus on the session bus, while followed.
+  std::optional<BusDbus> sesion_;
+  RanuraDbus ranuraDueno_;
+  Suscripcion vigiaSesion_;
 };
 
 }  // namespace tramola::linux_

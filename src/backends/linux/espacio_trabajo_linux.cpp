@@ -106,7 +106,11 @@ EspacioTrabajoLinux::~EspacioTrabajoLinux() = default;
 void EspacioTrabajoLinux::frenteCambio() const {
   auto v = ventanaActiva(conexion_.pantalla());
   ventanaFrente_ = v.value_or(0);
-  frente_ = v ? appDeVentana(*v) : std::nullopt;
+  if (v) {
+    frente_ = appDeFrente(*v);
+  } else {
+    frente_.reset();
+  }
 }
 
 std::optional<AppEnEjecucion> EspacioTrabajoLinux::appDelFrente() const {
@@ -114,11 +118,39 @@ std::optional<AppEnEjecucion> EspacioTrabajoLinux::appDelFrente() const {
   if (!v) {
     ventanaFrente_ = 0;
     frente_.reset();
-  } else if (*v != ventanaFrente_ || !frente_) {
+    if (!dichoSinActiva_) {
+      registro_.escribir(
+          "Tramola: el gestor de ventanas no marca ninguna ventana activa (_NET_ACTIVE_WINDOW): "
+          "las combinaciones de ventanas no tienen qué acomodar");
+      dichoSinActiva_ = true;
+    }
+    return std::nullopt;
+  }
+  dichoSinActiva_ = false;
+  // An anonymous window is looked at again: its client may name itself after it maps.
+  if (*v != ventanaFrente_ || !frente_ || frenteAnonimo_) {
     ventanaFrente_ = *v;
-    frente_ = appDeVentana(*v);
+    frente_ = appDeFrente(*v);
+  }
+  if (frenteAnonimo_ && ventanaFrente_ != dichaAnonima_) {
+    registro_.escribir("Tramola: la ventana activa «" + frente_->nombre +
+                       "» no dice de qué proceso es (_NET_WM_PID): se acomoda con el gestor de "
+                       "ventanas, sin el árbol de accesibilidad de su aplicación");
+    dichaAnonima_ = ventanaFrente_;
   }
   return frente_;
+}
+
+AppEnEjecucion EspacioTrabajoLinux::appDeFrente(unsigned long ventana) const {
+  frenteAnonimo_ = false;
+  if (auto a = appDeVentana(ventana)) return *a;
+  // A client that never says who it is (xev, a bare Xlib program) still has the keyboard: its
+  // window stands for itself, process 0, which the window actions arrange through the window
+  // manager alone.
+  frenteAnonimo_ = true;
+  AppEnEjecucion app;
+  app.nombre = tituloDeVentana(conexion_.pantalla(), ventana).value_or("");
+  return app;
 }
 
 std::string_view EspacioTrabajoLinux::bundleDelFrente() const {

@@ -29,7 +29,8 @@ std::vector<AppGio> appsGio();
 // application is the owner of the window the window manager calls active (_NET_ACTIVE_WINDOW):
 // its process (_NET_WM_PID), known by the desktop-file id of its entry, found by the id the
 // toolkit declares (_GTK_APPLICATION_ID), by its window class (WM_CLASS, against the entries' ids
-// and StartupWMClass) or by its program's file name. The running ones are the owners of the
+// and StartupWMClass) or by its program's file name; a window that names neither its process nor
+// its class is an application of its own, process 0. The running ones are the owners of the
 // windows the window manager lists (_NET_CLIENT_LIST). Opening an application or a URL goes
 // through GIO (GDesktopAppInfo, the default handler of a URI), which understands the entries'
 // Exec field codes, terminals, D-Bus activation and startup notification; an application that
@@ -49,11 +50,19 @@ class EspacioTrabajoLinux final : public EspacioTrabajo {
   std::optional<std::string> iconoDeArchivo(const std::string& ruta) const override;
   std::string_view bundleDelFrente() const override;
 
-  // The application that owns the window `ventana`; none when the window is gone.
+  // The application that owns the window `ventana`; none when the window is gone or names no
+  // process and no class.
   std::optional<AppEnEjecucion> appDeVentana(unsigned long ventana) const;
+  // The active window as last seen (on its change, or by appDelFrente()), without asking the
+  // server: 0 when there was none. Cheap enough for the key path, which may let a window
+  // combination through when there is no window to arrange.
+  unsigned long ventanaDelFrente() const { return ventanaFrente_; }
 
  private:
   std::optional<std::string> idDe(unsigned long ventana, pid_t pid) const;
+  // The application of the active window `ventana`; one that names neither its process nor its
+  // class is process 0 with the window's title for a name (frenteAnonimo_).
+  AppEnEjecucion appDeFrente(unsigned long ventana) const;
   void frenteCambio() const;
 
   ConexionX11& conexion_;
@@ -63,6 +72,10 @@ class EspacioTrabajoLinux final : public EspacioTrabajo {
   mutable double appsLeidas_ = -1;  // monotonic seconds of the last reading; -1: never
   mutable unsigned long ventanaFrente_ = 0;
   mutable std::optional<AppEnEjecucion> frente_;
+  mutable bool frenteAnonimo_ = false;
+  // What the log already said: no active window, or the anonymous window in front.
+  mutable bool dichoSinActiva_ = false;
+  mutable unsigned long dichaAnonima_ = 0;
 };
 
 }  // namespace tramola::linux_

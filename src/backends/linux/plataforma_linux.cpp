@@ -110,6 +110,8 @@ void PlataformaLinux::conectarAlBucle() {
     // order, as on the session's end. The connection's own line says why.
     perdida_ = conexion->alPerderse([this] { posix.bucle.detener(); });
   }
+  // The accessibility bus may end and start again: followed, so Esc goes with it.
+  if (arbolAtspi) arbolAtspi->seguir(posix.bucle);
   std::string error;
   auto bus = BusDbus::abrir(BusDbus::Cual::sistema, error);
   if (!bus) {

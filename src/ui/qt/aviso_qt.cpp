@@ -12,6 +12,7 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 namespace tramola::qt {
 namespace {
@@ -53,6 +54,69 @@ QLabel* etiqueta(const QString& texto, Fuente fuente, const QColor& color, QWidg
   l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   l->setTextFormat(Qt::PlainText);
   return l;
+}
+
+// What a shell takes literally in a word: the characters Python's shlex leaves unquoted, and any
+// letter, digit or mark beyond ASCII.
+bool literalEnShell(char32_t c) {
+  if (c < 0x80) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           QByteArrayView("@%+=:,./-_").contains(static_cast<char>(c));
+  }
+  return QChar::isLetterOrNumber(c) || QChar::isMark(c);
+}
+
+bool esControl(char32_t c) {
+  return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+}
+
+// The path as one word a POSIX shell reads back as exactly that path: bare when nothing in it is
+// special to the shell; else in single quotes, each ' written '\'' (what GLib's g_shell_quote
+// and the terminals' file drops write); and when it holds control characters, which no
+// terminal must ever receive raw (a newline would run what follows, a ^C interrupts), in
+// ANSI-C quotes ($'…', bash, zsh, ksh and POSIX.1-2024 shells) with each control byte written
+// as an octal escape.
+QString palabraShell(const QString& ruta) {
+  const auto puntos = ruta.toUcs4();
+  bool literal = !puntos.isEmpty(), control = false;
+  for (char32_t c : puntos) {
+    literal = literal && literalEnShell(c);
+    control = control || esControl(c);
+  }
+  if (literal) return ruta;
+  if (!control) return "'" + QString(ruta).replace("'", R"('\'')") + "'";
+  QString r = "$'";
+  for (char32_t c : puntos) {
+    if (c == '\\' || c == '\'') {
+      r += '\\';
+      r += QChar(static_cast<char16_t>(c));
+    } else if (c == '\n') {
+      r += R"(\n)";
+    } else if (c == '\t') {
+      r += R"(\t)";
+    } else if (esControl(c)) {
+      for (char b : QString::fromUcs4(&c, 1).toUtf8()) {
+        r += QString::asprintf("\\%03o", static_cast<unsigned char>(b));
+      }
+    } else {
+      r += QString::fromUcs4(&c, 1);
+    }
+  }
+  return r + "'";
+}
+
+// The files as plain text: their paths on one line, each one shell word, so that a paste into a
+// terminal gives the command one argument per file and runs nothing. None when a name is not
+// UTF-8: no text says it, and a stand-in character would name another file.
+std::optional<QString> textoParaPegar(const std::vector<UrlArchivo>& urls) {
+  QStringList palabras;
+  for (const auto& u : urls) {
+    QByteArray bytes = QByteArray::fromStdString(u.ruta);
+    QString ruta = QString::fromUtf8(bytes);
+    if (ruta.toUtf8() != bytes) return std::nullopt;
+    palabras << palabraShell(ruta);
+  }
+  return palabras.join(' ');
 }
 
 }  // namespace
@@ -136,18 +200,17 @@ std::shared_ptr<PanelAviso> PanelesAvisoQt::crearPanel(const ContenidoAviso& con
 }
 
 void PortapapelesQt::escribirUrls(const std::vector<UrlArchivo>& urls) {
-  QByteArray lista, copiados("copy"), texto;
+  QByteArray lista, copiados("copy");
   for (const auto& u : urls) {
     QByteArray url = QByteArray::fromStdString(u.texto());
     lista += url + "\r\n";
     copiados += "\n" + url;
-    if (!texto.isEmpty()) texto += "\n";
-    texto += QByteArray::fromStdString(u.ruta);
   }
   auto* datos = new QMimeData;
   datos->setData(QStringLiteral("text/uri-list"), lista);
   datos->setData(QStringLiteral("x-special/gnome-copied-files"), copiados);
-  datos->setText(QString::fromUtf8(texto));
+  // Without text the URL types, whose percent-encoding carries any byte, still paste the files.
+  if (auto texto = textoParaPegar(urls)) datos->setText(*texto);
   // The clipboard takes the data over; what it held before goes.
   QGuiApplication::clipboard()->setMimeData(datos, QClipboard::Clipboard);
 }

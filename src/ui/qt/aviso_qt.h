@@ -55,7 +55,8 @@ class PanelesAvisoQt final : public PanelesAviso {
 
 // The general pasteboard as the desktop's clipboard selection, through Qt's clipboard: each file
 // is offered as text/uri-list, as x-special/gnome-copied-files (what file managers paste) and as
-// plain text (UTF8_STRING: the path), for as long as the application owns the selection.
+// plain text (UTF8_STRING: the paths as shell words on one line; none for a name that is not
+// UTF-8), for as long as the application owns the selection.
 class PortapapelesQt final : public Portapapeles {
  public:
   void escribirUrls(const std::vector<UrlArchivo>& urls) override;

@@ -7,6 +7,7 @@
 #include "backends/linux/escritorio_prueba.h"
 #include "backends/linux/lista_ventanas_x11.h"
 #include "backends/posix/ausentes_posix.h"
+#include "backends/posix/bucle_posix.h"
 #include "engine/ajustes_motor.h"
 #include "engine/despachador.h"
 
@@ -113,6 +114,7 @@ class CartelesAtspi : public prueba::EscritorioPrueba {
   AjustesMotor ajustes;
   ColaQuieta cola;
   Despachador despachador{cola};
+  posix::BuclePosix bucle;  // the tree's loop, when it follows the bus: it outlives the tree
   std::unique_ptr<ArbolAtspi> arbol;
   std::unique_ptr<AccesibilidadLinux> ax;
   std::unique_ptr<ListaVentanasX11> lista;
@@ -130,6 +132,32 @@ TEST_F(CartelesAtspi, EscPulsaElBotonQueDescartaYElDialogoTermina) {
   carteles->pulsarBoton(std::move(analisis.boton));
   // zenity answers "no" with status 1.
   EXPECT_EQ(dialogo->esperarFin(10), 1);
+}
+
+// What the rest of the tree gives of a GTK dialog: the focused element (found by a match rule
+// over the dialog's tree) and where an element is on screen, inside the dialog's frame.
+TEST_F(CartelesAtspi, ElFocoYElLugarDeUnElementoDelDialogo) {
+  abrirDialogo("Ahora no");
+  auto app = acceso->elementoApp(dialogo->pid(), 1);
+  // GTK gives the focus to a button a moment after the dialog shows.
+  ElementoAX foco;
+  ASSERT_TRUE(esperarQue([&] { return foco = acceso->copiarElemento(app, ax::kElementoEnfocado); }))
+      << "sin elemento enfocado";
+  EXPECT_EQ(acceso->leerTextoAX(foco, ax::kRol), "AXButton");
+  auto ventana = acceso->copiarElemento(app, ax::kVentanaEnfocada);
+  auto pos = ax->copiarAtributo(foco, ax::kPosicion), tam = ax->copiarAtributo(foco, ax::kTamano);
+  auto posV = ax->copiarAtributo(ventana, ax::kPosicion);
+  auto tamV = ax->copiarAtributo(ventana, ax::kTamano);
+  ASSERT_TRUE(pos.valor && tam.valor && posV.valor && tamV.valor);
+  Rect boton{pos.valor->como<Punto>()->x, pos.valor->como<Punto>()->y,
+             tam.valor->como<Tamano>()->ancho, tam.valor->como<Tamano>()->alto};
+  Rect marco{posV.valor->como<Punto>()->x, posV.valor->como<Punto>()->y,
+             tamV.valor->como<Tamano>()->ancho, tamV.valor->como<Tamano>()->alto};
+  EXPECT_GT(boton.ancho, 0);
+  EXPECT_TRUE(marco.contiene({boton.x + 1, boton.y + 1}) &&
+              marco.contiene({boton.x + boton.ancho - 1, boton.y + boton.alto - 1}))
+      << boton.x << "," << boton.y << " " << boton.ancho << "x" << boton.alto << " fuera de "
+      << marco.x << "," << marco.y << " " << marco.ancho << "x" << marco.alto;
 }
 
 TEST_F(CartelesAtspi, SinBotonQueDescarteOSinCartelEscSigueDeLargo) {
@@ -163,6 +191,52 @@ TEST_F(CartelesAtspi, LaAplicacionQueTerminaAMitadDaFallosNoUnCorte) {
   EXPECT_EQ(ax->realizarAccion(analisis.boton, ax::kPulsar), ResultadoAX::fallo);
   EXPECT_EQ(ax->copiarAtributo(app, ax::kVentanaEnfocada).resultado, ResultadoAX::fallo);
   EXPECT_EQ(carteles->analizarCartel().decision, DecisionCartel::ninguna);
+}
+
+// The accessibility bus may end and start again (its launcher quits, and the next application
+// starts a new one): Esc goes with it to the new bus, noticing it on use, or at once once the bus
+// is followed on the loop; the log says when it went and when it came back.
+TEST_F(CartelesAtspi, CuandoElBusDeAccesibilidadVuelveEscVuelveAPulsar) {
+  auto escPulsa = [&] {
+    abrirDialogo("Ahora no");
+    auto analisis = carteles->analizarCartel();
+    ASSERT_EQ(analisis.decision, DecisionCartel::descartar);
+    carteles->pulsarBoton(std::move(analisis.boton));
+    EXPECT_EQ(dialogo->esperarFin(10), 1);
+  };
+  auto lineas = [&](const char* texto) {
+    return std::count_if(registro.lineas.begin(), registro.lineas.end(),
+                         [&](const std::string& l) { return l.find(texto) != std::string::npos; });
+  };
+  auto reiniciarBus = [&] {
+    // The launcher takes its bus with it.
+    lanzador->terminar();
+    ASSERT_TRUE(esperarQue([&] { return !bus->tieneDueno("org.a11y.Bus"); }));
+    lanzador.emplace(std::vector<std::string>{kLanzadorA11y, "--launch-immediately"},
+                     std::vector<std::string>{}, false, true);
+    ASSERT_TRUE(bus->esperarNombre("org.a11y.Bus")) << "no arrancó el bus de accesibilidad nuevo";
+  };
+  escPulsa();
+  {
+    SCOPED_TRACE("al usarlo");
+    reiniciarBus();
+    escPulsa();
+    EXPECT_EQ(lineas("se cerró el bus de accesibilidad"), 1);
+    EXPECT_EQ(lineas("volvió el bus de accesibilidad"), 1);
+  }
+  {
+    SCOPED_TRACE("siguiéndolo en el bucle");
+    arbol->seguir(bucle);
+    lanzador->terminar();
+    EXPECT_TRUE(bucle.ejecutarHasta([&] { return lineas("se cerró el bus") == 2; }, 20));
+    EXPECT_FALSE(arbol->aplicacion(::getpid(), 1)) << "sin bus no hay a quién preguntar";
+    lanzador.emplace(std::vector<std::string>{kLanzadorA11y, "--launch-immediately"},
+                     std::vector<std::string>{}, false, true);
+    EXPECT_TRUE(bucle.ejecutarHasta([&] { return lineas("volvió el bus") == 2; }, 20));
+    escPulsa();
+  }
+  EXPECT_EQ(lineas("se cerró el bus de accesibilidad"), 2);
+  EXPECT_EQ(lineas("volvió el bus de accesibilidad"), 2);
 }
 
 // The F5 reload's path on a real menu bar: the item whose key binding is Control+R (the command

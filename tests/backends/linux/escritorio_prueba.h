@@ -37,7 +37,8 @@ inline bool esperarQue(const std::function<bool()>& listo, double segundos = 10)
 }
 
 // A client window of the test's own, on a connection of its own as any application has: a
-// plain top level (or a panel with its reservation) with a title and the test's pid.
+// plain top level (or a panel with its reservation) with a title and, unless told, the test's
+// pid.
 class VentanaPrueba {
  public:
   struct Opciones {
@@ -45,6 +46,8 @@ class VentanaPrueba {
     std::string titulo = "prueba";
     bool dock = false;
     std::vector<long> reserva;  // _NET_WM_STRUT_PARTIAL, for a panel
+    bool conPid = true;         // without it, a client that never says its process (xev)
+    std::string clase;          // WM_CLASS; none when empty
   };
   VentanaPrueba(const std::string& pantalla, const Opciones& o) {
     dpy_ = XOpenDisplay(pantalla.c_str());
@@ -63,9 +66,15 @@ class VentanaPrueba {
     XChangeProperty(dpy_, w_, XInternAtom(dpy_, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(o.titulo.data()),
                     static_cast<int>(o.titulo.size()));
-    long pid = ::getpid();
-    XChangeProperty(dpy_, w_, XInternAtom(dpy_, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+    if (o.conPid) {
+      long pid = ::getpid();
+      XChangeProperty(dpy_, w_, XInternAtom(dpy_, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                      PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+    }
+    if (!o.clase.empty()) {
+      XClassHint clase{const_cast<char*>(o.clase.c_str()), const_cast<char*>(o.clase.c_str())};
+      XSetClassHint(dpy_, w_, &clase);
+    }
     if (o.dock) {
       Atom tipo = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_DOCK", False);
       XChangeProperty(dpy_, w_, XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,

@@ -183,6 +183,12 @@ class BusPrivado {
   }
   const std::string& direccion() const { return direccion_; }
 
+  // Whether some connection owns `nombre` now.
+  bool tieneDueno(const char* nombre) {
+    std::string error;
+    auto bus = BusDbus::abrirDireccion(direccion_, error);
+    return bus && bus->tieneDueno(nombre);
+  }
   // Waits until some connection owns `nombre`.
   bool esperarNombre(const char* nombre, double segundos = 20) {
     std::string error;

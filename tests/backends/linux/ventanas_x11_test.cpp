@@ -8,6 +8,7 @@
 #include "accessibility/arreglo_ventanas.h"
 #include "backends/linux/accesibilidad_linux.h"
 #include "backends/linux/escritorio_prueba.h"
+#include "backends/linux/espacio_trabajo_linux.h"
 #include "backends/linux/lista_ventanas_x11.h"
 #include "backends/posix/ausentes_posix.h"
 
@@ -182,6 +183,49 @@ TEST_F(ArregloX11, MitadesLlenarYVolverEnUnaVentanaReal) {
   arreglo->minimizarVentana();
   EXPECT_TRUE(prueba::esperarQue([&] { return ventanas->estado(v->id())->oculta; }));
   EXPECT_TRUE(acceso->leerBooleanoAX(ventana, ax::kMinimizada, false));
+}
+
+// A client that never says its process (xev, a bare Xlib program), or says only its class, has
+// the keyboard all the same: its window is arranged through the window manager alone, with the
+// desktop's own front application.
+TEST_F(ArregloX11, UnaVentanaQueNoDiceSuProcesoSeAcomodaIgual) {
+  EspacioTrabajoLinux espacio(*conexion, registro);
+  AccesoAX accesoEscritorio(*ax, *lista, espacio, eventos);
+  ArregloVentanas arregloEscritorio(accesoEscritorio, *pantallas);
+  struct Caso {
+    const char* nombre;
+    std::string clase;
+  };
+  const Caso casos[] = {{"ni proceso ni clase", ""}, {"solo la clase", "SinProceso"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    VentanaPrueba::Opciones o;
+    o.titulo = "Event Tester";
+    o.conPid = false;
+    o.clase = c.clase;
+    auto v = abrir(o);
+    ASSERT_TRUE(v) << "openbox no tomó la ventana";
+    const Rect mitad{0, 0, 320, 480}, llena{0, 0, 640, 480};
+    arregloEscritorio.mitadVentana(true);
+    EXPECT_EQ(esperarMarco(v->id(), mitad), mitad);
+    arregloEscritorio.maximizarVentana();
+    EXPECT_EQ(esperarMarco(v->id(), llena), llena);
+    arregloEscritorio.maximizarVentana();
+    EXPECT_EQ(esperarMarco(v->id(), mitad), mitad) << "el marco de antes de llenar";
+    arregloEscritorio.minimizarVentana();
+    EXPECT_TRUE(prueba::esperarQue([&] { return ventanas->estado(v->id())->oculta; }));
+  }
+  auto sobre = [&](const char* texto) {
+    return std::count_if(registro.lineas.begin(), registro.lineas.end(),
+                         [&](const std::string& l) { return l.find(texto) != std::string::npos; });
+  };
+  EXPECT_EQ(sobre("«Event Tester» no dice de qué proceso es"), 1) << "solo la que no dice nada";
+
+  // Nothing in front: nothing to arrange, and the log says so once.
+  ASSERT_TRUE(prueba::esperarQue([&] { return ventanas->activa() == 0; }));
+  EXPECT_FALSE(espacio.appDelFrente());
+  arregloEscritorio.mitadVentana(true);
+  EXPECT_EQ(sobre("no marca ninguna ventana activa"), 1);
 }
 
 TEST_F(ArregloX11, UnaVentanaMaximizadaOPantallaCompletaSeAcomodaIgual) {

@@ -74,12 +74,88 @@ TEST(PortapapelesQt, OfreceElArchivoComoListaDeUrlsArchivoCopiadoYTexto) {
   const std::string url = "file:///home/ana/Descargas/informe%20final.pdf";
   EXPECT_EQ(leerConXclip("text/uri-list")->toStdString(), url + "\r\n");
   EXPECT_EQ(leerConXclip("x-special/gnome-copied-files")->toStdString(), "copy\n" + url);
-  EXPECT_EQ(leerConXclip("UTF8_STRING")->toStdString(), "/home/ana/Descargas/informe final.pdf");
+  // As text, one shell word: a space would split it in a terminal.
+  EXPECT_EQ(leerConXclip("UTF8_STRING")->toStdString(), "'/home/ana/Descargas/informe final.pdf'");
 
   // A new copy replaces the old one whole.
   p.escribirUrls({UrlArchivo{"/tmp/otro.zip"}});
   procesar();
   EXPECT_EQ(leerConXclip("text/uri-list")->toStdString(), "file:///tmp/otro.zip\r\n");
+}
+
+// What bash makes of `texto` pasted after a command: each word it reads, in <>.
+std::optional<std::string> palabrasEnBash(const QByteArray& texto) {
+  QProcess bash;
+  bash.start("/bin/bash", {"--norc", "-c", "printf '<%s>' " + QString::fromUtf8(texto)});
+  if (!bash.waitForFinished(10000)) return std::nullopt;
+  return bash.readAllStandardOutput().toStdString();
+}
+
+// The text a terminal gets on paste: the paths as shell words on one line, never a raw control
+// character (a newline runs what follows it, ^C interrupts, ESC[201~ ends a bracketed paste), and
+// no text at all for a name that UTF-8 cannot say.
+TEST(PortapapelesQt, ElTextoEsUnaPalabraDeShellPorArchivoYNuncaUnControlCrudo) {
+  if (::access("/usr/bin/xclip", X_OK) != 0) GTEST_SKIP() << "falta xclip (paquete xclip)";
+  struct Caso {
+    const char* nombre;
+    std::vector<std::string> rutas;
+    std::optional<std::string> texto;  // when the exact text matters
+  };
+  const Caso casos[] = {
+      {"letras de cualquier idioma, sin comillas",
+       {"/tmp/canción_ñandú-2.txt"},
+       "/tmp/canción_ñandú-2.txt"},
+      {"lo que el shell interpreta, entre comillas simples",
+       {"/tmp/it's $HOME `id` *.txt"},
+       R"('/tmp/it'\''s $HOME `id` *.txt')"},
+      {"un salto de línea no corre lo que sigue",
+       {"/tmp/a\nrm -rf ~\n.txt"},
+       R"($'/tmp/a\nrm -rf ~\n.txt')"},
+      {"^C, ESC, fin de pegado y un control C1",
+       {"/tmp/\x03\x1b[201~\xc2\x85'\\.txt"},
+       R"($'/tmp/\003\033[201~\302\205\'\\.txt')"},
+      {"varios archivos en una línea",
+       {"/tmp/uno.txt", "/tmp/dos tres.txt"},
+       "/tmp/uno.txt '/tmp/dos tres.txt'"},
+  };
+  qt::PortapapelesQt p;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    std::vector<UrlArchivo> urls;
+    std::string palabras;
+    for (const auto& r : c.rutas) {
+      urls.push_back(UrlArchivo{r});
+      palabras += "<" + r + ">";
+    }
+    p.escribirUrls(urls);
+    procesar();
+    auto texto = leerConXclip("UTF8_STRING");
+    ASSERT_TRUE(texto);
+    if (c.texto) {
+      EXPECT_EQ(texto->toStdString(), *c.texto);
+    }
+    for (char b : *texto) {
+      auto u = static_cast<unsigned char>(b);
+      EXPECT_FALSE(u < 0x20 || u == 0x7f) << "un control crudo: " << int(u);
+    }
+    EXPECT_EQ(palabrasEnBash(*texto), palabras) << texto->toStdString();
+  }
+
+  // Not UTF-8: no path as text, only the file's URL, whose percent-encoding carries any byte
+  // (Qt says it as text/plain too).
+  const std::string url = "file:///tmp/lat%EDn1-%FF.txt";
+  p.escribirUrls({UrlArchivo{"/tmp/lat\xedn1-\xff.txt"}});
+  procesar();
+  auto tipos = leerConXclip("TARGETS");
+  ASSERT_TRUE(tipos);
+  for (const char* t : {"UTF8_STRING", "STRING", "TEXT"}) {
+    EXPECT_FALSE(tipos->split('\n').contains(t)) << t << " está en:\n" << tipos->toStdString();
+  }
+  if (tipos->split('\n').contains("text/plain")) {
+    EXPECT_EQ(leerConXclip("text/plain")->toStdString(), url);
+  }
+  EXPECT_EQ(leerConXclip("text/uri-list")->toStdString(), url + "\r\n");
+  EXPECT_EQ(leerConXclip("x-special/gnome-copied-files")->toStdString(), "copy\n" + url);
 }
 
 TEST(MedidorTextoQt, MideConLaFuenteReal) {
