@@ -97,7 +97,7 @@ DecisionTecla decidirTecla(std::uint32_t tipo, const Evento& e, const AjustesMot
     std::int64_t codigo = e.codigoTecla;
     std::uint64_t mods = e.banderas & kMascaraModificadores;
     if (a.atajosVentanas() && codigo >= kFlechaIzquierda && codigo <= kFlechaArriba &&
-        !marcado(e) && mods == a.mascaraVentanas()) {
+        !marcado(e) && mods == a.mascaraVentanas() && reglas.hayVentanaAlFrente()) {
       return tomada(e, accionFlecha(codigo));
     }
     if (reglas.reglaFinder(e) == Veredicto::tragar) return {true, AccionTecla::ninguna, {}};

@@ -51,6 +51,8 @@ class ReglasTeclas {
   virtual std::optional<std::string_view> buscarAtajo(const Evento& evento) = 0;
   virtual bool esTeclaCopiar(const Evento& evento) = 0;
   virtual bool esNavegador() = 0;
+  // Whether a window has the keyboard, for the window keys: without one they are not taken.
+  virtual bool hayVentanaAlFrente() = 0;
 
   virtual Accion accionTecla(AccionTecla accion, std::string_view argumento) = 0;
   // The action owns both elements from then on.

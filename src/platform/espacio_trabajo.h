@@ -46,6 +46,9 @@ class EspacioTrabajo {
   // allocate: empty when there is no front application or it has none. The view lasts until the
   // running applications change; use it at once. Main thread only.
   virtual std::string_view bundleDelFrente() const = 0;
+  // Whether some window has the keyboard for the window keys to arrange, from what the platform
+  // already knows (the key path asks it). A platform that cannot tell says yes.
+  virtual bool hayVentanaAlFrente() const { return true; }
 };
 
 }  // namespace tramola

@@ -277,6 +277,7 @@ TEST(TeclasFSoloFunciones, LaFilaTomaSoloLaTeclaF) {
     std::optional<std::string_view> buscarAtajo(const Evento&) override { return std::nullopt; }
     bool esTeclaCopiar(const Evento&) override { return false; }
     bool esNavegador() override { return false; }
+    bool hayVentanaAlFrente() override { return true; }
     Accion accionTecla(AccionTecla, std::string_view) override { return {}; }
     Accion accionBotonVerde(ElementoAX, ElementoAX, std::uint32_t, bool) override { return {}; }
     Accion accionMostrarDock() override { return {}; }

@@ -124,5 +124,17 @@ TEST_F(TecladoX11Test, UnaTramolaDetenidaNoRetieneElTeclado) {
   EXPECT_TRUE(WIFEXITED(*fin) && WEXITSTATUS(*fin) == 0) << "estado " << *fin << "\n" << leido();
 }
 
+// With no window manager marking an active window there is no window to arrange: the window keys
+// reach the application instead of being taken for nothing.
+TEST_F(TecladoX11Test, SinVentanaActivaLasFlechasLleganALaApp) {
+  arrancar();
+  cliente->enfocar();
+  cliente->teclas.clear();
+  cliente->combinacion({XK_Control_L, XK_Alt_L}, XK_Left);
+  cliente->combinacion({}, XK_x);
+  ASSERT_TRUE(cliente->esperar([&] { return cliente->vio(XK_x); }, 5));
+  EXPECT_TRUE(cliente->vio(XK_Left)) << leido();
+}
+
 }  // namespace
 }  // namespace tramola

@@ -57,6 +57,7 @@ class EspacioTrabajoLinux final : public EspacioTrabajo {
   // server: 0 when there was none. Cheap enough for the key path, which may let a window
   // combination through when there is no window to arrange.
   unsigned long ventanaDelFrente() const { return ventanaFrente_; }
+  bool hayVentanaAlFrente() const override { return ventanaFrente_ != 0; }
 
  private:
   std::optional<std::string> idDe(unsigned long ventana, pid_t pid) const;
