@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <thread>
+
 #include "accessibility/acceso_ax.h"
 #include "accessibility/carteles_esc.h"
 #include "backends/linux/accesibilidad_linux.h"
@@ -191,6 +194,28 @@ TEST_F(CartelesAtspi, LaAplicacionQueTerminaAMitadDaFallosNoUnCorte) {
   EXPECT_EQ(ax->realizarAccion(analisis.boton, ax::kPulsar), ResultadoAX::fallo);
   EXPECT_EQ(ax->copiarAtributo(app, ax::kVentanaEnfocada).resultado, ResultadoAX::fallo);
   EXPECT_EQ(carteles->analizarCartel().decision, DecisionCartel::ninguna);
+}
+
+// A hung application (here stopped) makes the first look at its tree wait for the time-out, and
+// the next ones not: it is not asked again for a while, and the log says so once.
+TEST_F(CartelesAtspi, UnaAplicacionColgadaCuestaUnaEsperaNoUnaPorEsc) {
+  abrirDialogo("Ahora no");
+  ASSERT_EQ(carteles->analizarCartel().decision, DecisionCartel::descartar);
+  ASSERT_EQ(::kill(dialogo->pid(), SIGSTOP), 0);
+  // Past what the tree keeps of it, so that it must be asked.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(carteles->analizarCartel().decision, DecisionCartel::ninguna);
+  }
+  int lineas = 0;
+  for (const auto& l : registro.lineas)
+    lineas += l.find("no contestó a tiempo") != std::string::npos;
+  EXPECT_EQ(lineas, 1);
+  const auto antes = arbol->llamadas();
+  carteles->analizarCartel();
+  // The registry may be asked which application has the process; the hung one is not.
+  EXPECT_LE(arbol->llamadas() - antes, 2u);
+  ::kill(dialogo->pid(), SIGCONT);
 }
 
 // The accessibility bus may end and start again (its launcher quits, and the next application
