@@ -63,6 +63,7 @@ void CapturaTeclasX11::alPedido(const pt::Pedido& p) {
       std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() -
       p.llegada;
   if (espera >= opciones_.plazo) return;
+  if (opciones_.antesDeDecidir) opciones_.antesDeDecidir();
   Evento e = p.evento;
   if (p.desdeDispositivoPropio) e.datosUsuario = kMarcaPropia;
   Veredicto v;

@@ -349,6 +349,10 @@ Suscripcion ConexionX11::servirEn(ColaPrincipal& cola, const Vigilar& vigilar) {
   });
 }
 
+bool ConexionX11::servida() const {
+  return estado_->cola != nullptr;
+}
+
 void ConexionX11::atender() {
   estado_->atender();
 }

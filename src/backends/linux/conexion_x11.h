@@ -86,6 +86,9 @@ class ConexionX11 {
   // by a task posted to `cola`. Until the handle is dropped.
   using Vigilar = std::function<Suscripcion(int fd, std::function<void()> alPoderLeer)>;
   Suscripcion servirEn(ColaPrincipal& cola, const Vigilar& vigilar);
+  // Whether a queue serves the connection (servirEn): what its events keep current can be read
+  // from memory then.
+  bool servida() const;
   // Reads every event that arrived and hands it to its handlers. Called by the serving queue; a
   // thread that serves its connection by hand calls it when the descriptor is readable.
   void atender();

@@ -114,7 +114,11 @@ void EspacioTrabajoLinux::frenteCambio() const {
 }
 
 std::optional<AppEnEjecucion> EspacioTrabajoLinux::appDelFrente() const {
-  auto v = ventanaActiva(conexion_.pantalla());
+  // Where the loop serves the connection, the active window is the one its last change said:
+  // asked on the key path, it costs no request then.
+  auto v = conexion_.servida()
+               ? (ventanaFrente_ != 0 ? std::optional<unsigned long>(ventanaFrente_) : std::nullopt)
+               : ventanaActiva(conexion_.pantalla());
   if (!v) {
     ventanaFrente_ = 0;
     frente_.reset();

@@ -46,6 +46,9 @@ struct OpcionesCaptura {
   std::string nodoPropio;
   // The program that holds the grabs; empty: the one rutaProgramaTeclas() finds.
   std::string programa;
+  // Called before each press is decided: what the rules read from memory is brought up to the
+  // events that came before it (the main connection's, such as a new active window).
+  std::function<void()> antesDeDecidir;
 };
 
 // Tramola's own events on X11. An X event has no field where a marker could travel, and every

@@ -48,6 +48,9 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
   if (auto* proceso = p->eventos->procesoTeclas()) {
     p->bloqMayus = std::make_unique<BloqMayusX11>(*proceso);
   }
+  p->eventos->opcionesCaptura().antesDeDecidir = [c = p->conexion.get()] {
+    if (c->servida()) c->atender();
+  };
   p->eventos->opcionesCaptura().navegadorAlFrente = [e = p->espacio.get()] {
     return esNavegadorLinux(e->bundleDelFrente());
   };
