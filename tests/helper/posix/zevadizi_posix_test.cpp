@@ -283,6 +283,34 @@ TEST(ZevadiziPosix, ElCanalFallaLoQueEsperabaRespuestaSiLaConexionSeCorta) {
   ::close(escucha);
 }
 
+// A helper that is stopped (SIGSTOP, or hung) still takes connections and requests into its
+// socket: without an answer in time, the message fails and the connection closes.
+TEST(ZevadiziPosix, ElCanalSeCierraSiElAyudanteNoRespondeATiempo) {
+  prueba::CarpetaTemporal tmp;
+  std::string ruta = tmp.ruta() + "/s";
+  int escucha = escucharEn(ruta);
+  ASSERT_GE(escucha, 0);
+
+  BuclePosix bucle;
+  CanalZevadiziPosix canal(bucle, ruta, 0.2);
+  int cierres = 0;
+  std::vector<std::string> errores;
+  auto conexion = canal.conectar([&] { ++cierres; });
+  auto proxy = conexion->proxy([&](const Error& e) { errores.push_back(e.descripcion); });
+  proxy->estado([](auto) { ADD_FAILURE() << "no hubo respuesta"; });
+  int par = ::accept(escucha, nullptr, nullptr);
+  ASSERT_GE(par, 0);
+  ASSERT_TRUE(bucle.ejecutarHasta([&] { return cierres == 1; }, 5));
+  EXPECT_EQ(errores, Lineas{"el ayudante no respondió en 0.2 s"});
+  // The helper sees the request, then the connection go.
+  std::string leido;
+  char c;
+  while (::recv(par, &c, 1, 0) == 1) leido += c;
+  EXPECT_EQ(leido, "estado\n");
+  ::close(par);
+  ::close(escucha);
+}
+
 // Whether process `pid` runs (a zombie, already ended, does not).
 bool vivo(pid_t pid) {
   auto stat = prueba::leerArchivo("/proc/" + std::to_string(pid) + "/stat");
