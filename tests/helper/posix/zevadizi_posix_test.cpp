@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "backends/posix/bucle_posix.h"
@@ -146,6 +147,52 @@ TEST(ZevadiziPosix, UnParDeOtroUsuarioOQueNoEjecutaLaAplicacionSeRechazaAntesDeR
   fd = conectar(mismo.socket());
   EXPECT_TRUE(leerLineaEstado(pedir(fd, "estado\n")));
   ::close(fd);
+}
+
+// The capabilities the installed service keeps, for setpriv: "-all,+sys_boot,+sys_ptrace".
+std::string capacidadesDelServicio() {
+  auto unidad = prueba::leerArchivo(TRAMOLA_UNIDAD_ZEVADIZI).value_or("");
+  const std::string clave = "\nCapabilityBoundingSet=";
+  auto i = unidad.find(clave);
+  if (i == std::string::npos) return {};
+  std::string r = "-all";
+  std::istringstream lista(
+      unidad.substr(i + clave.size(), unidad.find('\n', i + 1) - i - clave.size()));
+  for (std::string cap; lista >> cap;) {
+    std::transform(cap.begin(), cap.end(), cap.begin(), ::tolower);
+    r += ",+" + cap.substr(cap.starts_with("cap_") ? 4 : 0);
+  }
+  return r;
+}
+
+// As the service runs it: only the capabilities its unit keeps, no new privileges, other users'
+// processes hidden in /proc but to CAP_SYS_PTRACE. A client of another user running the
+// application still gets in.
+TEST(ZevadiziPosix, ConLasCapacidadesDelServicioAtiendeAUnClienteDeOtroUsuario) {
+  if (::geteuid() != 0) GTEST_SKIP() << "hace falta ser root para conectarse como otro usuario";
+  if (::access("/usr/bin/setpriv", X_OK) != 0 || ::access("/usr/bin/unshare", X_OK) != 0) {
+    GTEST_SKIP() << "hacen falta setpriv y unshare (util-linux)";
+  }
+  auto capacidades = capacidadesDelServicio();
+  ASSERT_FALSE(capacidades.empty()) << TRAMOLA_UNIDAD_ZEVADIZI;
+  ZevadiziPrueba a(
+      {"--permitir-uid", "65534", "--aplicacion", fs::read_symlink("/proc/self/exe").string()});
+  a.arrancarDentro({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                    "mount -t proc -o hidepid=invisible proc /proc && exec /usr/bin/setpriv "
+                    "--bounding-set " +
+                        capacidades + " --inh-caps -all --no-new-privs -- \"$0\" \"$@\""});
+  pid_t hijo = ::fork();
+  if (hijo == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    int fd = conectar(a.socket());
+    if (fd < 0) ::_exit(2);
+    ::_exit(leerLineaEstado(pedir(fd, "estado\n")) ? 0 : 1);
+  }
+  int estado = -1;
+  ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
+  ASSERT_TRUE(WIFEXITED(estado));
+  EXPECT_EQ(WEXITSTATUS(estado), 0) << "1: rechazado; 2: no se pudo conectar; 3: setuid\n"
+                                    << a.leer(a.errores());
 }
 
 TEST(ZevadiziPosix, UnEnlacePlantadoEnElRegistroNoSeSigue) {
