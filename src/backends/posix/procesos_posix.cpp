@@ -81,6 +81,17 @@ pid_t iniciar(const std::string& ruta, const std::vector<std::string>& args, int
   return e == 0 ? pid : -1;
 }
 
+// fork as the child in between may call it: that child is the copy of a process with many
+// threads, where only async-signal-safe calls may be made, and fork runs the handlers libraries
+// register for it, which take their locks; _Fork runs none.
+pid_t bifurcarSinManejadores() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  return ::_Fork();
+#else
+  return ::fork();
+#endif
+}
+
 // Starts `ruta` with `args` as a grandchild: the child in between forks it and exits at once, and
 // is reaped here, so the program is nobody's child here and never lingers as a zombie of this
 // process; its new parent (the session's subreaper, or init) reaps it. Its standard streams go to
@@ -104,7 +115,7 @@ bool iniciarSuelto(const std::string& ruta, const std::vector<std::string>& args
     return false;
   }
   if (medio == 0) {
-    pid_t nieto = ::fork();
+    pid_t nieto = bifurcarSinManejadores();
     if (nieto != 0) ::_exit(nieto < 0 ? 1 : 0);
     int nulo = ::open("/dev/null", O_RDWR);
     for (int fd = 0; fd < 3 && nulo >= 0; ++fd) ::dup2(nulo, fd);
