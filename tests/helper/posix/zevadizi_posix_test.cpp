@@ -306,56 +306,50 @@ TEST(ZevadiziPosix, AtiendeElSocketQueLePasaSystemd) {
   EXPECT_FALSE(fs::exists(a.socket()));  // --socket is not bound when systemd hands one over
 }
 
-TEST(ZevadiziPosix, ElCanalFallaLoQueEsperabaRespuestaSiLaConexionSeCorta) {
-  prueba::CarpetaTemporal tmp;
-  std::string ruta = tmp.ruta() + "/s";
-  int escucha = escucharEn(ruta);
-  ASSERT_GE(escucha, 0);
+// What waits for an answer fails, and the connection closes, when the peer hangs up without
+// answering, and when it answers nothing in time: a helper that is stopped (SIGSTOP) or hung
+// still takes connections and requests into its socket.
+TEST(ZevadiziPosix, ElCanalFallaLoQueEsperabaRespuestaSiLaConexionSeCortaOSeCalla) {
+  struct Caso {
+    const char* nombre;
+    bool cuelga;
+    double plazo;
+    const char* error;
+  };
+  const Caso casos[] = {
+      {"cuelga", true, CanalZevadiziPosix::kPlazoRespuesta, "el ayudante cerró la conexión"},
+      {"se calla", false, 0.2, "el ayudante no respondió en 0.2 s"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    prueba::CarpetaTemporal tmp;
+    std::string ruta = tmp.ruta() + "/s";
+    int escucha = escucharEn(ruta);
+    ASSERT_GE(escucha, 0);
 
-  BuclePosix bucle;
-  CanalZevadiziPosix canal(bucle, ruta);
-  int cierres = 0;
-  std::vector<std::string> errores;
-  auto conexion = canal.conectar([&] { ++cierres; });
-  auto proxy = conexion->proxy([&](const Error& e) { errores.push_back(e.descripcion); });
-  proxy->estado([](auto) { ADD_FAILURE() << "no hubo respuesta"; });
-  proxy->estado([](auto) { ADD_FAILURE() << "no hubo respuesta"; });
-  // A peer that reads the requests and hangs up without answering.
-  int par = ::accept(escucha, nullptr, nullptr);
-  ASSERT_GE(par, 0);
-  EXPECT_EQ(pedir(par, ""), "estado");
-  ::close(par);
-  ASSERT_TRUE(bucle.ejecutarHasta([&] { return cierres == 1; }, 5));
-  EXPECT_EQ(errores, Lineas(2, "el ayudante cerró la conexión"));
-  ::close(escucha);
-}
-
-// A helper that is stopped (SIGSTOP, or hung) still takes connections and requests into its
-// socket: without an answer in time, the message fails and the connection closes.
-TEST(ZevadiziPosix, ElCanalSeCierraSiElAyudanteNoRespondeATiempo) {
-  prueba::CarpetaTemporal tmp;
-  std::string ruta = tmp.ruta() + "/s";
-  int escucha = escucharEn(ruta);
-  ASSERT_GE(escucha, 0);
-
-  BuclePosix bucle;
-  CanalZevadiziPosix canal(bucle, ruta, 0.2);
-  int cierres = 0;
-  std::vector<std::string> errores;
-  auto conexion = canal.conectar([&] { ++cierres; });
-  auto proxy = conexion->proxy([&](const Error& e) { errores.push_back(e.descripcion); });
-  proxy->estado([](auto) { ADD_FAILURE() << "no hubo respuesta"; });
-  int par = ::accept(escucha, nullptr, nullptr);
-  ASSERT_GE(par, 0);
-  ASSERT_TRUE(bucle.ejecutarHasta([&] { return cierres == 1; }, 5));
-  EXPECT_EQ(errores, Lineas{"el ayudante no respondió en 0.2 s"});
-  // The helper sees the request, then the connection go.
-  std::string leido;
-  char c;
-  while (::recv(par, &c, 1, 0) == 1) leido += c;
-  EXPECT_EQ(leido, "estado\n");
-  ::close(par);
-  ::close(escucha);
+    BuclePosix bucle;
+    CanalZevadiziPosix canal(bucle, ruta, c.plazo);
+    int cierres = 0;
+    std::vector<std::string> errores;
+    auto conexion = canal.conectar([&] { ++cierres; });
+    auto proxy = conexion->proxy([&](const Error& e) { errores.push_back(e.descripcion); });
+    proxy->estado([](auto) { ADD_FAILURE() << "no hubo respuesta"; });
+    proxy->estado([](auto) { ADD_FAILURE() << "no hubo respuesta"; });
+    int par = ::accept(escucha, nullptr, nullptr);
+    ASSERT_GE(par, 0);
+    if (c.cuelga) ::close(par);
+    ASSERT_TRUE(bucle.ejecutarHasta([&] { return cierres == 1; }, 5));
+    EXPECT_EQ(errores, Lineas(2, c.error));
+    if (!c.cuelga) {
+      // The peer got the requests, then saw the connection go.
+      std::string leido;
+      char letra;
+      while (::recv(par, &letra, 1, 0) == 1) leido += letra;
+      EXPECT_EQ(leido, "estado\nestado\n");
+      ::close(par);
+    }
+    ::close(escucha);
+  }
 }
 
 // Whether process `pid` runs (a zombie, already ended, does not).
