@@ -16,8 +16,8 @@
 #include "app/aplicacion.h"
 #include "app/vistas/facilidades_vistas.h"
 #include "main/pedido_ajustes.h"
-#include "ui/qt/aviso_qt.h"
 #include "main/textos_linux.h"
+#include "ui/qt/aviso_qt.h"
 #include "ui/qt/bandeja_qt.h"
 #include "ui/qt/ventana_ajustes.h"
 
@@ -168,8 +168,7 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
         [&](TipoVentana tipo) {
           if (!facilidades) {
             facilidades.emplace(facilidadesEscritorio(
-                app, p.conexion ? TipoSesion::x11 : TipoSesion::wayland, &p.teclasAjenas,
-                &p.dock));
+                app, p.conexion ? TipoSesion::x11 : TipoSesion::wayland, &p.teclasAjenas, &p.dock));
           }
           return qt::crearVentana(tipo, *facilidades);
         },
@@ -177,6 +176,7 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
     ui.alTerminar(terminar);
     ui.alElegir([&](AccionMenu a) { app.tramolaApp()->elegir(a); });
     if (app.arrancarApp(ui)) {
+      if (auto linea = p.posix.servicios.renovarArranque()) plataforma.registro.escribir(*linea);
       std::string motivo;
       std::unique_ptr<ServidorAjustes> servidor;
       if (auto ruta = rutaPedidoAjustes(motivo)) {
