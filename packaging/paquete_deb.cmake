@@ -25,6 +25,11 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6svg6, systemd | systemd-standalone-sysusers | systemd-sysusers")
+# Loaded at run time too, so dpkg-shlibdeps does not see them; each missing one gets a log line
+# that says so: Qt's Wayland platform (without it Tramola cannot run in a Wayland session) and
+# Qt's Spanish translations (its own dialogs' buttons, in English without them). An X11-only
+# machine needs neither.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
 
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/debian/postinst

@@ -137,6 +137,12 @@ struct Textos {
   // looked up when the section is drawn, and no button to a settings page. Empty: the
   // controller's own text and the button to the login items.
   std::function<std::optional<Indicacion>()> ayudanteFalta;
+  // What the section says instead of "Activo." while the helper answers but cannot change the
+  // system's sleep, and where to see why (a command to copy, or none).
+  Indicacion tapaSinControl{
+      "El ayudante responde, pero no puede cambiar el reposo: al cerrar la tapa se duerme como "
+      "siempre. El motivo está en su registro.",
+      ""};
 };
 
 }  // namespace tramola

@@ -28,14 +28,17 @@ class LecturasSistema {
   virtual bool leerOtraAppPideDespierta() = 0;  // fallback false
 };
 
-// The power commands. Each runs to its end before it returns; a failure is not reported, because
-// nothing would be done differently.
+// The power commands. Each runs to its end before it returns. A failure changes nothing the helper
+// decides, but it is told to the application: the machine is then not kept awake.
 class MandosEnergia {
  public:
   virtual ~MandosEnergia() = default;
   // Whether the system may sleep at all (lid closed included).
   virtual void desactivarReposo(bool desactivado) = 0;
   virtual void dormirAhora() = 0;
+  // Whether the system's sleep is as the last desactivarReposo asked: false when that command
+  // could not act (no power service, or it refused) and nothing has made up for it since.
+  virtual bool controlaReposo() const = 0;
 };
 
 // The helper's own log: one line per call, "<marca> <texto>". Failures are swallowed: logging

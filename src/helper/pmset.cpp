@@ -65,7 +65,7 @@ bool Pmset::correrPmset(const std::vector<std::string>& args) {
 }
 
 void Pmset::desactivarReposo(bool desactivado) {
-  correrPmset({"-a", "disablesleep", desactivado ? "1" : "0"});
+  controla_ = correrPmset({"-a", "disablesleep", desactivado ? "1" : "0"});
 }
 
 void Pmset::dormirAhora() {

@@ -30,6 +30,8 @@ class Pmset final : public MandosEnergia {
   bool correrPmset(const std::vector<std::string>& args);
   void desactivarReposo(bool desactivado) override;
   void dormirAhora() override;
+  // Whether the last "-a disablesleep" ran and exited with status 0.
+  bool controlaReposo() const override { return controla_; }
   // The idle-sleep minutes that "pmset -g custom" lists for that power source; none when the
   // tool cannot be started or prints no section for it.
   std::optional<std::int64_t> minutosSistema(bool enchufada);
@@ -43,6 +45,7 @@ class Pmset final : public MandosEnergia {
   Procesos& procesos_;
   std::string ruta_;
   RegistroSistema* avisos_;
+  bool controla_ = true;
 };
 
 // The minutes in the output of "pmset -g custom" for one power source: the larger of its "sleep"

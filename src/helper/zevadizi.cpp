@@ -68,8 +68,8 @@ void Zevadizi::revisar() {
 }
 
 void Zevadizi::aplicar(AccionTapa accion, std::string_view motivo) {
-  // The exit status of the commands is not looked at: a failed command is not retried until the
-  // decision changes.
+  // A failed command is not retried until the decision changes (the logind inhibitor retries on
+  // its own); the status line tells the application that it failed.
   if (ultima_ == accion) return;
   ultima_ = accion;
   switch (accion) {
@@ -103,6 +103,7 @@ std::string Zevadizi::textoEstado() {
   l.bateriaMin = minutosBateria_;
   l.enchufeMin = minutosEnchufada_;
   l.corte = bateriaMinima_;
+  l.controlaReposo = f_.mandos.controlaReposo();
   return textoLineaEstado(l);
 }
 

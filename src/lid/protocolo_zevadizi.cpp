@@ -33,6 +33,9 @@ std::optional<std::vector<std::string_view>> palabras(std::string_view s) {
 constexpr std::array<std::string_view, 11> kNombres = {
     "activo=",  "accion=",  "tapa=",       "enchufada=",  "bateria=", "sinUso=",
     "sistema=", "otraApp=", "bateriaMin=", "enchufeMin=", "corte="};
+// Only ever false: a helper that controls the system's sleep writes the eleven pairs alone, as a
+// helper that knew nothing of it would.
+constexpr std::string_view kSinControl = "controlaReposo=false";
 
 }  // namespace
 
@@ -72,18 +75,24 @@ std::string textoLineaEstado(const LineaEstado& l) {
   par(kNombres[8], std::to_string(l.bateriaMin));
   par(kNombres[9], std::to_string(l.enchufeMin));
   par(kNombres[10], std::to_string(l.corte));
+  if (!l.controlaReposo) par(kSinControl, "");
   return s;
 }
 
 std::optional<LineaEstado> leerLineaEstado(std::string_view linea) {
   auto pares = palabras(linea);
-  if (!pares || pares->size() != kNombres.size()) return std::nullopt;
+  if (!pares) return std::nullopt;
+  LineaEstado l;
+  if (pares->size() == kNombres.size() + 1 && pares->back() == kSinControl) {
+    l.controlaReposo = false;
+    pares->pop_back();
+  }
+  if (pares->size() != kNombres.size()) return std::nullopt;
   std::array<std::string_view, 11> v;
   for (std::size_t i = 0; i < kNombres.size(); ++i) {
     if (!(*pares)[i].starts_with(kNombres[i])) return std::nullopt;
     v[i] = (*pares)[i].substr(kNombres[i].size());
   }
-  LineaEstado l;
   auto activo = leerSino(v[0]);
   if (v[1] != "-") {
     l.accion = accionTapaDesdeCrudo(v[1]);

@@ -27,7 +27,8 @@ class ZevadiziTapa {
   virtual void estado(Respuesta respuesta) = 0;
 };
 
-// The eleven values of a status line, in its order.
+// The values of a status line, in its order: eleven always, and a twelfth only while the helper
+// cannot change the system's sleep.
 struct LineaEstado {
   bool activo = false;
   std::optional<AccionTapa> accion;  // none before any action was applied ("-")
@@ -40,11 +41,16 @@ struct LineaEstado {
   std::int64_t bateriaMin = 0;
   std::int64_t enchufeMin = 0;
   std::int64_t corte = 0;
+  // False while the helper's power commands cannot act (no power service, or it refused): the
+  // machine then sleeps as it always does, whatever `accion` says. Written only when false, as
+  // "controlaReposo=false" after the eleven pairs.
+  bool controlaReposo = true;
 
   bool operator==(const LineaEstado&) const = default;
 };
 
-// One line without a line feed: "activo=true accion=despierta tapa=cerrada …".
+// One line without a line feed: "activo=true accion=despierta tapa=cerrada … corte=20", with
+// " controlaReposo=false" at its end while the helper cannot change the system's sleep.
 std::string textoLineaEstado(const LineaEstado& l);
 // The line back, exactly as textoLineaEstado writes it; none for anything else.
 std::optional<LineaEstado> leerLineaEstado(std::string_view linea);

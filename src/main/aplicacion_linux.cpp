@@ -261,6 +261,7 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
     ui.alTerminar(terminar);
     ui.alElegir([&](AccionMenu a) { app.tramolaApp()->elegir(a); });
     if (app.arrancarApp(ui)) {
+      if (auto linea = p.posix.servicios.renovarArranque()) plataforma.registro.escribir(*linea);
       std::string motivo;
       std::unique_ptr<ServidorAjustes> servidor;
       if (auto ruta = rutaPedidoAjustes(motivo)) {

@@ -100,6 +100,11 @@ Textos textosLinux(const std::string& version) {
       "sin usarla. Usa un ayudante con permiso de administrador, que instala el paquete de "
       "Tramola.";
   t.ayudanteFalta = [] { return indicacionAyudante(leerAyudante()); };
+  t.tapaSinControl = {
+      "El ayudante responde, pero no puede cambiar el reposo de esta máquina (no encontró logind "
+      "en el bus del sistema, o logind no le dio el bloqueo): al cerrar la tapa se duerme como "
+      "siempre. El motivo está en el registro del sistema:",
+      "journalctl -u tramola-zevadizi"};
   return t;
 }
 

@@ -322,6 +322,32 @@ TEST_F(VistaAjustesTest, LaSeccionDeLaTapa) {
             "una vez).\"\n");
 }
 
+// The helper answers but its power command cannot act: the section says so, not "Activo.", and
+// offers the command that shows why where the table has one.
+TEST_F(VistaAjustesTest, LaTapaNoDiceActivoSiElAyudanteNoPuedeCambiarElReposo) {
+  b.e.sistema.fijarPmset(std::nullopt);
+  b.e.servicioZevadizi.estado = EstadoServicio::habilitado;
+  nodo(v.pestanaGeneral(), "tapa/activa").alCambiarBool(true);
+  b.e.avanzar(1);
+  ASSERT_EQ(b.tapa.estado().caso, TapaCerrada::EstadoZevadizi::Caso::listo);
+  EXPECT_EQ(nodo(v.pestanaGeneral(), "tapa/estado").etiqueta, Textos{}.tapaSinControl.texto);
+  EXPECT_EQ(vista::buscar(v.pestanaGeneral(), "tapa/orden"), nullptr);
+
+  FacilidadesVistas f = b.facilidades();
+  f.textos.tapaSinControl = {"No puede.", "ver el registro"};
+  auto seccion = vista::seccion("tapa", "Tapa cerrada", filasTapaCerrada(f));
+  EXPECT_EQ(vista::buscar(seccion, "tapa/estado")->etiqueta, "No puede.");
+  EXPECT_EQ(vista::buscar(seccion, "tapa/orden/texto")->etiqueta, "ver el registro");
+
+  // Once a command acts again, the next answer makes it active.
+  b.e.sistema.fijarPmset("");
+  nodo(v.pestanaGeneral(), "tapa/activa").alCambiarBool(false);
+  b.e.avanzar(1);
+  nodo(v.pestanaGeneral(), "tapa/activa").alCambiarBool(true);
+  b.e.avanzar(1);
+  EXPECT_EQ(nodo(v.pestanaGeneral(), "tapa/estado").etiqueta, "Activo.");
+}
+
 // Every control bound to a key writes it: each is switched or moved to another value, and the
 // store must hold that value at once.
 TEST_F(VistaAjustesTest, CadaControlEscribeSuClaveEnElActo) {

@@ -126,6 +126,19 @@ TEST_F(ZevadiziTest, ConfigurarLaMantieneDespiertaYRepetirloNoCorreNada) {
   EXPECT_EQ(pmsets().back(), kNormal);
 }
 
+// Nothing keeps the machine awake when the power command cannot run: the status line says so
+// until a command acts again.
+TEST_F(ZevadiziTest, SinComandoDeEnergiaLaLineaDiceQueNoControlaElReposo) {
+  e.sistema.fijarPmset(std::nullopt);
+  z.arrancar();
+  auto cliente = conectar();
+  EXPECT_TRUE(configurar(true, 15, 60, 20).ends_with(" corte=20 controlaReposo=false"));
+  e.sistema.fijarPmset("");
+  EXPECT_TRUE(estado().ends_with(" controlaReposo=false"));  // no command has run since
+  EXPECT_TRUE(configurar(false, 15, 60, 20).ends_with(" corte=20")) << estado();
+  EXPECT_EQ(pmsets().back(), kNormal);
+}
+
 TEST_F(ZevadiziTest, LaConfiguracionSeAcotaYElEstadoDiceLoGuardado) {
   z.arrancar();
   EXPECT_EQ(estado(),

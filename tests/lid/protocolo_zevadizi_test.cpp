@@ -28,6 +28,11 @@ TEST(LineaEstado, SeEscribeEnSuOrdenYSeLeeIgual) {
   LineaEstado sinAccion;
   EXPECT_EQ(textoLineaEstado(sinAccion).substr(0, 22), "activo=false accion=- ");
   EXPECT_EQ(leerLineaEstado(textoLineaEstado(sinAccion)), sinAccion);
+
+  // A helper that cannot change the system's sleep says so after the eleven pairs.
+  l.controlaReposo = false;
+  EXPECT_EQ(textoLineaEstado(l), texto + " controlaReposo=false");
+  EXPECT_EQ(leerLineaEstado(texto + " controlaReposo=false"), l);
 }
 
 TEST(LineaEstado, LoQueNoEsUnaLineaEstadoNoSeLee) {
@@ -48,6 +53,11 @@ TEST(LineaEstado, LoQueNoEsUnaLineaEstadoNoSeLee) {
       "otraApp=false bateriaMin=0 enchufeMin=0 corte=0",
       "activo=false accion=- tapa=abierta enchufada=true bateria=100 sinUso=0 sistema=0 "
       "otraApp=false bateriaMin=0 enchufeMin=0",
+      // The twelfth pair only as the helper writes it: last, once, and only false.
+      buena + " controlaReposo=true",
+      buena + " controlaReposo=false controlaReposo=false",
+      buena + " controlaReposo=",
+      "controlaReposo=false " + buena,
   };
   for (const auto& c : casos) EXPECT_EQ(leerLineaEstado(c), std::nullopt) << c;
 }

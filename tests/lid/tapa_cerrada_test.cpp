@@ -138,17 +138,46 @@ TEST_F(TapaCerradaTest, AlIrseLaAplicacionElZevadiziVuelveANormal) {
   EXPECT_EQ(e.canalZevadizi.conexionesAbiertas(), 0);
 }
 
-TEST_F(TapaCerradaTest, SiElSistemaDetieneAlZevadiziLaConexionSeSueltaSinAviso) {
+// The helper is stopped: the section stops saying "Activo." at once, and the controller comes back
+// within seconds, to a helper started again or to what is missing.
+TEST_F(TapaCerradaTest, SiElZevadiziSeVaDejaDeEstarActivoYReconectaEnSegundos) {
   e.servicioZevadizi.estado = EstadoServicio::habilitado;
   encender(true);
   e.avanzar(1);
   ASSERT_TRUE(tapa->conectado());
+  ASSERT_EQ(tapa->estado().caso, Estado::Caso::listo);
+
+  // Restarted: stopped, then enabled again at once.
   e.canalZevadizi.fijarEstadoServicio(EstadoServicio::requiereAprobacion);
-  e.avanzar(1);
+  e.canalZevadizi.fijarEstadoServicio(EstadoServicio::habilitado);
+  e.avanzar(0.5);
   EXPECT_FALSE(tapa->conectado());
+  EXPECT_EQ(tapa->estado(),
+            Estado::falta(std::string(kTextoSinConexion) + "el ayudante cerró la conexión"));
+  e.avanzar(TapaCerrada::kEsperaReconexion);
+  EXPECT_TRUE(tapa->conectado());
   EXPECT_EQ(tapa->estado().caso, Estado::Caso::listo);
-  e.avanzar(60);
+
+  // Stopped for good: what is missing shows within seconds, not at the next minute.
+  e.canalZevadizi.fijarEstadoServicio(EstadoServicio::requiereAprobacion);
+  e.avanzar(TapaCerrada::kEsperaReconexion + 0.5);
+  EXPECT_FALSE(tapa->conectado());
   EXPECT_EQ(tapa->estado(), Estado::falta(kTextoFaltaAprobar));
+}
+
+// A helper that drops every connection before it answers is not asked again and again: the next
+// attempt is the minute's.
+TEST_F(TapaCerradaTest, UnZevadiziQueNuncaRespondeSeReintentaCadaMinuto) {
+  e.servicioZevadizi.estado = EstadoServicio::habilitado;
+  e.canalZevadizi.responde = false;
+  encender(true);
+  e.avanzar(10);
+  e.canalZevadizi.responde = true;
+  e.avanzar(49);
+  EXPECT_EQ(tapa->estado().caso, Estado::Caso::falta);
+  EXPECT_EQ(e.canalZevadizi.zevadizi(), nullptr);
+  e.avanzar(1);
+  EXPECT_EQ(tapa->estado().caso, Estado::Caso::listo);
 }
 
 }  // namespace

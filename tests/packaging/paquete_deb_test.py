@@ -123,6 +123,11 @@ class Contenido(unittest.TestCase):
                                 for d in dependencias), f"{paquete} falta en {dependencias}")
         self.assertIn("libqt6svg6", dependencias)
         self.assertIn("systemd | systemd-standalone-sysusers | systemd-sysusers", dependencias)
+        # Loaded at run time, so dpkg-shlibdeps cannot see them: a Wayland session and Qt's own
+        # dialogs in Spanish.
+        recomendados = [r.strip() for r in campos.get("Recommends", "").split(",")]
+        for paquete in ("qt6-wayland", "qt6-translations-l10n"):
+            self.assertIn(paquete, recomendados)
         resumen, _, larga = campos["Description"].partition("\n")
         self.assertTrue(resumen and len(larga.splitlines()) >= 3, campos["Description"])
         # Installed-Size is in KiB: at least the files' sizes, at most a block more per entry.
@@ -156,7 +161,22 @@ class Contenido(unittest.TestCase):
         servicio = miembros()["usr/lib/systemd/system/" + SERVICIO][1].decode()
         self.assertIn("\nExecStart=/usr/libexec/tramola-zevadizi --permitir-grupo tramola "
                       "--aplicacion /usr/bin/tramola\n", servicio)
-        self.assertNotIn("@", servicio)
+        self.assertIsNone(re.search(r"@[A-Z_]+@", servicio), "quedó una variable sin reemplazar")
+
+    def test_el_servicio_corre_encerrado(self):
+        """systemd's own rating of the unit's sandbox, offline, on the unit as installed."""
+        if not shutil.which("systemd-analyze"):
+            self.skipTest("falta systemd-analyze (sudo apt-get install systemd)")
+        unidades = os.path.join(carpeta, "unidades")
+        os.makedirs(unidades, exist_ok=True)
+        for nombre in (SERVICIO, SOCKET):
+            with open(os.path.join(unidades, nombre), "wb") as f:
+                f.write(miembros()["usr/lib/systemd/system/" + nombre][1])
+        hecho = correr(["systemd-analyze", "security", "--offline=yes",
+                        os.path.join(unidades, SERVICIO)])
+        nota = re.search(r"Overall exposure level for \S+: ([0-9.]+) ", hecho.stdout)
+        self.assertTrue(nota, hecho.stdout + hecho.stderr)
+        self.assertLessEqual(float(nota.group(1)), 4.0, hecho.stdout)
 
     def test_el_registro_de_cambios_empieza_por_esta_version(self):
         registro = gzip.decompress(miembros()["usr/share/doc/tramola/changelog.gz"][1]).decode()
@@ -210,8 +230,8 @@ class RaizDePrueba(unittest.TestCase):
     def test_instala_y_purga_sin_dejar_nada(self):
         self.raiz = os.path.join(carpeta, "raiz")
         self.admin = os.path.join(carpeta, "admin")
-        # What every Debian root has where the package or its scripts write.
-        for d in ("etc", "usr/lib", "var/log", "run"):
+        # What every Debian root with systemd has where the package or its scripts write.
+        for d in ("etc/systemd/system", "usr/lib", "var/lib/systemd", "var/log", "run"):
             os.makedirs(os.path.join(self.raiz, d))
         for nombre, texto in (("etc/group", "root:x:0:\nusers:x:100:\n"),
                               ("etc/gshadow", "root:*::\nusers:*::\n"),
@@ -231,20 +251,27 @@ class RaizDePrueba(unittest.TestCase):
         self.assertEqual(self.estado(), "installed")
         for nombre in ARCHIVOS:
             self.assertTrue(os.path.isfile(os.path.join(self.raiz, nombre)), nombre)
+        # The image boots with the helper's socket enabled, as systemctl enable leaves it.
         self.assertIn(f"Tramola: systemd no corre en {self.raiz}", salida)
+        enlace = os.path.join(self.raiz, "etc/systemd/system/sockets.target.wants", SOCKET)
+        self.assertEqual(os.readlink(enlace), "/usr/lib/systemd/system/" + SOCKET)
         with open(os.path.join(self.raiz, "etc/group")) as f:
             grupos = f.read().splitlines()
         tramola = [l for l in grupos if l.startswith("tramola:")]
         self.assertEqual(len(tramola), 1, grupos)
         self.assertLess(int(tramola[0].split(":")[2]), 1000, "no es un grupo del sistema")
 
-        # Removed, then purged: both leave the root as it was but for the group, which stays.
-        # After the removal dpkg keeps the scripts until the purge.
-        for paso, estado in (("--remove", "config-files"), ("--purge", "")):
-            with self.subTest(paso=paso):
-                self.dpkg(paso, "tramola")
-                self.assertEqual(self.estado(), estado)
-                self.assertEqual(foto(self.raiz), antes)
+        # Removed: the socket masked, its link and the record of it kept for a reinstall, as
+        # dpkg keeps the scripts until the purge. Purged: the root as it was but for the group,
+        # which stays.
+        self.dpkg("--remove", "tramola")
+        self.assertEqual(self.estado(), "config-files")
+        self.assertEqual(os.readlink(os.path.join(self.raiz, "etc/systemd/system", SOCKET)),
+                         "/dev/null")
+        self.assertTrue(os.path.islink(enlace))
+        self.dpkg("--purge", "tramola")
+        self.assertEqual(self.estado(), "")
+        self.assertEqual(foto(self.raiz), antes)
         with open(os.path.join(self.raiz, "etc/group")) as f:
             self.assertEqual(f.read().splitlines(), ["root:x:0:", "users:x:100:"] + tramola)
         self.assertFalse([n for n in os.listdir(os.path.join(self.admin, "info"))
@@ -260,39 +287,55 @@ SUPLENTES = ("systemd-sysusers", "systemctl", "deb-systemd-helper", "deb-systemd
 RECARGAR_UDEV = "udevadm control --reload-rules"
 DISPARAR_UDEV = "udevadm trigger --subsystem-match=misc --sysname-match=uinput"
 CON, SIN, APARTE = "systemd y udev corren", "sin systemd", "en otra raíz, con systemd"
+HABILITAR = [f"deb-systemd-helper unmask {SOCKET}", f"deb-systemd-helper --quiet was-enabled {SOCKET}"]
+RECARGAR = "systemctl --system daemon-reload"
 CASOS_GUIONES = [
     # (name, machine, script and arguments, the socket was left enabled, calls)
     ("primera instalación", CON, ["postinst", "configure", ""], True, [
-        "systemd-sysusers tramola.conf",
-        f"deb-systemd-helper --quiet was-enabled {SOCKET}",
+        "systemd-sysusers tramola.conf", *HABILITAR,
         f"deb-systemd-helper enable {SOCKET}",
-        "systemctl daemon-reload",
+        RECARGAR,
         f"deb-systemd-invoke start {SOCKET}",
         RECARGAR_UDEV, DISPARAR_UDEV]),
     ("actualización con el socket deshabilitado a mano", CON, ["postinst", "configure", "0.0.9"],
      False, [
-        "systemd-sysusers tramola.conf",
-        f"deb-systemd-helper --quiet was-enabled {SOCKET}",
+        "systemd-sysusers tramola.conf", *HABILITAR,
         f"deb-systemd-helper update-state {SOCKET}",
-        "systemctl daemon-reload",
+        RECARGAR,
         f"deb-systemd-invoke start {SOCKET}",
         f"deb-systemd-invoke restart {SERVICIO}",
         RECARGAR_UDEV, DISPARAR_UDEV]),
-    ("instalación", SIN, ["postinst", "configure", ""], True, ["systemd-sysusers tramola.conf"]),
+    ("una remoción que falló vuelve atrás", CON, ["postinst", "abort-remove"], True, [
+        "systemd-sysusers tramola.conf", *HABILITAR,
+        f"deb-systemd-helper enable {SOCKET}",
+        RECARGAR,
+        f"deb-systemd-invoke start {SOCKET}"]),
+    # A chroot where an image is built: the links are written all the same, so that it boots with
+    # the socket listening.
+    ("instalación", SIN, ["postinst", "configure", ""], True,
+     ["systemd-sysusers tramola.conf", *HABILITAR, f"deb-systemd-helper enable {SOCKET}"]),
+    ("actualización con el socket deshabilitado a mano", SIN, ["postinst", "configure", "0.0.9"],
+     False,
+     ["systemd-sysusers tramola.conf", *HABILITAR, f"deb-systemd-helper update-state {SOCKET}"]),
     ("instalación", APARTE, ["postinst", "configure", ""], True,
-     ["systemd-sysusers --root={raiz} tramola.conf"]),
+     ["systemd-sysusers --root={raiz} tramola.conf", *HABILITAR,
+      f"deb-systemd-helper enable {SOCKET}"]),
     ("una actualización no detiene al ayudante", CON, ["prerm", "upgrade", "0.2.0"], True, []),
     ("quitar", CON, ["prerm", "remove"], True, [f"deb-systemd-invoke stop {SOCKET} {SERVICIO}"]),
     ("quitar", SIN, ["prerm", "remove"], True, []),
     ("quitar", APARTE, ["prerm", "remove"], True, []),
     ("después de quitar", CON, ["postrm", "remove"], True,
-     [f"deb-systemd-helper disable {SOCKET}", "systemctl daemon-reload", RECARGAR_UDEV]),
-    ("después de quitar", SIN, ["postrm", "remove"], True, [f"deb-systemd-helper disable {SOCKET}"]),
+     [f"deb-systemd-helper mask {SOCKET}", RECARGAR, RECARGAR_UDEV]),
+    ("después de quitar", SIN, ["postrm", "remove"], True, [f"deb-systemd-helper mask {SOCKET}"]),
     ("purgar", CON, ["postrm", "purge"], True,
-     [f"deb-systemd-helper purge {SOCKET}", "systemctl daemon-reload", RECARGAR_UDEV]),
-    ("purgar", APARTE, ["postrm", "purge"], True, [f"deb-systemd-helper purge {SOCKET}"]),
+     [f"deb-systemd-helper purge {SOCKET}", f"deb-systemd-helper unmask {SOCKET}", RECARGAR,
+      RECARGAR_UDEV]),
+    ("purgar", APARTE, ["postrm", "purge"], True,
+     [f"deb-systemd-helper purge {SOCKET}", f"deb-systemd-helper unmask {SOCKET}"]),
 ]
-RESTOS = ["/run/tramola", "/var/log/tramola-zevadizi.log"]
+# What the helper leaves at run time: its lock's folder, its log's folder, and the log where earlier
+# builds kept it.
+RESTOS = ["/run/tramola", "/var/log/tramola", "/var/log/tramola-zevadizi.log"]
 
 
 def restos_esperados(maquina, guion, args):
@@ -311,10 +354,10 @@ if [ "$CON_SYSTEMD" = 1 ]; then
     mkdir -p /run/systemd/system /run/udev
     python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind("/run/udev/control")'
 fi
-mkdir /run/tramola
-touch /run/tramola/zevadizi.sock.lock /var/log/tramola-zevadizi.log
+mkdir /run/tramola /var/log/tramola
+touch /run/tramola/zevadizi.sock.lock /var/log/tramola/zevadizi.log /var/log/tramola-zevadizi.log
 sh "$GUION" "$@" > "$SALIDA" 2>&1
-for resto in /run/tramola /var/log/tramola-zevadizi.log; do
+for resto in /run/tramola /var/log/tramola /var/log/tramola-zevadizi.log; do
     if [ -e "$resto" ]; then echo "$resto" >> "$QUEDA"; fi
 done
 """
@@ -366,8 +409,9 @@ class GuionesEnUnaMaquina(unittest.TestCase):
                                      [l.format(raiz=raiz) for l in esperado], texto)
                 with open(queda) as f:
                     self.assertEqual(f.read().split(), restos_esperados(maquina, guion, args))
-                if guion == "postinst" and maquina != CON:
-                    self.assertIn("sudo systemctl enable --now " + SOCKET, texto)
+                # Without systemd, an enabled socket is said to listen from the next boot.
+                self.assertEqual("desde el próximo arranque con systemd" in texto,
+                                 guion == "postinst" and maquina != CON and habilitado, texto)
                 self.assertEqual(os.listdir(raiz), [])
 
 

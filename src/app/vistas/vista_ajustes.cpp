@@ -7,6 +7,7 @@
 #include "app/aplicacion.h"
 #include "app/vistas/editor_atajo.h"
 #include "engine/ajustes_motor.h"
+#include "lid/protocolo_zevadizi.h"
 #include "platform/teclado.h"
 
 namespace tramola {
@@ -181,11 +182,19 @@ std::vector<Nodo> filasTapaCerrada(FacilidadesVistas& f) {
     using Caso = TapaCerrada::EstadoZevadizi::Caso;
     const auto& e = tapa.estado();
     std::string linea;
+    // Where the helper comes installed, the section says what is missing and how to fix it;
+    // there is no page of the system to send the user to.
+    std::optional<Indicacion> indicacion;
     switch (e.caso) {
       case Caso::falta:
         linea = e.texto;
         break;
       case Caso::listo:
+        // Active only as far as the helper's last answer says: one that cannot change the
+        // system's sleep keeps nothing awake.
+        if (auto l = leerLineaEstado(e.texto); l && !l->controlaReposo) {
+          indicacion = f.textos.tapaSinControl;
+        }
         linea = "Activo.";
         break;
       case Caso::instalando:
@@ -195,9 +204,6 @@ std::vector<Nodo> filasTapaCerrada(FacilidadesVistas& f) {
         linea = "Apagado: al cerrar la tapa se duerme, como siempre.";
         break;
     }
-    // Where the helper comes installed, the section says what is missing and how to fix it;
-    // there is no page of the system to send the user to.
-    std::optional<Indicacion> indicacion;
     if (e.caso == Caso::falta && f.textos.ayudanteFalta) indicacion = f.textos.ayudanteFalta();
     filas.push_back(leyenda("tapa/estado", indicacion ? indicacion->texto : linea));
     if (indicacion && !indicacion->orden.empty()) {

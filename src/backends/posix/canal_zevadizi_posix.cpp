@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -69,12 +70,13 @@ struct CanalZevadiziPosix::Estado : std::enable_shared_from_this<Estado> {
     std::function<void(const Error&)> alError;
   };
 
-  Estado(BuclePosix& b, std::string r, std::function<void()> f)
-      : bucle(b), ruta(std::move(r)), alCerrar(std::move(f)) {}
+  Estado(BuclePosix& b, std::string r, double p, std::function<void()> f)
+      : bucle(b), ruta(std::move(r)), plazo(p), alCerrar(std::move(f)) {}
   ~Estado() { soltar(); }
 
   BuclePosix& bucle;
   std::string ruta;
+  double plazo;
   std::function<void()> alCerrar;
   int fd = -1;
   Suscripcion vigia;
@@ -83,6 +85,7 @@ struct CanalZevadiziPosix::Estado : std::enable_shared_from_this<Estado> {
   bool viva = true;                  // the application still holds it
   bool cerrada = false;              // broken: every later message fails
   std::optional<std::string> fallo;  // why it is breaking, until it is broken
+  std::uint64_t respondidas = 0;     // answers read so far
 
   void soltar() {
     vigia.quitar();
@@ -134,11 +137,26 @@ struct CanalZevadiziPosix::Estado : std::enable_shared_from_this<Estado> {
       }
       auto p = std::move(pendientes.front());
       pendientes.pop_front();
+      ++respondidas;
+      if (!pendientes.empty()) vigilarPlazo();
       p.respuesta(linea);
       if (!viva || cerrada) return;
     }
     if (entrada.size() > kRespuestaMaxima)
       romper("el ayudante respondió una línea demasiado larga");
+  }
+
+  // The first message waiting gets `plazo` from now (from its sending, or from the answer before
+  // it): a helper that answers nothing for that long is taken for gone.
+  void vigilarPlazo() {
+    std::weak_ptr<Estado> debil = shared_from_this();
+    bucle.publicarTras(plazo, [debil, n = respondidas] {
+      auto e = debil.lock();
+      if (!e || !e->viva || e->cerrada || e->respondidas != n || e->pendientes.empty()) return;
+      char segundos[32];
+      std::snprintf(segundos, sizeof segundos, "%g", e->plazo);
+      e->romper("el ayudante no respondió en " + std::string(segundos) + " s");
+    });
   }
 
   // Answers are never given inside the call that sends: the failure comes later, on the loop.
@@ -177,6 +195,7 @@ struct CanalZevadiziPosix::Estado : std::enable_shared_from_this<Estado> {
       hecho += static_cast<std::size_t>(r);
     }
     pendientes.push_back({std::move(respuesta), std::move(alError)});
+    if (pendientes.size() == 1) vigilarPlazo();
   }
 };
 
@@ -217,7 +236,7 @@ class ConexionPosix final : public ConexionZevadizi {
 }  // namespace
 
 std::unique_ptr<ConexionZevadizi> CanalZevadiziPosix::conectar(std::function<void()> alCerrar) {
-  auto e = std::make_shared<Estado>(bucle_, ruta_, std::move(alCerrar));
+  auto e = std::make_shared<Estado>(bucle_, ruta_, plazo_, std::move(alCerrar));
   ultima_ = e;
   return std::make_unique<ConexionPosix>(e);
 }

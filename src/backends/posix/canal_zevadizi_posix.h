@@ -17,10 +17,18 @@ std::string rutaSocketZevadizi();
 
 // The app–helper channel over the helper's Unix-domain socket: one request line out, one status
 // line back (docs/helper-protocol.md). A connection is made on its first message; answers are
-// read on the run loop. What goes wrong fails the waiting messages, then closes the connection.
+// read on the run loop. What goes wrong fails the waiting messages, then closes the connection;
+// so does a helper that leaves a message unanswered for `plazoRespuesta` seconds (one that is
+// stopped or hung: its socket still takes connections and requests, and nothing comes back).
 class CanalZevadiziPosix final : public CanalZevadizi {
  public:
-  CanalZevadiziPosix(BuclePosix& bucle, std::string ruta) : bucle_(bucle), ruta_(std::move(ruta)) {}
+  // Well above the longest a working helper takes for one answer: every power command and bus
+  // call it makes is bounded (5 s and 1 s), and a connection dropped too early would let the
+  // helper go back to normal sleep.
+  static constexpr double kPlazoRespuesta = 30;
+
+  CanalZevadiziPosix(BuclePosix& bucle, std::string ruta, double plazoRespuesta = kPlazoRespuesta)
+      : bucle_(bucle), ruta_(std::move(ruta)), plazo_(plazoRespuesta) {}
 
   std::unique_ptr<ConexionZevadizi> conectar(std::function<void()> alCerrar) override;
   // Whether the helper answers at its socket: a connection of ours is open to it, or a new one
@@ -33,6 +41,7 @@ class CanalZevadiziPosix final : public CanalZevadizi {
  private:
   BuclePosix& bucle_;
   std::string ruta_;
+  double plazo_;
   std::weak_ptr<Estado> ultima_;
 };
 

@@ -81,6 +81,69 @@ pid_t iniciar(const std::string& ruta, const std::vector<std::string>& args, int
   return e == 0 ? pid : -1;
 }
 
+// fork as the child in between may call it: that child is the copy of a process with many
+// threads, where only async-signal-safe calls may be made, and fork runs the handlers libraries
+// register for it, which take their locks; _Fork runs none.
+pid_t bifurcarSinManejadores() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  return ::_Fork();
+#else
+  return ::fork();
+#endif
+}
+
+// Starts `ruta` with `args` as a grandchild: the child in between forks it and exits at once, and
+// is reaped here, so the program is nobody's child here and never lingers as a zombie of this
+// process; its new parent (the session's subreaper, or init) reaps it. Its standard streams go to
+// the null device and it starts with no signal blocked or ignored. Whether it reached exec.
+bool iniciarSuelto(const std::string& ruta, const std::vector<std::string>& args) {
+  // Made before forking: between fork and exec only async-signal-safe calls are made.
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(const_cast<char*>(ruta.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  sigset_t ninguna;
+  sigemptyset(&ninguna);
+  // Written by the grandchild only when exec fails; closed by a successful exec.
+  int aviso[2];
+  if (::pipe2(aviso, O_CLOEXEC) != 0) return false;
+  pid_t medio = ::fork();
+  if (medio < 0) {
+    ::close(aviso[0]);
+    ::close(aviso[1]);
+    return false;
+  }
+  if (medio == 0) {
+    pid_t nieto = bifurcarSinManejadores();
+    if (nieto != 0) ::_exit(nieto < 0 ? 1 : 0);
+    int nulo = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3 && nulo >= 0; ++fd) ::dup2(nulo, fd);
+    if (nulo > 2) ::close(nulo);
+    struct sigaction omision {};
+    omision.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s) ::sigaction(s, &omision, nullptr);
+    ::sigprocmask(SIG_SETMASK, &ninguna, nullptr);
+    ::execve(ruta.c_str(), argv.data(), environ);
+    int e = errno;
+    [[maybe_unused]] auto n = ::write(aviso[1], &e, sizeof e);
+    ::_exit(127);
+  }
+  ::close(aviso[1]);
+  int estado = 0;
+  while (::waitpid(medio, &estado, 0) < 0 && errno == EINTR) {
+  }
+  int e = 0;
+  ssize_t n;
+  do {
+    n = ::read(aviso[0], &e, sizeof e);
+  } while (n < 0 && errno == EINTR);
+  ::close(aviso[0]);
+  // Nothing read: the grandchild reached exec. A child in between that could not fork wrote
+  // nothing either, but ended with status 1.
+  return n == 0 && WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
+}
+
 void agregarSalida(ResultadoProceso& r, const char* buf, std::size_t n, std::size_t limite) {
   // Read to the end whatever the limit, so the child never blocks on a full pipe.
   r.salida.append(buf, std::min(n, limite - std::min(limite, r.salida.size())));
@@ -155,32 +218,13 @@ void esperarConPlazo(pid_t pid, int lectura, std::size_t limite, double plazo,
 
 }  // namespace
 
-ProcesosPosix::~ProcesosPosix() {
-  cosechar();
-}
-
-void ProcesosPosix::cosechar() {
-  std::lock_guard<std::mutex> l(m_);
-  std::erase_if(sueltos_, [](pid_t pid) {
-    int estado = 0;
-    pid_t r = ::waitpid(pid, &estado, WNOHANG);
-    return r == pid || (r < 0 && errno == ECHILD);
-  });
-}
-
 bool ProcesosPosix::lanzar(const std::string& ruta, const std::vector<std::string>& args) {
-  cosechar();
-  pid_t pid = iniciar(ruta, args, -1, false);
-  if (pid < 0) return false;
-  std::lock_guard<std::mutex> l(m_);
-  sueltos_.push_back(pid);
-  return true;
+  return iniciarSuelto(ruta, args);
 }
 
 std::optional<ResultadoProceso> ProcesosPosix::ejecutar(const std::string& ruta,
                                                         const std::vector<std::string>& args,
                                                         std::optional<std::size_t> limiteSalida) {
-  cosechar();
   ResultadoProceso r;
   Descriptor lectura;
   Descriptor escritura;

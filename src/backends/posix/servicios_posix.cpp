@@ -46,6 +46,29 @@ std::optional<std::string> execDeEntrada(const std::string& ruta) {
   return std::nullopt;
 }
 
+// The login item with `exec` as its command, exactly as registering writes it.
+std::string textoEntradaArranque(const std::string& exec) {
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=Tramola\n"
+         "Exec=" +
+         exec +
+         "\n"
+         "X-GNOME-Autostart-enabled=true\n";
+}
+
+std::optional<std::string> leerTexto(const std::string& ruta) {
+  std::ifstream in(ruta, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string texto;
+  char buf[4096];
+  // Bounded: an entry of ours is a few lines.
+  while (texto.size() < 64 * 1024 && in.read(buf, sizeof buf).gcount() > 0) {
+    texto.append(buf, static_cast<std::size_t>(in.gcount()));
+  }
+  return texto;
+}
+
 }  // namespace
 
 std::optional<std::string> execEntradaInstalada() {
@@ -124,16 +147,27 @@ std::optional<Error> ServiciosPosix::registrarArranque() {
   }
   auto ruta = rutaEntradaArranque();
   if (int e = crearCarpetas(carpetaDe(ruta), 0700)) return Error{std::strerror(e)};
-  std::string entrada =
-      "[Desktop Entry]\n"
-      "Type=Application\n"
-      "Name=Tramola\n"
-      "Exec=" +
-      *exec +
-      "\n"
-      "X-GNOME-Autostart-enabled=true\n";
-  if (int e = escribirArchivoAtomico(ruta, entrada, 0644)) return Error{std::strerror(e)};
+  if (int e = escribirArchivoAtomico(ruta, textoEntradaArranque(*exec), 0644)) {
+    return Error{std::strerror(e)};
+  }
   return std::nullopt;
+}
+
+std::optional<std::string> ServiciosPosix::renovarArranque() {
+  auto ruta = rutaEntradaArranque();
+  auto texto = leerTexto(ruta);
+  if (!texto) return std::nullopt;
+  auto viejo = execDeEntrada(ruta);
+  // Only an entry that is exactly what registering wrote: one the user changed stays as it is.
+  if (!viejo || *texto != textoEntradaArranque(*viejo)) return std::nullopt;
+  auto instalado = execEntradaInstalada();
+  if (!instalado || *instalado == *viejo) return std::nullopt;
+  if (int e = escribirArchivoAtomico(ruta, textoEntradaArranque(*instalado), 0644)) {
+    return "Tramola: el inicio de sesión arranca " + *viejo + " y no la copia instalada (" +
+           *instalado + "): no se pudo reescribir " + ruta + ": " + std::strerror(e);
+  }
+  return "Tramola: el inicio de sesión arrancaba " + *viejo +
+         "; ahora arranca la copia instalada (" + *instalado + ")";
 }
 
 std::optional<Error> ServiciosPosix::desregistrarArranque() {

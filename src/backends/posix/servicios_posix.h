@@ -34,6 +34,13 @@ class ServiciosPosix final : public ServiciosSistema {
   std::optional<Error> registrarArranque() override;
   std::optional<Error> desregistrarArranque() override;
 
+  // At start: an entry this program wrote that starts something other than the installed desktop
+  // entry (written by a copy run from its build folder, before the package was installed) is
+  // written again with the installed entry's command, so that the login starts what the menu
+  // starts. An entry edited by hand, or with no installed entry, is left alone. The log line when
+  // it was written again (or could not be), none otherwise.
+  std::optional<std::string> renovarArranque();
+
  private:
   std::optional<std::string> ejecutable_;
 };

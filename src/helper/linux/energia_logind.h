@@ -62,6 +62,9 @@ class MandosLogind final : public MandosEnergia {
 
   void desactivarReposo(bool desactivado) override;
   void dormirAhora() override;
+  // False while the machine should stay awake and the inhibitor is not held (logind refused it,
+  // or the bus is away): it is asked for again meanwhile.
+  bool controlaReposo() const override { return !quiere_ || fd_ >= 0; }
   // The bus came back: an inhibitor that went with the old one is taken again.
   void retomar();
 

@@ -12,13 +12,29 @@ namespace {
 // O_NONBLOCK: a FIFO planted at the path fails to open instead of blocking the helper.
 constexpr int kAbrir = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-int abrir(const std::string& ruta) {
-  int fd = ::open(ruta.c_str(), kAbrir);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  fd = ::open(ruta.c_str(), kAbrir | O_CREAT | O_EXCL, 0644);
+int crear(const std::string& ruta) {
+  int fd = ::open(ruta.c_str(), kAbrir | O_CREAT | O_EXCL, 0644);
   // The mode asked for, whatever the umask.
   if (fd >= 0) ::fchmod(fd, 0644);
   return fd;
+}
+
+int abrir(const std::string& ruta) {
+  int fd = ::open(ruta.c_str(), kAbrir);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  fd = crear(ruta);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  // The log's own folder (systemd makes it for the service; a helper started by hand makes it
+  // itself), one level only: a missing /var/log is not the helper's to make.
+  auto barra = ruta.rfind('/');
+  if (barra == std::string::npos || barra == 0) return -1;
+  std::string carpeta = ruta.substr(0, barra);
+  if (::mkdir(carpeta.c_str(), 0755) == 0) {
+    ::chmod(carpeta.c_str(), 0755);  // whatever the umask
+  } else if (errno != EEXIST) {
+    return -1;
+  }
+  return crear(ruta);
 }
 
 }  // namespace

@@ -6,11 +6,12 @@
 
 namespace tramola::posix {
 
-inline constexpr const char* kDiarioZevadizi = "/var/log/tramola-zevadizi.log";
+// In a folder of its own, which the service's sandbox lets it write (LogsDirectory=tramola).
+inline constexpr const char* kDiarioZevadizi = "/var/log/tramola/zevadizi.log";
 
 // The helper's log file, opened and closed for every line. The helper runs as root, so the path
 // is never followed through a symbolic link and only a regular file is written to; a new file is
-// created with mode 0644. Every failure is ignored.
+// created with mode 0644, and its folder, when missing, with 0755. Every failure is ignored.
 class DiarioArchivo final : public DiarioZevadizi {
  public:
   explicit DiarioArchivo(std::string ruta) : ruta_(std::move(ruta)) {}

@@ -1,6 +1,7 @@
 #include "helper/posix/pares.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <fstream>
 
 #include "lid/protocolo_zevadizi.h"
@@ -82,12 +82,15 @@ std::optional<std::string> rechazoDeEjecutable(int fd, pid_t pidCredencial,
   if (::stat(("/proc/" + std::to_string(*pid) + "/exe").c_str(), &suyo) != 0) {
     return "no se pudo leer el ejecutable del cliente";
   }
-  // Still alive after the look: the process id was not recycled in between.
-#ifdef SYS_pidfd_send_signal
-  if (::syscall(SYS_pidfd_send_signal, pidfd.fd, 0, nullptr, 0) != 0) {
-    return "el proceso del cliente ya terminó";
-  }
-#endif
+  // Still alive after the look: the process id was not recycled in between. A process
+  // descriptor reads ready once its process has ended; asking it needs no right over the process
+  // (a signal 0 would need CAP_KILL for another user's, which the service does not keep).
+  pollfd termino{pidfd.fd, POLLIN, 0};
+  int listo;
+  do {
+    listo = ::poll(&termino, 1, 0);
+  } while (listo < 0 && errno == EINTR);
+  if (listo != 0) return "el proceso del cliente ya terminó";
   struct stat esperado {};
   if (::stat(aplicacion.c_str(), &esperado) != 0) return "no se encuentra " + aplicacion;
   if (suyo.st_dev != esperado.st_dev || suyo.st_ino != esperado.st_ino) {

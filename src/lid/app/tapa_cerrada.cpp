@@ -44,6 +44,7 @@ void TapaCerrada::enviar(bool activo) {
   proxy->configurar(activo, d_.entero(ajuste::tapaMinutosBateria.clave),
                     d_.entero(ajuste::tapaMinutosEnchufada.clave),
                     d_.entero(ajuste::tapaBateriaMinima.clave), [this, activo](std::string linea) {
+                      respondio_ = true;
                       if (activo) fijarEstado(EstadoZevadizi::listo(linea));
                       registro_.escribir("Tramola: ayudante → " + linea);
                     });
@@ -65,13 +66,35 @@ void TapaCerrada::instalar() {
 std::unique_ptr<ZevadiziTapa> TapaCerrada::proxyZevadizi() {
   // A connection's callbacks run only while it lives, and it lives only as `conexion_`: whatever
   // runs here is about the current connection, and `this` outlives it.
-  if (!conexion_) conexion_ = canal_.conectar([this] { conexion_.reset(); });
+  if (!conexion_) {
+    respondio_ = false;
+    conexion_ = canal_.conectar([this] { perdida(nullptr); });
+  }
   if (!conexion_) return nullptr;
-  return conexion_->proxy([this](const Error& error) {
-    conexion_.reset();
-    if (d_.booleano(ajuste::tapaCerradaDespierta.clave)) {
-      fijarEstado(EstadoZevadizi::falta(kTextoSinConexion + error.descripcion));
-    }
+  return conexion_->proxy([this](const Error& error) { perdida(&error.descripcion); });
+}
+
+void TapaCerrada::perdida(const std::string* motivo) {
+  bool respondio = respondio_;
+  conexion_.reset();
+  respondio_ = false;
+  if (!d_.booleano(ajuste::tapaCerradaDespierta.clave)) return;
+  // The helper let sleep be normal when its client went: nothing keeps the machine awake now, so
+  // the section stops saying it is active.
+  if (motivo) {
+    fijarEstado(EstadoZevadizi::falta(kTextoSinConexion + *motivo));
+  } else if (estado_.caso == EstadoZevadizi::Caso::listo) {
+    fijarEstado(EstadoZevadizi::falta(std::string(kTextoSinConexion) + kTextoSeCerro));
+  }
+  // Only a connection that was answering is made again at once: one refused or never answered
+  // waits for the minute, rather than be tried again and again.
+  if (!respondio || reintentoPendiente_) return;
+  reintentoPendiente_ = true;
+  cola_.publicarTras(kEsperaReconexion, [debil = std::weak_ptr<TapaCerrada*>(yo_)] {
+    auto yo = debil.lock();
+    if (!yo) return;
+    (*yo)->reintentoPendiente_ = false;
+    (*yo)->actualizar();
   });
 }
 

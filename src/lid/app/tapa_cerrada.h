@@ -19,6 +19,9 @@ namespace tramola {
 class TapaCerrada : public Observable {
  public:
   static constexpr double kIntervaloActualizar = 60;
+  // A connection that was answering and went (the helper was stopped or restarted) is made
+  // again this soon rather than at the next minute: a restarted helper serves again at once.
+  static constexpr double kEsperaReconexion = 2;
 
   struct EstadoZevadizi {
     enum class Caso { falta, listo, apagado, instalando };
@@ -49,6 +52,8 @@ class TapaCerrada : public Observable {
   void instalar();
   std::unique_ptr<ZevadiziTapa> proxyZevadizi();
   void fijarEstado(EstadoZevadizi e);
+  // The current connection is gone: closed from the other side, or a message failed (`motivo`).
+  void perdida(const std::string* motivo);
 
   EstadoZevadizi estado_;
   AlmacenPreferencias& d_;
@@ -57,7 +62,11 @@ class TapaCerrada : public Observable {
   CanalZevadizi& canal_;
   RegistroSistema& registro_;
   std::unique_ptr<ConexionZevadizi> conexion_;
+  bool respondio_ = false;  // the current connection has answered at least once
+  bool reintentoPendiente_ = false;
   Suscripcion reloj_;
+  // Tasks queued for later hold this weakly.
+  std::shared_ptr<TapaCerrada*> yo_ = std::make_shared<TapaCerrada*>(this);
 };
 
 // The texts the section shows.
@@ -67,5 +76,6 @@ inline constexpr const char* kTextoAprobar =
     "Aprobá el ayudante de Tramola en Ajustes del Sistema › General › Ítems de inicio (te pide "
     "la contraseña).";
 inline constexpr const char* kTextoSinConexion = "Sin conexión con el ayudante: ";
+inline constexpr const char* kTextoSeCerro = "el ayudante cerró la conexión";
 
 }  // namespace tramola

@@ -4,8 +4,10 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "backends/posix/utiles_posix.h"
@@ -42,18 +44,23 @@ TEST(ProcesosPosixTest, ElEstadoDeSalidaYLoQueNoSePuedeIniciar) {
   EXPECT_FALSE(p.lanzar("/no/existe", {}));
 }
 
-TEST(ProcesosPosixTest, LoLanzadoSinEsperarNoQuedaComoZombi) {
+// What is started without waiting is not this process's child: once it ends, nothing of it is
+// left here to reap, however long the launcher lives and whether or not it launches again.
+TEST(ProcesosPosixTest, LoLanzadoSinEsperarNoEsHijoNiQuedaComoZombi) {
   prueba::CarpetaTemporal tmp;
-  std::string marca = tmp.ruta() + "/hecho";
-  {
-    ProcesosPosix p;
-    ASSERT_TRUE(p.lanzar("/usr/bin/touch", {marca}));
+  std::string marca = tmp.ruta() + "/padre";
+  ProcesosPosix p;
+  ASSERT_TRUE(
+      p.lanzar("/bin/sh", {"-c", "echo $PPID > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"", marca}));
+  std::optional<std::string> padre;
+  for (int i = 0; i < 500 && !(padre = prueba::leerArchivo(marca)); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  // The destructor reaped what had ended; wait for the rest ourselves.
-  while (::waitpid(-1, nullptr, 0) > 0) {
-  }
-  EXPECT_TRUE(std::filesystem::exists(marca));
-  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);  // no child left at all
+  ASSERT_TRUE(padre);
+  EXPECT_NE(std::stoi(*padre), ::getpid());
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 }
 
 TEST(ProcesosPosixTest, ConPlazoLoQueSePasaSeMataConTodoLoQueLanzo) {
@@ -107,21 +114,36 @@ TEST(ProcesosPosixTest, ElHijoEmpiezaSinSenalesBloqueadasNiIgnoradas) {
   ProcesosPosix p;
   // grep reads its own status: a shell that forked it may be blocking signals around the fork.
   auto r = p.ejecutar("/bin/sh", {"-c", "exec grep -E '^Sig(Blk|Ign):' /proc/self/status"}, 1024);
+  // The same for what is started without waiting, through the child in between.
+  prueba::CarpetaTemporal tmp;
+  std::string suelto = tmp.ruta() + "/estado";
+  ASSERT_TRUE(p.lanzar("/bin/sh", {"-c",
+                                   "grep -E '^Sig(Blk|Ign):' /proc/$$/status > \"$0.tmp\" && "
+                                   "mv \"$0.tmp\" \"$0\"",
+                                   suelto}));
   ::signal(SIGPIPE, pipeAntes);
   pthread_sigmask(SIG_SETMASK, &antes, nullptr);
   ASSERT_TRUE(r);
+  std::optional<std::string> deSuelto;
+  for (int i = 0; i < 500 && !(deSuelto = prueba::leerArchivo(suelto)); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(deSuelto);
   // "SigBlk:\t<hex>\nSigIgn:\t<hex>\n". The C library keeps two real-time signals of its own
   // ignored; the others must all be clear.
-  auto mascara = [&](const std::string& nombre) {
-    auto donde = r->salida.find(nombre + ":\t");
-    EXPECT_NE(donde, std::string::npos) << r->salida;
+  auto mascara = [](const std::string& salida, const std::string& nombre) {
+    auto donde = salida.find(nombre + ":\t");
+    EXPECT_NE(donde, std::string::npos) << salida;
     return donde == std::string::npos
                ? ~0ull
-               : std::stoull(r->salida.substr(donde + nombre.size() + 2, 16), nullptr, 16);
+               : std::stoull(salida.substr(donde + nombre.size() + 2, 16), nullptr, 16);
   };
   constexpr unsigned long long kEstandar = (1ull << 31) - 1;  // signals 1 to 31
-  EXPECT_EQ(mascara("SigBlk"), 0u);
-  EXPECT_EQ(mascara("SigIgn") & kEstandar, 0u);
+  for (const auto* salida : {&r->salida, &*deSuelto}) {
+    SCOPED_TRACE(*salida);
+    EXPECT_EQ(mascara(*salida, "SigBlk"), 0u);
+    EXPECT_EQ(mascara(*salida, "SigIgn") & kEstandar, 0u);
+  }
 }
 
 }  // namespace

@@ -67,6 +67,46 @@ TEST_F(SistemaPosixTest, PorOmisionElArranqueLanzaLoMismoQueLaEntradaInstalada) 
   EXPECT_NE(texto.find("\nExec=" + *exec + "\n"), std::string::npos) << texto;
 }
 
+// Registered by a copy run from its build folder, then the package is installed: the next start
+// points the login item at what the menu starts. An entry the user changed is left alone.
+TEST_F(SistemaPosixTest, UnArranqueEscritoPorOtraCopiaPasaALaInstalada) {
+  prueba::VariableEntorno datosPropios{"XDG_DATA_HOME", tmp.ruta() + "/propios"};
+  prueba::VariableEntorno datos{"XDG_DATA_DIRS", tmp.ruta() + "/sistema"};
+  auto entrada = tmp.ruta() + "/autostart/tramola.desktop";
+  ASSERT_EQ(ServiciosPosix("/home/ana/tramola/build/release/src/main/tramola").registrarArranque(),
+            std::nullopt);
+  auto escrita = leerArchivo(entrada);
+  ServiciosPosix servicios;
+  EXPECT_EQ(servicios.renovarArranque(), std::nullopt);  // nothing installed yet
+  EXPECT_EQ(leerArchivo(entrada), escrita);
+
+  std::filesystem::create_directories(tmp.ruta() + "/sistema/applications");
+  prueba::escribirArchivo(tmp.ruta() + "/sistema/applications/tramola.desktop",
+                          *leerArchivo(TRAMOLA_ENTRADA_ESCRITORIO));
+  auto exec = execEntradaInstalada();
+  ASSERT_TRUE(exec);
+  auto linea = servicios.renovarArranque();
+  ASSERT_TRUE(linea);
+  EXPECT_NE(linea->find("/home/ana/tramola/build/release/src/main/tramola"), std::string::npos)
+      << *linea;
+  auto ahora = leerArchivo(entrada).value_or("");
+  EXPECT_NE(ahora.find("\nExec=" + *exec + "\n"), std::string::npos) << ahora;
+  EXPECT_EQ(servicios.renovarArranque(), std::nullopt);  // already the installed one
+
+  // Changed by hand: another command, or switched off, stays as the user left it.
+  const std::string aMano[] = {
+      "[Desktop Entry]\nType=Application\nName=Tramola\nExec=/opt/otra/tramola --algo\n"
+      "X-GNOME-Autostart-enabled=true\nComment=mía\n",
+      "[Desktop Entry]\nType=Application\nName=Tramola\nExec=/opt/otra/tramola\n"
+      "X-GNOME-Autostart-enabled=false\n",
+  };
+  for (const auto& texto : aMano) {
+    prueba::escribirArchivo(entrada, texto);
+    EXPECT_EQ(servicios.renovarArranque(), std::nullopt) << texto;
+    EXPECT_EQ(leerArchivo(entrada), texto);
+  }
+}
+
 TEST_F(SistemaPosixTest, SinEntradaInstaladaElArranqueLanzaElEjecutableEnCurso) {
   prueba::VariableEntorno datosPropios{"XDG_DATA_HOME", tmp.ruta() + "/propios"};
   prueba::VariableEntorno datos{"XDG_DATA_DIRS", tmp.ruta() + "/sistema"};

@@ -355,7 +355,12 @@ TEST_F(ZevadiziLogind, SobreviveAQueElBusSeVayaYVuelvaYRetomaElBloqueo) {
   sistema.tirar();
   ASSERT_TRUE(esperar([&] { return lineasErrores("se perdió la conexión con el bus") == 1; }))
       << ZevadiziPrueba::leer(zevadizi.errores());
-  // Its client is still served, from the kernel's readings.
+  // Its client is still served, from the kernel's readings, and told that nothing holds the
+  // machine awake meanwhile.
+  EXPECT_TRUE(esperar([&] {
+    auto e = estado(fd);
+    return e && !e->controlaReposo;
+  }));
   for (int i = 0; i < 3; ++i) {
     auto e = estado(fd);
     ASSERT_TRUE(e);
@@ -372,11 +377,35 @@ TEST_F(ZevadiziLogind, SobreviveAQueElBusSeVayaYVuelvaYRetomaElBloqueo) {
       },
       15));
   EXPECT_TRUE(esperar([&] { return sistema.bloqueado(); }, 15));
+  auto e = estado(fd);
+  ASSERT_TRUE(e);
+  EXPECT_TRUE(e->controlaReposo);
   EXPECT_EQ(lineasErrores("se perdió la conexión con el bus"), 1u);
   EXPECT_EQ(lineasErrores("de nuevo conectado al bus del sistema"), 1u)
       << ZevadiziPrueba::leer(zevadizi.errores());
   // Nothing of this reached the helper's log: the client never went.
   EXPECT_EQ(zevadizi.registroSinMarcas().size(), 3u);
+  ::close(fd);
+}
+
+// Neither pmset nor logind: the helper runs and answers, and every answer says that it cannot
+// change the system's sleep, so that the application does not call the feature active.
+TEST(ZevadiziSinMandos, CadaRespuestaDiceQueNoControlaElReposo) {
+  posix::prueba::CarpetaTemporal sinBus;
+  posix::prueba::VariableEntorno entorno{"DBUS_SYSTEM_BUS_ADDRESS",
+                                         "unix:path=" + sinBus.ruta() + "/no-hay-bus"};
+  ZevadiziPrueba zevadizi{{"--pmset", "/no/hay/pmset"}};
+  zevadizi.arrancar();
+  EXPECT_NE(ZevadiziPrueba::leer(zevadizi.errores()).find("el reposo no se puede cambiar"),
+            std::string::npos);
+  int fd = conectar(zevadizi.socket());
+  for (const char* pedido : {"configurar 1 15 60 20\n", "estado\n"}) {
+    auto e = leerLineaEstado(pedir(fd, pedido));
+    ASSERT_TRUE(e) << pedido;
+    EXPECT_TRUE(e->activo);
+    EXPECT_EQ(e->accion, AccionTapa::despierta);
+    EXPECT_FALSE(e->controlaReposo) << pedido;
+  }
   ::close(fd);
 }
 

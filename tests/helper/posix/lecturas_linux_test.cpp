@@ -123,6 +123,15 @@ TEST(DiarioArchivo, CreaAgregaYNoSigueEnlacesNiSeTrabaEnUnFifo) {
   fs::create_directory(tmp.ruta() + "/carpeta.log");
   DiarioArchivo(tmp.ruta() + "/carpeta.log").agregar("m", "no");
   DiarioArchivo(tmp.ruta() + "/no/hay/carpeta.log").agregar("m", "no");
+  EXPECT_FALSE(fs::exists(tmp.ruta() + "/no"));
+
+  // Its own folder is made when missing, one level only.
+  ::umask(077);
+  DiarioArchivo(tmp.ruta() + "/propia/z.log").agregar("m", "sí");
+  ::umask(antes);
+  EXPECT_EQ(prueba::leerArchivo(tmp.ruta() + "/propia/z.log"), "m sí\n");
+  ASSERT_EQ(::stat((tmp.ruta() + "/propia").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
 }
 
 }  // namespace

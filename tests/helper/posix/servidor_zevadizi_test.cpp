@@ -31,6 +31,7 @@ class MandosQuietos final : public MandosEnergia {
  public:
   void desactivarReposo(bool) override {}
   void dormirAhora() override {}
+  bool controlaReposo() const override { return true; }
 };
 
 class DiarioQuieto final : public DiarioZevadizi {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "backends/posix/bucle_posix.h"
@@ -148,6 +149,52 @@ TEST(ZevadiziPosix, UnParDeOtroUsuarioOQueNoEjecutaLaAplicacionSeRechazaAntesDeR
   ::close(fd);
 }
 
+// The capabilities the installed service keeps, for setpriv: "-all,+sys_boot,+sys_ptrace".
+std::string capacidadesDelServicio() {
+  auto unidad = prueba::leerArchivo(TRAMOLA_UNIDAD_ZEVADIZI).value_or("");
+  const std::string clave = "\nCapabilityBoundingSet=";
+  auto i = unidad.find(clave);
+  if (i == std::string::npos) return {};
+  std::string r = "-all";
+  std::istringstream lista(
+      unidad.substr(i + clave.size(), unidad.find('\n', i + 1) - i - clave.size()));
+  for (std::string cap; lista >> cap;) {
+    std::transform(cap.begin(), cap.end(), cap.begin(), ::tolower);
+    r += ",+" + cap.substr(cap.starts_with("cap_") ? 4 : 0);
+  }
+  return r;
+}
+
+// As the service runs it: only the capabilities its unit keeps, no new privileges, other users'
+// processes hidden in /proc but to CAP_SYS_PTRACE. A client of another user running the
+// application still gets in.
+TEST(ZevadiziPosix, ConLasCapacidadesDelServicioAtiendeAUnClienteDeOtroUsuario) {
+  if (::geteuid() != 0) GTEST_SKIP() << "hace falta ser root para conectarse como otro usuario";
+  if (::access("/usr/bin/setpriv", X_OK) != 0 || ::access("/usr/bin/unshare", X_OK) != 0) {
+    GTEST_SKIP() << "hacen falta setpriv y unshare (util-linux)";
+  }
+  auto capacidades = capacidadesDelServicio();
+  ASSERT_FALSE(capacidades.empty()) << TRAMOLA_UNIDAD_ZEVADIZI;
+  ZevadiziPrueba a(
+      {"--permitir-uid", "65534", "--aplicacion", fs::read_symlink("/proc/self/exe").string()});
+  a.arrancarDentro({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                    "mount -t proc -o hidepid=invisible proc /proc && exec /usr/bin/setpriv "
+                    "--bounding-set " +
+                        capacidades + " --inh-caps -all --no-new-privs -- \"$0\" \"$@\""});
+  pid_t hijo = ::fork();
+  if (hijo == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    int fd = conectar(a.socket());
+    if (fd < 0) ::_exit(2);
+    ::_exit(leerLineaEstado(pedir(fd, "estado\n")) ? 0 : 1);
+  }
+  int estado = -1;
+  ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
+  ASSERT_TRUE(WIFEXITED(estado));
+  EXPECT_EQ(WEXITSTATUS(estado), 0) << "1: rechazado; 2: no se pudo conectar; 3: setuid\n"
+                                    << a.leer(a.errores());
+}
+
 TEST(ZevadiziPosix, UnEnlacePlantadoEnElRegistroNoSeSigue) {
   ZevadiziPrueba a;
   std::string objetivo = a.tmp.ruta() + "/objetivo";
@@ -259,28 +306,50 @@ TEST(ZevadiziPosix, AtiendeElSocketQueLePasaSystemd) {
   EXPECT_FALSE(fs::exists(a.socket()));  // --socket is not bound when systemd hands one over
 }
 
-TEST(ZevadiziPosix, ElCanalFallaLoQueEsperabaRespuestaSiLaConexionSeCorta) {
-  prueba::CarpetaTemporal tmp;
-  std::string ruta = tmp.ruta() + "/s";
-  int escucha = escucharEn(ruta);
-  ASSERT_GE(escucha, 0);
+// What waits for an answer fails, and the connection closes, when the peer hangs up without
+// answering, and when it answers nothing in time: a helper that is stopped (SIGSTOP) or hung
+// still takes connections and requests into its socket.
+TEST(ZevadiziPosix, ElCanalFallaLoQueEsperabaRespuestaSiLaConexionSeCortaOSeCalla) {
+  struct Caso {
+    const char* nombre;
+    bool cuelga;
+    double plazo;
+    const char* error;
+  };
+  const Caso casos[] = {
+      {"cuelga", true, CanalZevadiziPosix::kPlazoRespuesta, "el ayudante cerró la conexión"},
+      {"se calla", false, 0.2, "el ayudante no respondió en 0.2 s"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    prueba::CarpetaTemporal tmp;
+    std::string ruta = tmp.ruta() + "/s";
+    int escucha = escucharEn(ruta);
+    ASSERT_GE(escucha, 0);
 
-  BuclePosix bucle;
-  CanalZevadiziPosix canal(bucle, ruta);
-  int cierres = 0;
-  std::vector<std::string> errores;
-  auto conexion = canal.conectar([&] { ++cierres; });
-  auto proxy = conexion->proxy([&](const Error& e) { errores.push_back(e.descripcion); });
-  proxy->estado([](auto) { ADD_FAILURE() << "no hubo respuesta"; });
-  proxy->estado([](auto) { ADD_FAILURE() << "no hubo respuesta"; });
-  // A peer that reads the requests and hangs up without answering.
-  int par = ::accept(escucha, nullptr, nullptr);
-  ASSERT_GE(par, 0);
-  EXPECT_EQ(pedir(par, ""), "estado");
-  ::close(par);
-  ASSERT_TRUE(bucle.ejecutarHasta([&] { return cierres == 1; }, 5));
-  EXPECT_EQ(errores, Lineas(2, "el ayudante cerró la conexión"));
-  ::close(escucha);
+    BuclePosix bucle;
+    CanalZevadiziPosix canal(bucle, ruta, c.plazo);
+    int cierres = 0;
+    std::vector<std::string> errores;
+    auto conexion = canal.conectar([&] { ++cierres; });
+    auto proxy = conexion->proxy([&](const Error& e) { errores.push_back(e.descripcion); });
+    proxy->estado([](auto) { ADD_FAILURE() << "no hubo respuesta"; });
+    proxy->estado([](auto) { ADD_FAILURE() << "no hubo respuesta"; });
+    int par = ::accept(escucha, nullptr, nullptr);
+    ASSERT_GE(par, 0);
+    if (c.cuelga) ::close(par);
+    ASSERT_TRUE(bucle.ejecutarHasta([&] { return cierres == 1; }, 5));
+    EXPECT_EQ(errores, Lineas(2, c.error));
+    if (!c.cuelga) {
+      // The peer got the requests, then saw the connection go.
+      std::string leido;
+      char letra;
+      while (::recv(par, &letra, 1, 0) == 1) leido += letra;
+      EXPECT_EQ(leido, "estado\nestado\n");
+      ::close(par);
+    }
+    ::close(escucha);
+  }
 }
 
 // Whether process `pid` runs (a zombie, already ended, does not).

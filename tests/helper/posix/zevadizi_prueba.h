@@ -110,6 +110,13 @@ class ZevadiziPrueba {
     ASSERT_NO_FATAL_FAILURE(lanzar(args, escucha));
     esperarArranque(true);
   }
+  // Through `envoltura` (a program and its arguments that end by running the rest, as setpriv
+  // does).
+  void arrancarDentro(std::vector<std::string> envoltura) {
+    envoltura.insert(envoltura.end(), argumentos_.begin(), argumentos_.end());
+    ASSERT_NO_FATAL_FAILURE(lanzar(envoltura));
+    esperarArranque(true);
+  }
   // Runs it expecting it to refuse to start: its exit status, or -1 when it was still running
   // after `segundos` (and was then killed).
   int correrHastaQueSalga(double segundos = 10) {
