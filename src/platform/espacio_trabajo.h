@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/suscripcion.h"
 
 namespace tramola {
 
@@ -49,6 +52,12 @@ class EspacioTrabajo {
   // Whether some window has the keyboard for the window keys to arrange, from what the platform
   // already knows (the key path asks it). A platform that cannot tell says yes.
   virtual bool hayVentanaAlFrente() const { return true; }
+  // Calls `f` whenever another window gets the keyboard, until the handle is dropped; an empty
+  // handle where the platform does not tell.
+  virtual Suscripcion alCambiarFrente(std::function<void()> f) const {
+    (void)f;
+    return {};
+  }
 };
 
 }  // namespace tramola

@@ -96,12 +96,26 @@ EspacioTrabajoLinux::EspacioTrabajoLinux(ConexionX11& conexion, RegistroSistema&
   XSelectInput(dpy, raiz, mascara);
   const Atom activa = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
   propiedades_ = conexion_.alEvento(PropertyNotify, [this, raiz, activa](const XEvent& e) {
-    if (e.xproperty.window == raiz && e.xproperty.atom == activa) frenteCambio();
+    if (e.xproperty.window != raiz || e.xproperty.atom != activa) return;
+    frenteCambio();
+    auto oyentes = alCambiarFrente_;
+    for (const auto& f : oyentes) {
+      if (*f) (*f)();
+    }
   });
   frenteCambio();
 }
 
 EspacioTrabajoLinux::~EspacioTrabajoLinux() = default;
+
+Suscripcion EspacioTrabajoLinux::alCambiarFrente(std::function<void()> f) const {
+  auto oyente = std::make_shared<std::function<void()>>(std::move(f));
+  alCambiarFrente_.push_back(oyente);
+  return Suscripcion([this, oyente] {
+    *oyente = nullptr;  // not even for a change being told now
+    std::erase(alCambiarFrente_, oyente);
+  });
+}
 
 void EspacioTrabajoLinux::frenteCambio() const {
   auto v = ventanaActiva(conexion_.pantalla());
