@@ -20,7 +20,7 @@ Ajustes& Aplicacion::ajustes() {
 
 AtajosArchivos& Aplicacion::atajosArchivos() {
   if (!atajosArchivos_) {
-    atajosArchivos_ = std::make_unique<AtajosArchivos>(p_.preferencias, p_.archivos);
+    atajosArchivos_ = std::make_unique<AtajosArchivos>(p_.preferencias, p_.archivos, p_.notificaciones);
     atajosArchivos_->cargar();
   }
   return *atajosArchivos_;

@@ -190,9 +190,17 @@ TEST_F(EspacioTrabajoLinuxTest, AbreLaAppPorSuIdYLasUrlsConSuManejador) {
   EXPECT_TRUE(espacio->abrirUrl("tramola://hola"));
   EXPECT_EQ(escritorio.esperarAbiertos(2),
             (std::vector<std::string>{"sin-argumentos", "tramola://hola"}));
+  // Nothing handles them: the line says what is missing, in Spanish.
   EXPECT_FALSE(espacio->abrirUrl("sin-manejador://x"));
-  ASSERT_EQ(registro.lineas.size(), 1u);
-  EXPECT_NE(registro.lineas[0].find("sin-manejador://x"), std::string::npos);
+  const std::string carpeta = "file://" + escritorio.raiz + "/";
+  EXPECT_FALSE(espacio->abrirUrl(carpeta));
+  EXPECT_EQ(registro.lineas,
+            (std::vector<std::string>{
+                "Tramola: no se pudo abrir sin-manejador://x: no hay ninguna app instalada que lo "
+                "abra",
+                "Tramola: no se pudo abrir " + carpeta +
+                    ": no hay ninguna app instalada que abra carpetas (instalá un gestor de "
+                    "archivos)"}));
   EXPECT_EQ(espacio->iconoDeArchivo(escritorio.raiz + "/datos/applications/tramola-prueba.desktop"),
             "utilities-terminal");
 }

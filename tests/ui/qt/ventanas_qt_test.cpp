@@ -160,6 +160,17 @@ TEST_F(VentanasQt, LosControlesEscribenYLoDeAfueraSeVeEnElActo) {
   auto* pestanas = w->findChild<QTabWidget*>();
   pestanas->setCurrentIndex(1);
   procesar();
+  // The file shortcuts too, as `tramola defaults write atajosArchivos …` leaves them.
+  EXPECT_NE(conTexto<QLabel>(w.get(), "⌃⌥P"), nullptr);
+  b.e.preferencias.escribirDesdeFuera(
+      "atajosArchivos", Valor(Arreglo{Diccionario{{"tecla", 3},
+                                                  {"mods", 0x100000},
+                                                  {"etiqueta", "⌘F"},
+                                                  {"ruta", "/Users/usuario/Proyectos"}}}));
+  procesar();
+  EXPECT_NE(conTexto<QLabel>(w.get(), "⌘F"), nullptr);
+  EXPECT_EQ(conTexto<QLabel>(w.get(), "⌃⌥P"), nullptr);
+  pestanas = w->findChild<QTabWidget*>();
   auto* junto = w->findChild<QWidget*>("atajosVentanasTeclas")->findChild<QComboBox*>();
   ASSERT_NE(junto, nullptr);
   junto->setCurrentIndex(1);
