@@ -5,16 +5,22 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextDocumentFragment>
+#include <QTimer>
 #include <QToolButton>
 #include <iostream>
 #include <set>
@@ -379,6 +385,73 @@ TEST_F(VentanasLinuxQt, ElEditorTieneTituloYEscribeLasTeclasComoLinux) {
   capturar(hoja, "editor-atajo");
   hoja->reject();
   procesar();
+}
+
+// The destination chooser of the shortcut editor, answered as a person would: a folder or a file
+// selected (or nothing, standing in a folder), then the dialog's button. Its button keeps saying
+// what it does, and chooses a folder rather than opening it.
+TEST(PanelAbrirQtTest, ElegirDestinoEligeUnaCarpetaOUnArchivo) {
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  const QString carpeta = tmp.path() + "/Proyectos";
+  ASSERT_TRUE(QDir().mkdir(carpeta));
+  QFile archivo(tmp.path() + "/notas.txt");
+  ASSERT_TRUE(archivo.open(QIODevice::WriteOnly));
+  archivo.close();
+  struct Caso {
+    const char* nombre;
+    QString inicial;
+    QString seleccion;  // empty: nothing selected
+    QString elegida;
+  };
+  const Caso casos[] = {
+      {"una carpeta seleccionada", tmp.path(), carpeta, carpeta},
+      {"un archivo seleccionado", tmp.path(), archivo.fileName(), archivo.fileName()},
+      {"nada seleccionado, en la carpeta", carpeta, {}, carpeta},
+  };
+  sim::CatalogoAppsSim catalogo;
+  qt::PanelAbrirQt panel(catalogo);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    QString boton;
+    bool pulsado = false;
+    QTimer contestar;
+    QObject::connect(&contestar, &QTimer::timeout, [&] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!d) return;
+      if (pulsado) {  // still open after the button: it chose nothing
+        d->reject();
+        return;
+      }
+      if (!c.seleccion.isEmpty()) {
+        // Clicked in the list, once the folder has been read.
+        auto* lista = d->findChild<QListView*>("listView");
+        auto* modelo = lista ? qobject_cast<QFileSystemModel*>(lista->model()) : nullptr;
+        ASSERT_NE(modelo, nullptr);
+        auto indice = modelo->index(c.seleccion);
+        if (!indice.isValid()) return;  // on the next tick
+        lista->selectionModel()->setCurrentIndex(
+            indice, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      }
+      procesar();
+      for (auto* b : d->findChildren<QPushButton*>()) {
+        if (b->isVisible() && b->isDefault()) {
+          boton = b->text();
+          pulsado = true;
+          b->click();
+          return;
+        }
+      }
+    });
+    contestar.start(50);
+    auto elegida = panel.elegirDestino(
+        PedidoDestino{.boton = "Elegir",
+                      .mensaje = "Elegí la carpeta o el archivo que abre el atajo",
+                      .carpetaInicial = c.inicial.toStdString()});
+    contestar.stop();
+    EXPECT_EQ(boton, "Elegir");
+    EXPECT_EQ(elegida, std::optional<std::string>(c.elegida.toStdString()));
+  }
 }
 
 TEST(TeclasQt, LasTeclasSeTraducenALosCodigosDelPrograma) {
