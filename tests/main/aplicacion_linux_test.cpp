@@ -11,7 +11,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -19,12 +24,16 @@
 // After Qt and gtest: Xlib's macros clash with their names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include "ajustes/esquema_ajustes.h"
 #include "app/aplicacion.h"
+#include "backends/linux/conexion_x11.h"
 #include "backends/linux/permiso_linux.h"
 #include "backends/linux/servicios_prueba.h"
 #include "backends/posix/utiles_posix.h"
+#include "main/textos_linux.h"
 #include "ui/qt/ventana_ajustes.h"
 
 extern char** environ;
@@ -89,6 +98,104 @@ TEST(PlataformaEscritorioTest, LaCarpetaElegidaEnElPanelDeQtQuedaGuardada) {
   auto v = guardado.objeto(ajuste::carpetaUltimaDescarga.clave);
   ASSERT_TRUE(v && v->como<std::string>());
   EXPECT_EQ(*v->como<std::string>(), elegida);
+}
+
+// Whether another client holds the combination on the root window: a grab of it by this
+// connection is refused.
+bool combinacionTomada(Display* d, KeySym tecla, unsigned mods) {
+  const KeyCode k = XKeysymToKeycode(d, tecla);
+  linux_::TrampaErroresX trampa(d);
+  XGrabKey(d, k, mods, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync);
+  if (trampa.terminar()) return true;
+  XUngrabKey(d, k, mods, DefaultRootWindow(d));
+  XSync(d, False);
+  return false;
+}
+
+// While the shortcut editor records, the keys Tramola takes for itself reach it: Ctrl+Alt+D is
+// recorded, not run, though the engine grabs it the rest of the time.
+TEST(PlataformaEscritorioTest, ElEditorGrabaUnaCombinacionQueTramolaToma) {
+  if (!prueba::existe(prueba::ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
+  prueba::ServidorX x;
+  ASSERT_FALSE(x.nombre().empty()) << "Xvfb no arrancó";
+  CarpetaTemporal tmp;
+  VariableEntorno xdg("XDG_CONFIG_HOME", tmp.ruta());
+  VariableEntorno pantalla("DISPLAY", x.nombre());
+  std::string motivo;
+  auto p = linux_::PlataformaLinux::crear(std::nullopt, motivo);
+  ASSERT_TRUE(p) << motivo;
+  int argc = 1;
+  char nombre[] = "prueba";
+  char* argv[] = {nombre, nullptr};
+  QApplication qapp(argc, argv);
+  qt::FacilidadesQt toolkit(p->posix.catalogoApps);
+  Aplicacion app(plataformaEscritorio(*p, toolkit));
+  app.textos = textosLinux("");
+  registrarValoresPorOmision(app.plataforma().preferencias);
+  QSocketNotifier listo(p->posix.bucle.descriptor(), QSocketNotifier::Read);
+  QObject::connect(&listo, &QSocketNotifier::activated, [&] { p->posix.bucle.atender(); });
+  p->conectarAlBucle();
+  auto esperarQt = [](const std::function<bool()>& condicion) {
+    return prueba::esperarQue(
+        [&] {
+          QApplication::processEvents(QEventLoop::AllEvents, 10);
+          QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          return condicion();
+        },
+        kPlazo);
+  };
+  Display* tramola = p->conexion->pantalla();
+  app.motor.arrancarMotor();
+  ASSERT_TRUE(esperarQt([&] { return combinacionTomada(tramola, XK_d, ControlMask | Mod1Mask); }))
+      << "Tramola no tomó Ctrl+Alt+D";
+
+  auto f = facilidadesEscritorio(app, TipoSesion::x11);
+  std::unique_ptr<QWidget> w(qt::crearVentana(TipoVentana::ajustes, f));
+  w->show();
+  w->findChild<QTabWidget*>()->setCurrentIndex(1);
+  auto boton = [](QWidget* donde, const QString& texto) -> QPushButton* {
+    for (auto* b : donde->findChildren<QPushButton*>()) {
+      if (b->text() == texto && b->isVisible()) return b;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(esperarQt([&] { return boton(w.get(), "Agregar atajo…"); }));
+  boton(w.get(), "Agregar atajo…")->click();
+  QDialog* hoja = nullptr;
+  ASSERT_TRUE(esperarQt([&] {
+    hoja = w->findChild<QDialog*>();
+    return hoja && hoja->isVisible() && boton(hoja, "Grabar");
+  }));
+  boton(hoja, "Grabar")->click();
+  // The keyboard's focus on the sheet, as a window manager gives it to the window in front.
+  XSetInputFocus(tramola, static_cast<Window>(hoja->winId()), RevertToParent, CurrentTime);
+  XSync(tramola, False);
+  EXPECT_TRUE(esperarQt([&] { return !combinacionTomada(tramola, XK_d, ControlMask | Mod1Mask); }))
+      << "Tramola sigue tomando Ctrl+Alt+D mientras se graba";
+
+  Display* teclado = XOpenDisplay(x.nombre().c_str());
+  ASSERT_NE(teclado, nullptr);
+  for (KeySym k : {XK_Control_L, XK_Alt_L, XK_d}) {
+    XTestFakeKeyEvent(teclado, XKeysymToKeycode(teclado, k), True, CurrentTime);
+  }
+  for (KeySym k : {XK_d, XK_Alt_L, XK_Control_L}) {
+    XTestFakeKeyEvent(teclado, XKeysymToKeycode(teclado, k), False, CurrentTime);
+  }
+  XSync(teclado, False);
+  auto etiqueta = [&](const QString& texto) {
+    for (auto* l : hoja->findChildren<QLabel*>()) {
+      if (l->text() == texto && l->isVisible()) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(esperarQt([&] { return etiqueta("Ctrl+Alt+D"); }))
+      << "la combinación no llegó al editor";
+  // Recorded: Tramola takes it again.
+  EXPECT_TRUE(esperarQt([&] { return combinacionTomada(tramola, XK_d, ControlMask | Mod1Mask); }));
+  XCloseDisplay(teclado);
+  hoja->reject();
+  w.reset();
+  app.motor.detenerMotor();
 }
 
 // A `tramola` started as a person starts it, its standard error kept in a file; killed, if still

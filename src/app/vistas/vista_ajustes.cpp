@@ -498,7 +498,7 @@ FacilidadesVistas facilidadesDe(Aplicacion& app) {
                       .panel = p.panel,
                       .catalogo = p.catalogoApps,
                       .zevadizi = p.zevadizi,
-                      .monitorTeclas = p.monitorTeclas};
+                      .monitorTeclas = app.monitorTeclas};
   EstadoPermiso& permiso = app.permiso();
   f.permiso.concedido = [&permiso] { return permiso.concedido(); };
   f.permiso.suscribir = [&permiso](std::function<void()> alCambiar) {
