@@ -40,6 +40,8 @@ class Aplicacion {
   const Plataforma& plataforma() const { return p_; }
   // The texts that name the running system's places and keys; set before arrancarApp().
   Textos textos;
+  // How a second start reaches the copy that runs (PasosArranque); set before arrancarApp().
+  std::function<bool()> abrirAjustesDeLaOtraCopia;
   // The settings model, created on first use: it observes the store from then on.
   Ajustes& ajustes();
   // The file shortcuts' list model, created and loaded on first use.

@@ -16,8 +16,8 @@
 #include "app/aplicacion.h"
 #include "app/vistas/facilidades_vistas.h"
 #include "main/pedido_ajustes.h"
-#include "ui/qt/aviso_qt.h"
 #include "main/textos_linux.h"
+#include "ui/qt/aviso_qt.h"
 #include "ui/qt/bandeja_qt.h"
 #include "ui/qt/ventana_ajustes.h"
 
@@ -64,6 +64,10 @@ FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
   };
   f.copiarTexto = [](const std::string& texto) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(texto));
+  };
+  // GNOME Shell, weston or KWin without Plasma show no tray icon: the window must be able to quit.
+  f.salir = [&app] {
+    if (auto* t = app.tramolaApp()) t->elegir(AccionMenu::salir);
   };
   // The desktop's own touchpad page, started directly; no button where there is none.
   f.abrirAjustesTrackpad = std::function<void()>{};
@@ -162,14 +166,19 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
     Aplicacion app(plataforma);
     app.textos = textosLinux(plataforma.instancia.versionCorta().value_or(""));
     app.copiaDescarga.fijarTextoCopiado(app.textos.copiado);
+    // A second start (from the menu, say) opens the running copy's window, as `tramola ajustes`.
+    app.abrirAjustesDeLaOtraCopia = [] {
+      std::string motivo;
+      auto ruta = rutaPedidoAjustes(motivo);
+      return ruta && pedirAjustes(*ruta);
+    };
     // Made when the shell first shows a window, once the shell's state exists.
     std::optional<FacilidadesVistas> facilidades;
     qt::InterfazQt ui(
         [&](TipoVentana tipo) {
           if (!facilidades) {
             facilidades.emplace(facilidadesEscritorio(
-                app, p.conexion ? TipoSesion::x11 : TipoSesion::wayland, &p.teclasAjenas,
-                &p.dock));
+                app, p.conexion ? TipoSesion::x11 : TipoSesion::wayland, &p.teclasAjenas, &p.dock));
           }
           return qt::crearVentana(tipo, *facilidades);
         },
@@ -191,7 +200,7 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
       plataforma.registro.escribir("Tramola: corriendo en este escritorio (Ctrl-C para salir)");
       if (!fin) QApplication::exec();
       app.delegado()->alTerminar();
-    } else if (ui.terminada()) {
+    } else if (ui.terminada() && !app.delegado()->cedioALaOtraCopia()) {
       estado = 1;
     }
   }

@@ -51,8 +51,9 @@ FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
 // Runs Tramola on `p` until the user quits, or SIGINT or SIGTERM, also while a modal window is
 // up: the whole application with its tray icon and windows (Qt), the engine on the posix run
 // loop served by Qt's, the settings file followed, wake-ups from logind, and `tramola ajustes`
-// answered. With `abrirAjustes` the settings window opens once started. The exit status: 1 when
-// another copy was running.
+// answered. With `abrirAjustes` the settings window opens once started. Where another copy runs,
+// it is asked to show its settings window, as `tramola ajustes` does, and this one ends with
+// status 0; 1 when that copy did not answer (after the alert that says so).
 int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes = false);
 
 }  // namespace tramola

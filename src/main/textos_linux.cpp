@@ -16,6 +16,9 @@ Textos textosLinux(const std::string& version) {
   t.copiado = "Copiado: pegalo con Ctrl+V";
   t.filaMenuPermiso = "Dar permiso para leer el touchpad…";
   t.ayudaSinPermiso = "Tramola: le falta permiso para leer el touchpad";
+  t.informeOtraCopia =
+      "Hay otra copia de Tramola abierta, pero no contestó. Cerrala antes de abrir esta: Salir, "
+      "en su ícono o en su ventana de ajustes (si no aparece ninguno: pkill -x tramola).";
   t.permisoFalta =
       "Para ver los dedos en el touchpad, Tramola tiene que poder leerlo, y Linux se lo deja "
       "leer a los usuarios del grupo **input**.\n"

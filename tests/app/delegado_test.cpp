@@ -19,7 +19,7 @@ using ::testing::ElementsAre;
 // the same transcript as the log lines, windows and settings, so that the order shows.
 class DelegadoTest : public ::testing::Test {
  protected:
-  Delegado& delegado() {
+  Delegado& delegado(std::function<bool()> pedirALaOtra = {}) {
     if (!delegado_) {
       auto paso = [this](std::string nombre) {
         return [this, nombre] { e.bitacora.anotar(e.t(), "paso", {{"nombre", nombre}}); };
@@ -35,6 +35,7 @@ class DelegadoTest : public ::testing::Test {
                 e.bitacora.anotar(e.t(), "paso",
                                   {{"nombre", "cambiarArranque"}, {"activo", activo}});
               },
+          .abrirAjustesDeLaOtraCopia = std::move(pedirALaOtra),
       };
       delegado_ = std::make_unique<Delegado>(e.preferencias, e.instancia, e.permisoAccesibilidad,
                                              e.registro, ui, std::move(pasos));
@@ -133,6 +134,34 @@ TEST_F(DelegadoTest, OtraCopiaCierraEstaSinTocarNingunAjuste) {
             "Hay otra copia de Tramola abierta. Cerrala antes de abrir esta.");
   // Only the volatile registration of defaults happened.
   EXPECT_FALSE(e.preferencias.objeto(ajuste::yaRegistroArranque.clave));
+}
+
+// Where the running copy can be asked, it shows its settings window and this copy ends without
+// an alert; the alert only when it did not answer.
+TEST_F(DelegadoTest, OtraCopiaQueContestaAbreSusAjustesEnLugarDeLaAlerta) {
+  otraApp(400, "com.quorvane.Tramola");
+  int pedidos = 0;
+  EXPECT_FALSE(delegado([&] { return ++pedidos > 0; }).alTerminarDeArrancar());
+  EXPECT_EQ(pedidos, 1);
+  EXPECT_TRUE(delegado().cedioALaOtraCopia());
+  EXPECT_THAT(sucesos(),
+              ElementsAre("Tramola: ya hay una copia corriendo; se abrieron sus ajustes en lugar "
+                          "de arrancar otra",
+                          "terminar"));
+
+  sim::Escritorio otro;
+  escenario::InterfazSim otraUi{otro.reloj, otro.bitacora, otro.pantallas};
+  sim::AppSim app;
+  app.app = AppEnEjecucion{400, "com.quorvane.Tramola", "Otra"};
+  otro.espacio.agregarApp(std::move(app));
+  PasosArranque pasos{[] {}, [] {}, [] {}, [] {}, [] {}, [](bool) {}, [] { return false; }};
+  Delegado callada(otro.preferencias, otro.instancia, otro.permisoAccesibilidad, otro.registro,
+                   otraUi, std::move(pasos));
+  callada.usarInformeOtraCopia("Cerrala de otra forma.");
+  EXPECT_FALSE(callada.alTerminarDeArrancar());
+  EXPECT_FALSE(callada.cedioALaOtraCopia());
+  ASSERT_EQ(otro.bitacora.cantidad("alerta"), 1u);
+  EXPECT_EQ(otro.bitacora.efectos("alerta").at(0).campos["informativo"], "Cerrala de otra forma.");
 }
 
 TEST_F(DelegadoTest, SinMotorNoMiraOtrasCopiasNiArrancaElMotor) {

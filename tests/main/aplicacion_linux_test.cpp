@@ -315,6 +315,17 @@ bool hayVentanaDe(Display* dpy, pid_t pid) {
   return !ventanasDe(dpy, pid).empty();
 }
 
+// A connection of the test's own, closed when it goes: after whatever was made on it.
+struct PantallaPrueba {
+  explicit PantallaPrueba(const std::string& nombre) : dpy(XOpenDisplay(nombre.c_str())) {}
+  ~PantallaPrueba() {
+    if (dpy) XCloseDisplay(dpy);
+  }
+  PantallaPrueba(const PantallaPrueba&) = delete;
+  PantallaPrueba& operator=(const PantallaPrueba&) = delete;
+  Display* dpy;
+};
+
 // The system tray of a panel, on a display without one: it owns the tray's selection and tells
 // the clients so; an icon that docks asks it for a place.
 class BandejaDelPanel {
@@ -368,7 +379,8 @@ TEST(CorrerAplicacionTest, SinPoderLeerLosTouchpadsTramolaEsLaAplicacionYMuestra
   }
   prueba::ServidorX x;
   ASSERT_FALSE(x.nombre().empty()) << "Xvfb no arrancó";
-  Display* dpy = XOpenDisplay(x.nombre().c_str());
+  PantallaPrueba pantalla(x.nombre());
+  Display* dpy = pantalla.dpy;
   ASSERT_NE(dpy, nullptr);
   BandejaDelPanel bandeja(dpy);
   CarpetaTemporal tmp;
@@ -408,7 +420,6 @@ TEST(CorrerAplicacionTest, SinPoderLeerLosTouchpadsTramolaEsLaAplicacionYMuestra
   auto fin = tramola.esperarFin();
   ASSERT_TRUE(fin);
   EXPECT_TRUE(WIFEXITED(*fin) && WEXITSTATUS(*fin) == 0) << leido();
-  XCloseDisplay(dpy);
 }
 
 // Ctrl-C and the session's end stop the application in order, also while the start-up alert
@@ -417,15 +428,19 @@ TEST(CorrerAplicacionTest, LasSenalesDeFinTerminanLaAplicacionAunConLaAlertaArri
   if (!prueba::existe(prueba::ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
   prueba::ServidorX x;
   ASSERT_FALSE(x.nombre().empty()) << "Xvfb no arrancó";
-  Display* dpy = XOpenDisplay(x.nombre().c_str());
+  PantallaPrueba pantalla(x.nombre());
+  Display* dpy = pantalla.dpy;
   ASSERT_NE(dpy, nullptr);
+  BandejaDelPanel bandeja(dpy);
   CarpetaTemporal tmp;
+  // Each copy has its own runtime folder: the second cannot reach the first's socket.
   auto entorno = [&](const std::string& quien) {
     std::string carpeta = tmp.ruta() + "/" + quien;
     ::mkdir(carpeta.c_str(), 0700);
     ::mkdir((carpeta + "/run").c_str(), 0700);
     return std::vector<std::string>{"DISPLAY=" + x.nombre(), "XDG_CONFIG_HOME=" + carpeta,
-                                    "XDG_RUNTIME_DIR=" + carpeta + "/run"};
+                                    "XDG_RUNTIME_DIR=" + carpeta + "/run",
+                                    "DBUS_SESSION_BUS_ADDRESS=unix:path=" + carpeta + "/sin-bus"};
   };
   auto registro = [&](const std::string& quien) { return tmp.ruta() + "/" + quien + ".log"; };
   auto escribio = [&](const std::string& quien, const std::string& linea) {
@@ -443,11 +458,15 @@ TEST(CorrerAplicacionTest, LasSenalesDeFinTerminanLaAplicacionAunConLaAlertaArri
     posix::AlmacenArchivo(notificaciones, lineas).escribir(ajuste::TRSinMotor.clave, Valor(true));
   }
   Tramola corriendo(primera, registro("primera"));
-  ASSERT_TRUE(esperar([&] { return escribio("primera", "corriendo en este escritorio"); }))
-      << *posix::prueba::leerArchivo(registro("primera"));
+  ASSERT_TRUE(esperar([&] {
+    return escribio("primera", "corriendo en este escritorio") && bandeja.pidieronLugar();
+  })) << *posix::prueba::leerArchivo(registro("primera"));
   Tramola segunda(entorno("segunda"), registro("segunda"));
   ASSERT_TRUE(esperar([&] { return hayVentanaDe(dpy, segunda.pid()); }))
       << "la alerta no apareció: " << *posix::prueba::leerArchivo(registro("segunda"));
+  // A copy that is about to end shows no icon beside its alert.
+  XSync(dpy, False);
+  EXPECT_FALSE(bandeja.pidieronLugar()) << "la segunda copia puso su ícono";
 
   struct Caso {
     const char* nombre;
@@ -468,7 +487,62 @@ TEST(CorrerAplicacionTest, LasSenalesDeFinTerminanLaAplicacionAunConLaAlertaArri
     EXPECT_EQ(WEXITSTATUS(*estado), c.salida);
   }
   EXPECT_TRUE(escribio("primera", "Tramola: terminó"));
-  XCloseDisplay(dpy);
+}
+
+// A second start, as from the desktop's menu, opens the running copy's settings window, as
+// `tramola ajustes` does, and ends at once with status 0: no alert, no second icon.
+TEST(CorrerAplicacionTest, UnSegundoArranqueAbreLosAjustesDeLaCopiaQueCorre) {
+  if (!prueba::existe(prueba::ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
+  prueba::ServidorX x;
+  ASSERT_FALSE(x.nombre().empty()) << "Xvfb no arrancó";
+  PantallaPrueba pantalla(x.nombre());
+  Display* dpy = pantalla.dpy;
+  ASSERT_NE(dpy, nullptr);
+  BandejaDelPanel bandeja(dpy);
+  CarpetaTemporal tmp;
+  const std::string run = tmp.ruta() + "/run";
+  ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
+  auto entorno = [&](const std::string& quien) {
+    std::string carpeta = tmp.ruta() + "/" + quien;
+    ::mkdir(carpeta.c_str(), 0700);
+    return std::vector<std::string>{"DISPLAY=" + x.nombre(), "XDG_CONFIG_HOME=" + carpeta,
+                                    "XDG_RUNTIME_DIR=" + run,
+                                    "DBUS_SESSION_BUS_ADDRESS=unix:path=" + carpeta + "/sin-bus"};
+  };
+  auto registro = [&](const std::string& quien) { return tmp.ruta() + "/" + quien + ".log"; };
+  auto leido = [&](const std::string& quien) {
+    return posix::prueba::leerArchivo(registro(quien)).value_or("");
+  };
+  // The first copy without the engine, so that it starts whatever else runs on this machine.
+  auto primera = entorno("primera");
+  {
+    VariableEntorno xdg("XDG_CONFIG_HOME", tmp.ruta() + "/primera");
+    posix::NotificacionesPosix notificaciones;
+    posix::prueba::RegistroMemoria lineas;
+    posix::AlmacenArchivo almacen(notificaciones, lineas);
+    almacen.escribir(ajuste::TRSinMotor.clave, Valor(true));
+    almacen.escribir(ajuste::yaAbrioAjustes.clave, Valor(true));
+  }
+  Tramola corriendo(primera, registro("primera"));
+  ASSERT_TRUE(esperar([&] {
+    return leido("primera").find("corriendo en este escritorio") != std::string::npos &&
+           bandeja.pidieronLugar();
+  })) << leido("primera");
+  ASSERT_TRUE(ventanasDe(dpy, corriendo.pid()).empty());
+
+  Tramola segunda(entorno("segunda"), registro("segunda"));
+  auto fin = segunda.esperarFin();
+  ASSERT_TRUE(fin) << "la segunda copia sigue corriendo: " << leido("segunda");
+  EXPECT_TRUE(WIFEXITED(*fin) && WEXITSTATUS(*fin) == 0) << leido("segunda");
+  EXPECT_NE(leido("segunda").find("Tramola: ya hay una copia corriendo; se abrieron sus ajustes"),
+            std::string::npos)
+      << leido("segunda");
+  EXPECT_TRUE(esperar([&] {
+    auto v = ventanasDe(dpy, corriendo.pid());
+    return std::find(v.begin(), v.end(), "Tramola") != v.end();
+  })) << leido("primera");
+  XSync(dpy, False);
+  EXPECT_FALSE(bandeja.pidieronLugar()) << "la segunda copia puso su ícono";
 }
 
 }  // namespace

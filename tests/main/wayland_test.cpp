@@ -10,9 +10,12 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QWindow>
 #include <memory>
+#include <optional>
+#include <sstream>
 
 #include "ajustes/esquema_ajustes.h"
 #include "app/aplicacion.h"
@@ -20,6 +23,7 @@
 #include "backends/linux/servicios_prueba.h"
 #include "backends/posix/utiles_posix.h"
 #include "main/aplicacion_linux.h"
+#include "ui/qt/bandeja_qt.h"
 #include "ui/qt/ventana_ajustes.h"
 
 extern char** environ;
@@ -181,6 +185,54 @@ TEST_F(WaylandTest, LaVentanaDeAjustesMuestraLasLineasDeSoloX11) {
     EXPECT_TRUE(l->isVisible());
     EXPECT_TRUE(l->text().contains("solo funciona en X11")) << l->text().toStdString();
   }
+}
+
+// Weston shows no tray icon: the settings window offers Salir, which ends the application as the
+// tray's row does.
+TEST_F(WaylandTest, SinBandejaLaVentanaDeAjustesOfreceSalir) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  CarpetaTemporal config;
+  VariableEntorno xdg("XDG_CONFIG_HOME", config.ruta());
+  VariableEntorno runtime("XDG_RUNTIME_DIR", weston->runtime());
+  VariableEntorno wayland("WAYLAND_DISPLAY", weston->socket());
+  VariableEntorno sinX("DISPLAY", std::nullopt);
+  VariableEntorno qpa("QT_QPA_PLATFORM", "wayland");
+  auto p = linux_::PlataformaLinux::crearSinX11();
+  int argc = 1;
+  char nombre[] = "prueba";
+  char* argv[] = {nombre, nullptr};
+  QApplication qapp(argc, argv);
+  qt::FacilidadesQt toolkit(p->posix.catalogoApps);
+  Aplicacion app(plataformaEscritorio(*p, toolkit));
+  // Without the engine, which would stop at another copy running on this machine.
+  app.plataforma().preferencias.escribir(ajuste::TRSinMotor.clave, Valor(true));
+  std::optional<FacilidadesVistas> f;
+  std::ostringstream errores;
+  qt::InterfazQt ui(
+      [&](TipoVentana tipo) {
+        if (!f) f.emplace(facilidadesEscritorio(app, TipoSesion::wayland));
+        return qt::crearVentana(tipo, *f);
+      },
+      errores);
+  bool terminada = false;
+  ui.alTerminar([&] { terminada = true; });
+  ASSERT_TRUE(app.arrancarApp(ui));
+  EXPECT_FALSE(ui.hayBandeja()) << "Weston no debería tener bandeja";
+  app.delegado()->mostrarVentanaAjustes();
+  QWidget* ventana = ui.ventana(TipoVentana::ajustes);
+  ASSERT_NE(ventana, nullptr);
+  ventana->findChild<QTabWidget*>()->setCurrentIndex(2);  // "General"
+  QPushButton* salir = nullptr;
+  ASSERT_TRUE(esperarQue([&] {
+    QApplication::processEvents();
+    for (auto* b : ventana->findChildren<QPushButton*>()) {
+      if (b->text() == "Salir" && b->isVisible()) salir = b;
+    }
+    return salir && ventana->windowHandle() && ventana->windowHandle()->isExposed();
+  })) << "la pestaña General no ofrece Salir";
+  salir->click();
+  EXPECT_TRUE(terminada);
+  app.delegado()->alTerminar();
 }
 
 }  // namespace

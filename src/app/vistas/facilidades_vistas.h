@@ -65,6 +65,9 @@ struct FacilidadesVistas {
   std::optional<std::function<void()>> abrirAjustesTrackpad{};
   // Puts a text on the clipboard, for the buttons that copy a command.
   std::function<void(const std::string&)> copiarTexto = [](const std::string&) {};
+  // Ends the application, as the menu's "Salir" does; where it is set the General tab offers it
+  // too (a desktop may show no tray icon, and then nothing else quits).
+  std::function<void()> salir{};
 };
 
 // The name shown for an installed application: the desktop's name for its file without ".app",

@@ -107,9 +107,15 @@ Nodo filaOrden(const std::string& id, const std::string& orden, const std::strin
                std::function<void(const std::string&)> copiar) {
   Nodo t = texto(id + "/texto", orden, Estilo::monoespaciado);
   t.ayuda = orden;
-  return hilera(id, {std::move(t), espacio(), vista::boton(id + "/copiar", boton, [copiar, orden] {
-                       if (copiar) copiar(orden);
-                     })});
+  Nodo b = vista::boton(id + "/copiar", boton, [copiar, orden] {
+    if (copiar) copiar(orden);
+  });
+  // Beside its button while both fit a section's width; a longer command takes the whole line,
+  // never cut or broken, with the button under it.
+  constexpr std::size_t kLargoJuntoAlBoton = 32;
+  if (orden.size() <= kLargoJuntoAlBoton)
+    return hilera(id, {std::move(t), espacio(), std::move(b)});
+  return pila(id, {std::move(t), hilera(id + "/boton", {espacio(), std::move(b)})});
 }
 
 std::string nombreApp(const FacilidadesVistas& f, const std::string& bundleId) {
@@ -476,12 +482,22 @@ Nodo VistaAjustes::pestanaGeneral() {
                         {texto("trackpads/cantidad", std::to_string(f_.cantidadTrackpads()))}));
   estado.push_back(fila("version", "Versión", {texto("version/texto", f_.version)}));
 
-  return pestana("general", "General", "gearshape",
-                 {seccion("permiso", "Permiso", std::move(permiso)),
-                  seccion("tapa", "Tapa cerrada", filasTapaCerrada(f_)),
-                  seccion("arranque", "Arranque", std::move(arranque)),
-                  seccion("actualizaciones", "Actualizaciones", std::move(actualizaciones)),
-                  seccion("estado", "Estado", std::move(estado))});
+  std::vector<Nodo> secciones = {
+      seccion("permiso", "Permiso", std::move(permiso)),
+      seccion("tapa", "Tapa cerrada", filasTapaCerrada(f_)),
+      seccion("arranque", "Arranque", std::move(arranque)),
+      seccion("actualizaciones", "Actualizaciones", std::move(actualizaciones)),
+      seccion("estado", "Estado", std::move(estado))};
+  if (f_.salir) {
+    secciones.push_back(seccion(
+        "salir", "",
+        {leyenda(
+             "salir/nota",
+             "Al cerrar esta ventana Tramola sigue andando. Salir la cierra del todo, hasta que "
+             "la vuelvas a abrir."),
+         hilera("salir", {espacio(), boton("salir/boton", "Salir", [s = f_.salir] { s(); })})}));
+  }
+  return pestana("general", "General", "gearshape", std::move(secciones));
 }
 
 }  // namespace tramola

@@ -7,6 +7,7 @@
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 
 namespace tramola::qt {
 namespace {
@@ -77,7 +78,18 @@ void InterfazQt::mostrarBarra(const Barra& barra) {
       }
     }
   }
-  if (hayBandeja_) bandeja_->show();
+  pedirBandeja();
+}
+
+// The icon appears once the application runs its loop: not while the start-up's alert about
+// another copy is up, and never for a copy that ended there.
+void InterfazQt::pedirBandeja() {
+  if (!hayBandeja_ || bandejaPedida_ || bandeja_->isVisible()) return;
+  bandejaPedida_ = true;
+  QTimer::singleShot(0, bandeja_.get(), [this] {
+    bandejaPedida_ = false;
+    if (!alertaArriba_ && !terminada_) bandeja_->show();
+  });
 }
 
 void InterfazQt::crearVentana(TipoVentana tipo, const std::string& titulo, Tamano contenido) {
@@ -116,7 +128,10 @@ void InterfazQt::mostrarAlerta(const std::string& mensaje, const std::string& in
   QMessageBox caja(QMessageBox::Warning, "Tramola", q(mensaje), QMessageBox::Ok);
   caja.setInformativeText(q(informativo));
   caja.setDefaultButton(QMessageBox::Ok);
+  alertaArriba_ = true;
   caja.exec();
+  alertaArriba_ = false;
+  if (!terminada_) pedirBandeja();
 }
 
 void InterfazQt::terminar() {

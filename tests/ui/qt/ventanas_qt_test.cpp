@@ -282,8 +282,10 @@ class VentanasLinuxQt : public VentanasQt {
     f.permiso.orden = [] { return std::string("sudo usermod -aG input ana"); };
     f.abrirAjustesTrackpad = std::function<void()>([this] { ++panelesAbiertos; });
     f.copiarTexto = [this](const std::string& t) { copiado = t; };
+    f.salir = [this] { ++salidas; };
   }
   int panelesAbiertos = 0;
+  int salidas = 0;
   std::string copiado;
 };
 
@@ -335,10 +337,34 @@ TEST_F(VentanasLinuxQt, LasTresPestanasConLosTextosDeLinux) {
     if (g->title() == "Tapa cerrada") tapa = g;
   }
   ASSERT_NE(tapa, nullptr);
+  conTexto<QPushButton>(w.get(), "Salir")->click();
+  EXPECT_EQ(salidas, 1);
   EXPECT_EQ(conTexto<QPushButton>(tapa, "Abrir Ítems de inicio"), nullptr);
   conTexto<QPushButton>(tapa, "Copiar la orden")->click();
   EXPECT_EQ(copiado, "sudo usermod -aG tramola ana");
   capturar(tapa, "ajustes-tapa");
+}
+
+// Whatever the lid section says is missing, its command and button fit the General tab.
+TEST_F(VentanasLinuxQt, LaPestanaGeneralNoSeRecortaConNingunaOrdenDelAyudante) {
+  b.ajustes.tapaCerradaDespierta.fijar(true);
+  b.tapa.actualizar();
+  const LecturaAyudante casos[] = {
+      {.usuario = "ana"},
+      {.grupoExiste = true, .usuario = "maximiliano.fernandez"},
+      {.grupoExiste = true, .procesoEnGrupo = true, .usuario = "ana"},
+  };
+  for (const auto& c : casos) {
+    f.textos.ayudanteFalta = [c] { return indicacionAyudante(c); };
+    auto orden = indicacionAyudante(c)->orden;
+    SCOPED_TRACE(orden);
+    std::unique_ptr<QWidget> w(qt::crearVentana(TipoVentana::ajustes, f));
+    w->show();
+    w->findChild<QTabWidget*>()->setCurrentIndex(2);
+    procesar();
+    ASSERT_NE(w->findChild<QLabel*>("tapa/orden/texto"), nullptr);
+    nadaRecortado(w.get(), "ajustes-general");
+  }
 }
 
 TEST_F(VentanasLinuxQt, LaVentanaDelPermisoDiceLaOrdenYLaCopia) {
