@@ -24,8 +24,8 @@ struct EscritorioLinux {
 // What a session without X11 logs once at start: the keyboard features that do not act there.
 inline constexpr const char* kLineaTecladoSinX11 =
     "Tramola: en Wayland, las funciones del teclado (teclas F, atajos a archivos, ventanas con las "
-    "flechas, ⌘2 @, Esc en los carteles y ⌃⌥D) por ahora solo funcionan en X11: una sesión "
-    "Wayland no le pasa a Tramola las teclas de las otras apps";
+    "flechas, Super+2 @, Esc en los carteles y Ctrl+Alt+D) por ahora solo funcionan en X11: una "
+    "sesión Wayland no le pasa a Tramola las teclas de las otras apps";
 
 // Whether Qt's Wayland platform plugin is installed (Debian's qt6-wayland), looked for where
 // this Qt keeps its platform plugins.

@@ -66,8 +66,24 @@ class Weston {
   bool listo_ = false;
 };
 
+// The desktop entries of this process's tests: GIO reads the XDG folders once per process.
+const std::string& datosEscritorio() {
+  static CarpetaTemporal carpeta;
+  static const bool hecho = [] {
+    const std::string apps = carpeta.ruta() + "/applications";
+    ::mkdir(apps.c_str(), 0700);
+    posix::prueba::escribirArchivo(apps + "/tramola-editor-prueba.desktop",
+                                   "[Desktop Entry]\nType=Application\nName=Editor de prueba\n"
+                                   "Exec=/bin/true\n");
+    return true;
+  }();
+  (void)hecho;
+  return carpeta.ruta();
+}
+
 class WaylandTest : public ::testing::Test {
  protected:
+  std::optional<VariableEntorno> datos{std::in_place, "XDG_DATA_HOME", datosEscritorio()};
   void SetUp() override {
     if (!prueba::existe(kWeston)) GTEST_SKIP() << "falta Weston (paquete weston)";
     if (!plataformaWaylandInstalada())
@@ -143,6 +159,10 @@ TEST_F(WaylandTest, ArrancaSinX11ConLaVentanaDeAjustesYTerminaEnOrdenConSigterm)
             1)
       << log;
   EXPECT_EQ(log.find("XTest"), std::string::npos) << log;
+  // Keys are named as Linux names them, as in the windows.
+  for (const char* simbolo : {"⌘", "⌃", "⌥", "⇧"}) {
+    EXPECT_EQ(log.find(simbolo), std::string::npos) << simbolo << " en: " << log;
+  }
 }
 
 // The settings window of the application on the Wayland session shows, on the keyboard tab, the
@@ -164,6 +184,7 @@ TEST_F(WaylandTest, LaVentanaDeAjustesMuestraLasLineasDeSoloX11) {
   ASSERT_EQ(QGuiApplication::platformName(), "wayland");
   qt::FacilidadesQt toolkit(p->posix.catalogoApps);
   Aplicacion app(plataformaEscritorio(*p, toolkit));
+  app.ajustes().asignarTeclaF(3, "tramola-editor-prueba");
   const FacilidadesVistas f = facilidadesEscritorio(app, TipoSesion::wayland);
   std::unique_ptr<QWidget> ventana(qt::crearVentana(TipoVentana::ajustes, f));
   ventana->show();
@@ -185,6 +206,10 @@ TEST_F(WaylandTest, LaVentanaDeAjustesMuestraLasLineasDeSoloX11) {
     EXPECT_TRUE(l->isVisible());
     EXPECT_TRUE(l->text().contains("solo funciona en X11")) << l->text().toStdString();
   }
+  // The F key's application by the name its desktop entry gives, not by its id.
+  auto* app3 = ventana->findChild<QLabel*>("f3/app");
+  ASSERT_NE(app3, nullptr);
+  EXPECT_EQ(app3->text().toStdString(), "Editor de prueba");
 }
 
 // Weston shows no tray icon: the settings window offers Salir, which ends the application as the

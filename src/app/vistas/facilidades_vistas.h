@@ -70,8 +70,9 @@ struct FacilidadesVistas {
   std::function<void()> salir{};
 };
 
-// The name shown for an installed application: the desktop's name for its file without ".app",
-// or the identifier itself when the application is not found.
+// The name shown for an installed application: the desktop's name for its file without ".app"
+// (found by the workspace, else in the installed applications' list), or the identifier itself
+// when the application is not found.
 std::string nombreApp(const FacilidadesVistas& f, const std::string& bundleId);
 // The application's icon; none when it is not found or has none.
 std::optional<std::string> iconoApp(const FacilidadesVistas& f, const std::string& bundleId);

@@ -120,7 +120,12 @@ Nodo filaOrden(const std::string& id, const std::string& orden, const std::strin
 
 std::string nombreApp(const FacilidadesVistas& f, const std::string& bundleId) {
   auto ruta = f.espacio.rutaDeApp(bundleId);
-  if (!ruta) return bundleId;
+  if (!ruta) {
+    // A workspace that cannot find applications (a Wayland session) still has the installed
+    // applications' list: the desktop's name, never the bare identifier, where it is there.
+    auto app = f.catalogo.appDeId(bundleId);
+    return app && !app->nombre.empty() ? app->nombre : bundleId;
+  }
   auto app = f.catalogo.app(*ruta);
   std::string nombre = app && !app->nombre.empty() ? app->nombre : f.archivos.nombreVisible(*ruta);
   for (auto p = nombre.find(".app"); p != std::string::npos; p = nombre.find(".app", p)) {
@@ -131,7 +136,10 @@ std::string nombreApp(const FacilidadesVistas& f, const std::string& bundleId) {
 
 std::optional<std::string> iconoApp(const FacilidadesVistas& f, const std::string& bundleId) {
   auto ruta = f.espacio.rutaDeApp(bundleId);
-  if (!ruta) return std::nullopt;
+  if (!ruta) {
+    auto app = f.catalogo.appDeId(bundleId);
+    return app ? app->icono : std::nullopt;
+  }
   if (auto icono = f.espacio.iconoDeArchivo(*ruta)) return icono;
   auto app = f.catalogo.app(*ruta);
   return app ? app->icono : std::nullopt;

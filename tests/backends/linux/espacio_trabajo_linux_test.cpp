@@ -93,6 +93,12 @@ TEST(CatalogoAppsGioTest, ListaLasAppsVisiblesConSuIdNombreEIcono) {
   EXPECT_EQ(catalogo.app(ruta), apps[0]);
   EXPECT_EQ(catalogo.app(escritorio.raiz + "/datos/applications/oculta.desktop"), std::nullopt);
   EXPECT_EQ(catalogo.app(escritorio.raiz + "/no-existe.desktop"), std::nullopt);
+  // By its id, for the name of an application already chosen: hidden from the menus too.
+  EXPECT_EQ(catalogo.appDeId("tramola-prueba"), apps[0]);
+  ASSERT_TRUE(catalogo.appDeId("oculta"));
+  EXPECT_EQ(catalogo.appDeId("oculta")->nombre, "Oculta");
+  EXPECT_EQ(catalogo.appDeId("no-existe"), std::nullopt);
+  EXPECT_EQ(catalogo.appDeId(""), std::nullopt);
 }
 
 TEST(NavegadoresLinuxTest, CadaIdDeEscritorioEnUnaSolaFila) {
