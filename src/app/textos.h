@@ -35,6 +35,8 @@ struct Textos {
   std::string copiado = "Copiado: pegalo con ⌘V";
   std::string filaMenuPermiso = "Dar permiso de Accesibilidad…";
   std::string ayudaSinPermiso;
+  // The hover text instead, where a command grants the permission: "%@" stands for the command.
+  std::string ayudaSinPermisoConOrden;
   // The alert about another running copy that could not be asked to show its window: how to
   // close that copy; "" keeps the Mac's.
   std::string informeOtraCopia;

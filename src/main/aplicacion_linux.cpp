@@ -57,10 +57,14 @@ FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
   }
   const char* variable = std::getenv("XDG_CURRENT_DESKTOP");
   std::function<bool()> hayVista;
-  if (vista) hayVista = [vista] { return vista->disponible(); };
-  f.alcance = [sesion, escritorio = std::string(variable ? variable : ""),
-               hayVista](std::string_view clave) {
-    return alcanceLinux(sesion, clave, escritorio, hayVista);
+  std::function<bool()> hayOrden;
+  if (vista) {
+    hayVista = [vista] { return vista->disponible(); };
+    hayOrden = [vista] { return vista->tieneOrdenAMano(); };
+  }
+  f.alcance = [sesion, escritorio = std::string(variable ? variable : ""), hayVista,
+               hayOrden](std::string_view clave) {
+    return alcanceLinux(sesion, clave, escritorio, hayVista, hayOrden);
   };
   f.copiarTexto = [](const std::string& texto) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(texto));
@@ -157,6 +161,8 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
   });
   Plataforma plataforma = reemplazar(plataformaEscritorio(p, toolkit), avisos.reemplazos());
   p.posix.preferencias.vigilar(bucle);
+  // Registering the lid helper says what this machine lacks, not how to install it again.
+  p.posix.zevadizi.fijarQueFalta([] { return lineaAyudante(leerAyudante()); });
   p.conectarAlBucle();
   // Without the display there is nothing left to serve: stop in order, as on the session's end.
   Suscripcion sinPantalla;

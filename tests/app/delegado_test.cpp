@@ -251,6 +251,16 @@ TEST_F(TramolaAppTest, ElPermisoSeNombraConLosTextosDelSistema) {
   EXPECT_EQ(ui.barra().ayuda, "");  // granted: the application's name
 }
 
+// Where a command grants the permission, the hover text gives it, as the windows do.
+TEST_F(TramolaAppTest, LaAyudaDelIconoDaLaOrdenQueDaElPermiso) {
+  e.eventos.permiso.desde = std::nullopt;
+  e.permisoAccesibilidad.ordenQueLoDa = "sudo usermod -aG input ana";
+  app.textos.ayudaSinPermiso = "Falta el permiso";
+  app.textos.ayudaSinPermisoConOrden = "Falta el permiso: %@";
+  ASSERT_TRUE(app.arrancarApp(ui));
+  EXPECT_EQ(ui.barra().ayuda, "Falta el permiso: sudo usermod -aG input ana");
+}
+
 TEST_F(TramolaAppTest, LasFilasLlevanASusAcciones) {
   ASSERT_TRUE(app.arrancarApp(ui));
   ui.cerrarVentana(TipoVentana::ajustes);

@@ -33,6 +33,7 @@
 #include "backends/linux/permiso_linux.h"
 #include "backends/linux/servicios_prueba.h"
 #include "backends/posix/utiles_posix.h"
+#include "engine/acciones_teclas.h"
 #include "main/textos_linux.h"
 #include "ui/qt/ventana_ajustes.h"
 
@@ -196,6 +197,66 @@ TEST(PlataformaEscritorioTest, ElEditorGrabaUnaCombinacionQueTramolaToma) {
   hoja->reject();
   w.reset();
   app.motor.detenerMotor();
+}
+
+// Standard error in a file while the object lives: what the application's log writes.
+class ErroresEnArchivo {
+ public:
+  explicit ErroresEnArchivo(const std::string& ruta) : ruta_(ruta), antes_(::dup(STDERR_FILENO)) {
+    int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
+  }
+  ~ErroresEnArchivo() {
+    ::dup2(antes_, STDERR_FILENO);
+    ::close(antes_);
+  }
+  ErroresEnArchivo(const ErroresEnArchivo&) = delete;
+  ErroresEnArchivo& operator=(const ErroresEnArchivo&) = delete;
+  std::string leido() const { return posix::prueba::leerArchivo(ruta_).value_or(""); }
+
+ private:
+  std::string ruta_;
+  int antes_;
+};
+
+// The lone Super's overview (the Dock's shortcut, on X11) on KDE Plasma, whose own lone Super
+// opens its launcher and no overview: left to Plasma, said once, until a command is set by hand,
+// which then runs.
+TEST(PlataformaEscritorioTest, EnKdeLaVistaDeLaTeclaSuperEsLaOrdenPuestaAMano) {
+  if (!prueba::existe(prueba::ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
+  prueba::ServidorX x;
+  ASSERT_FALSE(x.nombre().empty()) << "Xvfb no arrancó";
+  CarpetaTemporal tmp;
+  VariableEntorno xdg("XDG_CONFIG_HOME", tmp.ruta());
+  VariableEntorno pantalla("DISPLAY", x.nombre());
+  VariableEntorno escritorio("XDG_CURRENT_DESKTOP", "KDE");
+  VariableEntorno sinBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + tmp.ruta() + "/sin-bus");
+  ErroresEnArchivo errores(tmp.ruta() + "/errores");
+  std::string motivo;
+  auto p = linux_::PlataformaLinux::crear(std::nullopt, motivo);
+  ASSERT_TRUE(p) << motivo;
+  Plataforma plataforma = p->plataforma();
+  AccionesTeclas acciones(plataforma.eventos, plataforma.espacio, plataforma.registro);
+
+  acciones.mostrarDock();
+  acciones.mostrarDock();
+  const std::string linea = "Tramola: en KDE la tecla Super sola abre el lanzador";
+  auto veces = [&] {
+    const auto log = errores.leido();
+    int n = 0;
+    for (auto i = log.find(linea); i != std::string::npos; i = log.find(linea, i + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(veces(), 1) << errores.leido();
+
+  const std::string marca = tmp.ruta() + "/abierta";
+  plataforma.preferencias.escribir(ajuste::TRVistaGeneral.clave,
+                                   Valor("/usr/bin/touch '" + marca + "'"));
+  acciones.mostrarDock();
+  EXPECT_TRUE(prueba::esperarQue([&] { return ::access(marca.c_str(), F_OK) == 0; }, kPlazo))
+      << "la orden puesta a mano no corrió: " << errores.leido();
+  EXPECT_EQ(veces(), 1);
 }
 
 // A `tramola` started as a person starts it, its standard error kept in a file; killed, if still

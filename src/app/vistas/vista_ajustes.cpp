@@ -1,5 +1,6 @@
 #include "app/vistas/vista_ajustes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -29,11 +30,13 @@ std::string enumerar(const std::vector<std::string>& partes) {
   return r;
 }
 
-// The combinations that another program holds, split between the window arrows (with the
-// modifiers `mascara`) and the rest, as the running system writes them.
+// The combinations that another program holds, as the running system writes them, split by what
+// the window offers to change them with: the window arrows (with the modifiers `mascara`) their
+// "Junto con"; a file shortcut's its editor; the rest (Ctrl+Alt+D, Super+2, Esc, the F keys) none.
 struct Ajenas {
   std::vector<std::string> flechas;
-  std::vector<std::string> otras;
+  std::vector<std::string> atajos;
+  std::vector<std::string> fijas;
 };
 Ajenas ajenas(const FacilidadesVistas& f, std::uint64_t mascara) {
   Ajenas r;
@@ -42,9 +45,28 @@ Ajenas ajenas(const FacilidadesVistas& f, std::uint64_t mascara) {
     const std::uint64_t m = t.banderas & kMascaraModificadoresFn;
     std::string nombre = combinacionVisible(f.textos, m, nombreTecla(t.codigo, ""));
     const bool flecha = t.codigo >= tecla::kFlechaIzquierda && t.codigo <= tecla::kFlechaArriba;
-    (flecha && m == mascara ? r.flechas : r.otras).push_back(std::move(nombre));
+    const auto& lista = f.atajos.lista();
+    const bool deAtajo = std::any_of(lista.begin(), lista.end(), [&](const AtajoArchivo& a) {
+      return a.tecla == t.codigo &&
+             (static_cast<std::uint64_t>(a.mods) & kMascaraModificadoresFn) == m;
+    });
+    (flecha && m == mascara ? r.flechas
+     : deAtajo              ? r.atajos
+                            : r.fijas)
+        .push_back(std::move(nombre));
   }
   return r;
+}
+
+// "Otro programa ya usa A: mientras la tenga…", in the singular or the plural, then `despues`
+// (its own singular and plural).
+std::string lineaAjenas(const std::vector<std::string>& nombres, const std::string& cual,
+                        const char* despuesUna, const char* despuesVarias) {
+  const bool una = nombres.size() == 1;
+  return "Otro programa ya usa " + enumerar(nombres) + cual +
+         (una ? ": mientras la tenga, no le llega a Tramola. "
+              : ": mientras las tenga, no le llegan a Tramola. ") +
+         (una ? despuesUna : despuesVarias);
 }
 
 // A toggle that shows a property and writes it when switched.
@@ -416,15 +438,25 @@ Nodo VistaAjustes::pestanaTeclado() {
            leyenda("finderBorrar/nota", t.notaFinderBorrar)});
 
   std::vector<Nodo> secciones;
-  if (!ocupadas.otras.empty()) {
-    agregarSeccion(
-        secciones, "ajenas", "Combinaciones ocupadas",
-        {texto("ajenas/nota",
-               "Otro programa ya usa " + enumerar(ocupadas.otras) +
-                   ": mientras la tenga, no le llega a Tramola. Liberala en ese programa o elegí "
-                   "otra combinación.",
-               Estilo::leyenda, Color::naranja)});
+  std::vector<Nodo> filasAjenas;
+  if (!ocupadas.fijas.empty()) {
+    filasAjenas.push_back(texto(
+        "ajenas/nota",
+        lineaAjenas(ocupadas.fijas, "", "Liberala en ese programa.", "Liberalas en ese programa."),
+        Estilo::leyenda, Color::naranja));
   }
+  if (!ocupadas.atajos.empty()) {
+    filasAjenas.push_back(
+        texto("ajenas/atajos",
+              lineaAjenas(ocupadas.atajos,
+                          ocupadas.atajos.size() == 1 ? ", de un atajo a archivos"
+                                                      : ", de atajos a archivos",
+                          "Liberala en ese programa o grabale otra combinación al atajo (Editar).",
+                          "Liberalas en ese programa o grabales otras combinaciones a los atajos "
+                          "(Editar)."),
+              Estilo::leyenda, Color::naranja));
+  }
+  agregarSeccion(secciones, "ajenas", "Combinaciones ocupadas", std::move(filasAjenas));
   agregarSeccion(secciones, "teclasF", "Teclas F: abrir una app", std::move(teclasF));
   Nodo atajos = atajos_.describir();
   std::vector<Nodo> filasAtajos = std::move(atajos.hijos);

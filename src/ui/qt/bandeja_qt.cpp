@@ -67,9 +67,15 @@ void InterfazQt::mostrarBarra(const Barra& barra) {
         menu_->addAction(q(f.texto))->setEnabled(false);
         break;
       case TipoFilaMenu::boton: {
-        QAction* a = menu_->addAction(q(f.texto));
+        // Qt writes a shortcut as its translation says ("Control+Q" in Spanish); Tramola writes
+        // Ctrl as Linux desktops do. Put after a tab, the text is what the menu shows in the
+        // shortcuts' column in place of Qt's, here and in a desktop's menu read over D-Bus.
+        const QKeySequence atajo = atajoDe(f.atajo);
+        QString texto = q(f.texto);
+        if (!atajo.isEmpty()) texto += '\t' + atajo.toString(QKeySequence::PortableText);
+        QAction* a = menu_->addAction(texto);
         a->setEnabled(f.habilitada);
-        a->setShortcut(atajoDe(f.atajo));
+        a->setShortcut(atajo);
         a->setShortcutVisibleInContextMenu(true);
         QObject::connect(a, &QAction::triggered, [this, accion = f.accion] {
           if (alElegir_) alElegir_(accion);
