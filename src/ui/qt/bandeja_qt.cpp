@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QScreen>
@@ -38,15 +39,28 @@ InterfazQt::InterfazQt(FabricaVentanas fabrica, std::ostream& errores)
       hayBandeja_(QSystemTrayIcon::isSystemTrayAvailable()) {
   bandeja_->setContextMenu(menu_.get());
   bandeja_->setToolTip("Tramola");
-  // A left click opens the menu too, as the menu-bar item does.
   QObject::connect(bandeja_.get(), &QSystemTrayIcon::activated,
-                   [this](QSystemTrayIcon::ActivationReason r) {
-                     if (r == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
-                   });
+                   [this](QSystemTrayIcon::ActivationReason r) { alActivar(r); });
   if (!hayBandeja_) {
     errores << "Tramola: el escritorio no tiene bandeja del sistema, así que no hay ícono; "
                "Tramola sigue corriendo y \"tramola ajustes\" abre sus ajustes\n";
   }
+}
+
+void InterfazQt::alActivar(QSystemTrayIcon::ActivationReason r) {
+  if (QGuiApplication::platformName().startsWith("wayland")) {
+    // A Wayland client places a menu only beside a window of its own, never at the pointer over
+    // a panel of another program: Qt shows it as a window by itself, which a tiling compositor
+    // (sway) puts in the middle of the screen. There a click, left or right, opens the settings
+    // window, which offers what the menu does; panels that draw the menu themselves (KDE Plasma,
+    // GNOME's extension) still show it on the right button, without asking the application.
+    if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::Context) {
+      if (alElegir_) alElegir_(AccionMenu::mostrarVentanaAjustes);
+    }
+    return;
+  }
+  // A left click opens the menu too, as the menu-bar item does.
+  if (r == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
 }
 
 InterfazQt::~InterfazQt() {

@@ -59,6 +59,7 @@ class InterfazQt final : public InterfazUsuario {
   std::unique_ptr<QSystemTrayIcon> bandeja_;
   std::map<TipoVentana, std::unique_ptr<QWidget>> ventanas_;
   void pedirBandeja();
+  void alActivar(QSystemTrayIcon::ActivationReason r);
 
   std::string simbolo_;
   bool hayBandeja_;
