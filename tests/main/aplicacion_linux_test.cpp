@@ -49,24 +49,42 @@ namespace prueba = linux_::prueba;
 // Generous: reached only when something is broken.
 constexpr auto kPlazo = std::chrono::seconds(20);
 
+// The desktop application's platform in this process, on an X server of its own, with its
+// settings in a folder of its own. A test sets what else it needs of the environment first.
+class PlataformaEscritorioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!prueba::existe(prueba::ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
+    x.emplace();
+    ASSERT_FALSE(x->nombre().empty()) << "Xvfb no arrancó";
+    xdg.emplace("XDG_CONFIG_HOME", tmp.ruta());
+    pantalla.emplace("DISPLAY", x->nombre());
+  }
+  bool preparada() const { return !IsSkipped() && !HasFatalFailure(); }
+  std::unique_ptr<linux_::PlataformaLinux> crear() {
+    std::string motivo;
+    auto p = linux_::PlataformaLinux::crear(std::nullopt, motivo);
+    EXPECT_TRUE(p) << motivo;
+    return p;
+  }
+
+  std::optional<prueba::ServidorX> x;
+  CarpetaTemporal tmp;
+  std::optional<VariableEntorno> xdg, pantalla;
+  int argc = 1;
+  char nombre[7] = "prueba";
+  char* argv[2] = {nombre, nullptr};
+};
+
 // The folder chooser of the settings model on the desktop application's own bundle: the model
 // asks the platform's panel, which must be Qt's, and the chosen folder lands in the settings file.
-TEST(PlataformaEscritorioTest, LaCarpetaElegidaEnElPanelDeQtQuedaGuardada) {
-  if (!prueba::existe(prueba::ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
-  prueba::ServidorX x;
-  ASSERT_FALSE(x.nombre().empty()) << "Xvfb no arrancó";
-  CarpetaTemporal tmp;
-  VariableEntorno xdg("XDG_CONFIG_HOME", tmp.ruta());
-  VariableEntorno pantalla("DISPLAY", x.nombre());
-  std::string motivo;
-  auto p = linux_::PlataformaLinux::crear(std::nullopt, motivo);
-  ASSERT_TRUE(p) << motivo;
+TEST_F(PlataformaEscritorioTest, LaCarpetaElegidaEnElPanelDeQtQuedaGuardada) {
+  if (!preparada()) return;
+  auto p = crear();
+  ASSERT_TRUE(p);
 
   // Qt's own dialog, whatever desktop the tests run on, so that the test can answer it.
   QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-  int argc = 1;
-  char nombre[] = "prueba";
-  char* argv[] = {nombre, nullptr};
   QApplication qapp(argc, argv);
   qt::FacilidadesQt toolkit(p->posix.catalogoApps);
   Aplicacion app(plataformaEscritorio(*p, toolkit));
@@ -115,19 +133,10 @@ bool combinacionTomada(Display* d, KeySym tecla, unsigned mods) {
 
 // While the shortcut editor records, the keys Tramola takes for itself reach it: Ctrl+Alt+D is
 // recorded, not run, though the engine grabs it the rest of the time.
-TEST(PlataformaEscritorioTest, ElEditorGrabaUnaCombinacionQueTramolaToma) {
-  if (!prueba::existe(prueba::ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
-  prueba::ServidorX x;
-  ASSERT_FALSE(x.nombre().empty()) << "Xvfb no arrancó";
-  CarpetaTemporal tmp;
-  VariableEntorno xdg("XDG_CONFIG_HOME", tmp.ruta());
-  VariableEntorno pantalla("DISPLAY", x.nombre());
-  std::string motivo;
-  auto p = linux_::PlataformaLinux::crear(std::nullopt, motivo);
-  ASSERT_TRUE(p) << motivo;
-  int argc = 1;
-  char nombre[] = "prueba";
-  char* argv[] = {nombre, nullptr};
+TEST_F(PlataformaEscritorioTest, ElEditorGrabaUnaCombinacionQueTramolaToma) {
+  if (!preparada()) return;
+  auto p = crear();
+  ASSERT_TRUE(p);
   QApplication qapp(argc, argv);
   qt::FacilidadesQt toolkit(p->posix.catalogoApps);
   Aplicacion app(plataformaEscritorio(*p, toolkit));
@@ -174,7 +183,7 @@ TEST(PlataformaEscritorioTest, ElEditorGrabaUnaCombinacionQueTramolaToma) {
   EXPECT_TRUE(esperarQt([&] { return !combinacionTomada(tramola, XK_d, ControlMask | Mod1Mask); }))
       << "Tramola sigue tomando Ctrl+Alt+D mientras se graba";
 
-  Display* teclado = XOpenDisplay(x.nombre().c_str());
+  Display* teclado = XOpenDisplay(x->nombre().c_str());
   ASSERT_NE(teclado, nullptr);
   for (KeySym k : {XK_Control_L, XK_Alt_L, XK_d}) {
     XTestFakeKeyEvent(teclado, XKeysymToKeycode(teclado, k), True, CurrentTime);
@@ -223,19 +232,13 @@ class ErroresEnArchivo {
 // The lone Super's overview (the Dock's shortcut, on X11) on KDE Plasma, whose own lone Super
 // opens its launcher and no overview: left to Plasma, said once, until a command is set by hand,
 // which then runs.
-TEST(PlataformaEscritorioTest, EnKdeLaVistaDeLaTeclaSuperEsLaOrdenPuestaAMano) {
-  if (!prueba::existe(prueba::ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
-  prueba::ServidorX x;
-  ASSERT_FALSE(x.nombre().empty()) << "Xvfb no arrancó";
-  CarpetaTemporal tmp;
-  VariableEntorno xdg("XDG_CONFIG_HOME", tmp.ruta());
-  VariableEntorno pantalla("DISPLAY", x.nombre());
+TEST_F(PlataformaEscritorioTest, EnKdeLaVistaDeLaTeclaSuperEsLaOrdenPuestaAMano) {
+  if (!preparada()) return;
   VariableEntorno escritorio("XDG_CURRENT_DESKTOP", "KDE");
   VariableEntorno sinBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + tmp.ruta() + "/sin-bus");
   ErroresEnArchivo errores(tmp.ruta() + "/errores");
-  std::string motivo;
-  auto p = linux_::PlataformaLinux::crear(std::nullopt, motivo);
-  ASSERT_TRUE(p) << motivo;
+  auto p = crear();
+  ASSERT_TRUE(p);
   Plataforma plataforma = p->plataforma();
   AccionesTeclas acciones(plataforma.eventos, plataforma.espacio, plataforma.registro);
 
@@ -483,51 +486,79 @@ TEST(CorrerAplicacionTest, SinPoderLeerLosTouchpadsTramolaEsLaAplicacionYMuestra
   EXPECT_TRUE(WIFEXITED(*fin) && WEXITSTATUS(*fin) == 0) << leido();
 }
 
-// Ctrl-C and the session's end stop the application in order, also while the start-up alert
-// about another running copy waits for a click that never comes.
-TEST(CorrerAplicacionTest, LasSenalesDeFinTerminanLaAplicacionAunConLaAlertaArriba) {
-  if (!prueba::existe(prueba::ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
-  prueba::ServidorX x;
-  ASSERT_FALSE(x.nombre().empty()) << "Xvfb no arrancó";
-  PantallaPrueba pantalla(x.nombre());
-  Display* dpy = pantalla.dpy;
-  ASSERT_NE(dpy, nullptr);
-  BandejaDelPanel bandeja(dpy);
-  CarpetaTemporal tmp;
-  // Each copy has its own runtime folder: the second cannot reach the first's socket.
-  auto entorno = [&](const std::string& quien) {
-    std::string carpeta = tmp.ruta() + "/" + quien;
-    ::mkdir(carpeta.c_str(), 0700);
-    ::mkdir((carpeta + "/run").c_str(), 0700);
-    return std::vector<std::string>{"DISPLAY=" + x.nombre(), "XDG_CONFIG_HOME=" + carpeta,
-                                    "XDG_RUNTIME_DIR=" + carpeta + "/run",
-                                    "DBUS_SESSION_BUS_ADDRESS=unix:path=" + carpeta + "/sin-bus"};
-  };
-  auto registro = [&](const std::string& quien) { return tmp.ruta() + "/" + quien + ".log"; };
-  auto escribio = [&](const std::string& quien, const std::string& linea) {
-    auto r = posix::prueba::leerArchivo(registro(quien));
-    return r && r->find(linea) != std::string::npos;
-  };
-
-  // The first copy runs without the engine, which skips the check for other copies: whatever
-  // else runs on this machine, it starts. The second sees it and shows the alert.
-  auto primera = entorno("primera");
-  {
-    VariableEntorno xdg("XDG_CONFIG_HOME", tmp.ruta() + "/primera");
-    posix::NotificacionesPosix notificaciones;
-    posix::prueba::RegistroMemoria lineas;
-    posix::AlmacenArchivo(notificaciones, lineas).escribir(ajuste::TRSinMotor.clave, Valor(true));
+// Two copies of `tramola` on one display with a tray: the first runs without the engine, which
+// skips the check for other copies, so that it starts whatever else runs on this machine; the
+// second is the one a test watches. Each has its own settings; their runtime folder (where the
+// first listens for `tramola ajustes`) is shared or each's own.
+class DosCopiasTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!prueba::existe(prueba::ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
+    x.emplace();
+    ASSERT_FALSE(x->nombre().empty()) << "Xvfb no arrancó";
+    pantalla.emplace(x->nombre());
+    dpy = pantalla->dpy;
+    ASSERT_NE(dpy, nullptr);
+    bandeja.emplace(dpy);
   }
-  Tramola corriendo(primera, registro("primera"));
-  ASSERT_TRUE(esperar([&] {
-    return escribio("primera", "corriendo en este escritorio") && bandeja.pidieronLugar();
-  })) << *posix::prueba::leerArchivo(registro("primera"));
-  Tramola segunda(entorno("segunda"), registro("segunda"));
+  bool preparada() const { return !IsSkipped() && !HasFatalFailure(); }
+
+  std::vector<std::string> entorno(const std::string& quien, bool runCompartido) {
+    const std::string carpeta = tmp.ruta() + "/" + quien;
+    const std::string run = runCompartido ? tmp.ruta() + "/run" : carpeta + "/run";
+    ::mkdir(carpeta.c_str(), 0700);
+    ::mkdir(run.c_str(), 0700);
+    return {"DISPLAY=" + x->nombre(), "XDG_CONFIG_HOME=" + carpeta, "XDG_RUNTIME_DIR=" + run,
+            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + carpeta + "/sin-bus"};
+  }
+  std::string registro(const std::string& quien) const { return tmp.ruta() + "/" + quien + ".log"; }
+  std::string leido(const std::string& quien) const {
+    return posix::prueba::leerArchivo(registro(quien)).value_or("");
+  }
+  bool escribio(const std::string& quien, const std::string& linea) const {
+    return leido(quien).find(linea) != std::string::npos;
+  }
+  // The first copy, running with its icon docked; no window of its own at start.
+  std::unique_ptr<Tramola> arrancarPrimera(bool runCompartido) {
+    auto e = entorno("primera", runCompartido);
+    {
+      VariableEntorno xdg("XDG_CONFIG_HOME", tmp.ruta() + "/primera");
+      posix::NotificacionesPosix notificaciones;
+      posix::prueba::RegistroMemoria lineas;
+      posix::AlmacenArchivo almacen(notificaciones, lineas);
+      almacen.escribir(ajuste::TRSinMotor.clave, Valor(true));
+      almacen.escribir(ajuste::yaAbrioAjustes.clave, Valor(true));
+    }
+    auto t = std::make_unique<Tramola>(e, registro("primera"));
+    EXPECT_TRUE(esperar([&] {
+      return escribio("primera", "corriendo en este escritorio") && bandeja->pidieronLugar();
+    })) << leido("primera");
+    return t;
+  }
+  // Whether an icon asked the tray for a place since the last look.
+  bool pusieronIcono() {
+    XSync(dpy, False);
+    return bandeja->pidieronLugar();
+  }
+
+  std::optional<prueba::ServidorX> x;
+  std::optional<PantallaPrueba> pantalla;
+  Display* dpy = nullptr;
+  std::optional<BandejaDelPanel> bandeja;
+  CarpetaTemporal tmp;
+};
+
+// Ctrl-C and the session's end stop the application in order, also while the start-up alert
+// about another running copy waits for a click that never comes. The second copy cannot reach the
+// first's socket: it shows the alert, and no icon beside it.
+TEST_F(DosCopiasTest, LasSenalesDeFinTerminanLaAplicacionAunConLaAlertaArriba) {
+  if (!preparada()) return;
+  auto corriendo = arrancarPrimera(false);
+  ASSERT_FALSE(HasFatalFailure());
+  Tramola segunda(entorno("segunda", false), registro("segunda"));
   ASSERT_TRUE(esperar([&] { return hayVentanaDe(dpy, segunda.pid()); }))
-      << "la alerta no apareció: " << *posix::prueba::leerArchivo(registro("segunda"));
-  // A copy that is about to end shows no icon beside its alert.
-  XSync(dpy, False);
-  EXPECT_FALSE(bandeja.pidieronLugar()) << "la segunda copia puso su ícono";
+      << "la alerta no apareció: " << leido("segunda");
+  EXPECT_FALSE(pusieronIcono()) << "la segunda copia puso su ícono";
 
   struct Caso {
     const char* nombre;
@@ -537,7 +568,7 @@ TEST(CorrerAplicacionTest, LasSenalesDeFinTerminanLaAplicacionAunConLaAlertaArri
   };
   const Caso casos[] = {
       {"SIGTERM con la alerta arriba", segunda, SIGTERM, 1},
-      {"Ctrl-C de la copia que corre", corriendo, SIGINT, 0},
+      {"Ctrl-C de la copia que corre", *corriendo, SIGINT, 0},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -552,58 +583,23 @@ TEST(CorrerAplicacionTest, LasSenalesDeFinTerminanLaAplicacionAunConLaAlertaArri
 
 // A second start, as from the desktop's menu, opens the running copy's settings window, as
 // `tramola ajustes` does, and ends at once with status 0: no alert, no second icon.
-TEST(CorrerAplicacionTest, UnSegundoArranqueAbreLosAjustesDeLaCopiaQueCorre) {
-  if (!prueba::existe(prueba::ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
-  prueba::ServidorX x;
-  ASSERT_FALSE(x.nombre().empty()) << "Xvfb no arrancó";
-  PantallaPrueba pantalla(x.nombre());
-  Display* dpy = pantalla.dpy;
-  ASSERT_NE(dpy, nullptr);
-  BandejaDelPanel bandeja(dpy);
-  CarpetaTemporal tmp;
-  const std::string run = tmp.ruta() + "/run";
-  ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
-  auto entorno = [&](const std::string& quien) {
-    std::string carpeta = tmp.ruta() + "/" + quien;
-    ::mkdir(carpeta.c_str(), 0700);
-    return std::vector<std::string>{"DISPLAY=" + x.nombre(), "XDG_CONFIG_HOME=" + carpeta,
-                                    "XDG_RUNTIME_DIR=" + run,
-                                    "DBUS_SESSION_BUS_ADDRESS=unix:path=" + carpeta + "/sin-bus"};
-  };
-  auto registro = [&](const std::string& quien) { return tmp.ruta() + "/" + quien + ".log"; };
-  auto leido = [&](const std::string& quien) {
-    return posix::prueba::leerArchivo(registro(quien)).value_or("");
-  };
-  // The first copy without the engine, so that it starts whatever else runs on this machine.
-  auto primera = entorno("primera");
-  {
-    VariableEntorno xdg("XDG_CONFIG_HOME", tmp.ruta() + "/primera");
-    posix::NotificacionesPosix notificaciones;
-    posix::prueba::RegistroMemoria lineas;
-    posix::AlmacenArchivo almacen(notificaciones, lineas);
-    almacen.escribir(ajuste::TRSinMotor.clave, Valor(true));
-    almacen.escribir(ajuste::yaAbrioAjustes.clave, Valor(true));
-  }
-  Tramola corriendo(primera, registro("primera"));
-  ASSERT_TRUE(esperar([&] {
-    return leido("primera").find("corriendo en este escritorio") != std::string::npos &&
-           bandeja.pidieronLugar();
-  })) << leido("primera");
-  ASSERT_TRUE(ventanasDe(dpy, corriendo.pid()).empty());
+TEST_F(DosCopiasTest, UnSegundoArranqueAbreLosAjustesDeLaCopiaQueCorre) {
+  if (!preparada()) return;
+  auto corriendo = arrancarPrimera(true);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(ventanasDe(dpy, corriendo->pid()).empty());
 
-  Tramola segunda(entorno("segunda"), registro("segunda"));
+  Tramola segunda(entorno("segunda", true), registro("segunda"));
   auto fin = segunda.esperarFin();
   ASSERT_TRUE(fin) << "la segunda copia sigue corriendo: " << leido("segunda");
   EXPECT_TRUE(WIFEXITED(*fin) && WEXITSTATUS(*fin) == 0) << leido("segunda");
-  EXPECT_NE(leido("segunda").find("Tramola: ya hay una copia corriendo; se abrieron sus ajustes"),
-            std::string::npos)
+  EXPECT_TRUE(escribio("segunda", "Tramola: ya hay una copia corriendo; se abrieron sus ajustes"))
       << leido("segunda");
   EXPECT_TRUE(esperar([&] {
-    auto v = ventanasDe(dpy, corriendo.pid());
+    auto v = ventanasDe(dpy, corriendo->pid());
     return std::find(v.begin(), v.end(), "Tramola") != v.end();
   })) << leido("primera");
-  XSync(dpy, False);
-  EXPECT_FALSE(bandeja.pidieronLugar()) << "la segunda copia puso su ícono";
+  EXPECT_FALSE(pusieronIcono()) << "la segunda copia puso su ícono";
 }
 
 }  // namespace

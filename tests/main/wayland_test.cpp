@@ -165,25 +165,39 @@ TEST_F(WaylandTest, ArrancaSinX11ConLaVentanaDeAjustesYTerminaEnOrdenConSigterm)
   }
 }
 
+// The application in the test's own process, on the test's Weston: its environment, platform,
+// Qt and subsystems, with its settings in a folder of its own.
+struct AplicacionEnWeston {
+  explicit AplicacionEnWeston(const Weston& w)
+      : xdg("XDG_CONFIG_HOME", config.ruta()),
+        runtime("XDG_RUNTIME_DIR", w.runtime()),
+        wayland("WAYLAND_DISPLAY", w.socket()),
+        sinX("DISPLAY", std::nullopt),
+        qpa("QT_QPA_PLATFORM", "wayland"),
+        p(linux_::PlataformaLinux::crearSinX11()),
+        qapp(argc, argv),
+        toolkit(p->posix.catalogoApps),
+        app(plataformaEscritorio(*p, toolkit)) {}
+
+  CarpetaTemporal config;
+  VariableEntorno xdg, runtime, wayland, sinX, qpa;
+  std::unique_ptr<linux_::PlataformaLinux> p;
+  int argc = 1;
+  char nombre[7] = "prueba";
+  char* argv[2] = {nombre, nullptr};
+  QApplication qapp;
+  qt::FacilidadesQt toolkit;
+  Aplicacion app;
+};
+
 // The settings window of the application on the Wayland session shows, on the keyboard tab, the
 // line of each feature that acts only on X11.
 TEST_F(WaylandTest, LaVentanaDeAjustesMuestraLasLineasDeSoloX11) {
   if (IsSkipped() || HasFatalFailure()) return;
-  CarpetaTemporal config;
-  VariableEntorno xdg("XDG_CONFIG_HOME", config.ruta());
-  VariableEntorno runtime("XDG_RUNTIME_DIR", weston->runtime());
-  VariableEntorno wayland("WAYLAND_DISPLAY", weston->socket());
-  VariableEntorno sinX("DISPLAY", std::nullopt);
-  VariableEntorno qpa("QT_QPA_PLATFORM", "wayland");
-  auto p = linux_::PlataformaLinux::crearSinX11();
-  ASSERT_FALSE(p->conexion);
-  int argc = 1;
-  char nombre[] = "prueba";
-  char* argv[] = {nombre, nullptr};
-  QApplication qapp(argc, argv);
+  AplicacionEnWeston a(*weston);
+  ASSERT_FALSE(a.p->conexion);
   ASSERT_EQ(QGuiApplication::platformName(), "wayland");
-  qt::FacilidadesQt toolkit(p->posix.catalogoApps);
-  Aplicacion app(plataformaEscritorio(*p, toolkit));
+  Aplicacion& app = a.app;
   app.ajustes().asignarTeclaF(3, "tramola-editor-prueba");
   const FacilidadesVistas f = facilidadesEscritorio(app, TipoSesion::wayland);
   std::unique_ptr<QWidget> ventana(qt::crearVentana(TipoVentana::ajustes, f));
@@ -216,19 +230,8 @@ TEST_F(WaylandTest, LaVentanaDeAjustesMuestraLasLineasDeSoloX11) {
 // tray's row does.
 TEST_F(WaylandTest, SinBandejaLaVentanaDeAjustesOfreceSalir) {
   if (IsSkipped() || HasFatalFailure()) return;
-  CarpetaTemporal config;
-  VariableEntorno xdg("XDG_CONFIG_HOME", config.ruta());
-  VariableEntorno runtime("XDG_RUNTIME_DIR", weston->runtime());
-  VariableEntorno wayland("WAYLAND_DISPLAY", weston->socket());
-  VariableEntorno sinX("DISPLAY", std::nullopt);
-  VariableEntorno qpa("QT_QPA_PLATFORM", "wayland");
-  auto p = linux_::PlataformaLinux::crearSinX11();
-  int argc = 1;
-  char nombre[] = "prueba";
-  char* argv[] = {nombre, nullptr};
-  QApplication qapp(argc, argv);
-  qt::FacilidadesQt toolkit(p->posix.catalogoApps);
-  Aplicacion app(plataformaEscritorio(*p, toolkit));
+  AplicacionEnWeston a(*weston);
+  Aplicacion& app = a.app;
   // Without the engine, which would stop at another copy running on this machine.
   app.plataforma().preferencias.escribir(ajuste::TRSinMotor.clave, Valor(true));
   std::optional<FacilidadesVistas> f;
