@@ -351,13 +351,20 @@ class SelectorDestino : public QFileDialog {
     setOption(QFileDialog::DontUseNativeDialog, true);
     setFileMode(QFileDialog::AnyFile);
     if (auto* caja = findChild<QDialogButtonBox*>()) {
-      if (auto* suyo = caja->button(QDialogButtonBox::Open)) suyo->hide();
       auto* elegir = caja->addButton(boton, QDialogButtonBox::AcceptRole);
       elegir->setObjectName("elegir");
       elegir->setDefault(true);
     }
   }
   const QString& elegido() const { return elegido_; }
+
+  void showEvent(QShowEvent* e) override {
+    QFileDialog::showEvent(e);
+    // The button box lays its buttons out again (showing them all) when the dialog is shown.
+    if (auto* caja = findChild<QDialogButtonBox*>()) {
+      if (auto* suyo = caja->button(QDialogButtonBox::Open)) suyo->hide();
+    }
+  }
 
   void accept() override {
     const QStringList nombres = selectedFiles();

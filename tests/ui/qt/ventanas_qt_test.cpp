@@ -461,6 +461,10 @@ TEST(PanelAbrirQtTest, ElegirDestinoEligeUnaCarpetaOUnArchivo) {
       }
       procesar();
       for (auto* b : d->findChildren<QPushButton*>()) {
+        // Qt's own button would open the folder: it is not offered.
+        EXPECT_FALSE(b->isVisible() && b->text().contains("Abrir")) << b->text().toStdString();
+      }
+      for (auto* b : d->findChildren<QPushButton*>()) {
         if (b->isVisible() && b->isDefault()) {
           boton = b->text();
           pulsado = true;
