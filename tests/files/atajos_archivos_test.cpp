@@ -129,7 +129,7 @@ TEST_F(AtajosArchivosTest, UnaListaGuardadaDesdeAfueraSeCargaYLoPropioNoRecarga)
   int avisos = 0;
   auto s = modelo.suscribir([&] { ++avisos; });
 
-  e.preferencias.escribirDesdeFuera(ajuste::gestoPausa.clave, Valor(false));
+  e.preferencias.escribirDesdeFuera(ajuste::gestoPausa.clave, false);
   modelo.guardar(modelo.lista()[0]);
   EXPECT_EQ(modelo.lista()[0].id, id);
   EXPECT_EQ(avisos, 1);  // the save itself
