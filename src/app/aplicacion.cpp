@@ -21,7 +21,8 @@ Ajustes& Aplicacion::ajustes() {
 
 AtajosArchivos& Aplicacion::atajosArchivos() {
   if (!atajosArchivos_) {
-    atajosArchivos_ = std::make_unique<AtajosArchivos>(p_.preferencias, p_.archivos);
+    atajosArchivos_ =
+        std::make_unique<AtajosArchivos>(p_.preferencias, p_.archivos, p_.notificaciones);
     atajosArchivos_->cargar();
   }
   return *atajosArchivos_;
@@ -51,10 +52,12 @@ bool Aplicacion::arrancarApp(InterfazUsuario& ui) {
       .actualizarTapa = [this] { tapaCerrada.actualizar(); },
       .crearActualizaciones = [this] { actualizaciones(); },
       .cambiarArranque = [this](bool activo) { ajustes().cambiarArranque(activo); },
+      .abrirAjustesDeLaOtraCopia = abrirAjustesDeLaOtraCopia,
   };
   delegado_ = std::make_unique<Delegado>(p_.preferencias, p_.instancia, p_.permisoAccesibilidad,
                                          p_.registro, ui, std::move(pasos));
   delegado_->usarTituloPermiso(textos.tituloPermiso);
+  if (!textos.informeOtraCopia.empty()) delegado_->usarInformeOtraCopia(textos.informeOtraCopia);
   // The menu-bar item comes first and follows the shared models from then on.
   tramolaApp_ = std::make_unique<TramolaApp>(ui, ajustes(), permiso(), actualizaciones(),
                                              p_.instancia, *delegado_, textos);

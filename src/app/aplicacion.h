@@ -10,6 +10,7 @@
 #include "app/ajustes.h"
 #include "app/delegado.h"
 #include "app/estado_permiso.h"
+#include "app/monitor_teclas_motor.h"
 #include "app/reglas_aplicacion.h"
 #include "app/textos.h"
 #include "app/tramola_app.h"
@@ -39,6 +40,8 @@ class Aplicacion {
   const Plataforma& plataforma() const { return p_; }
   // The texts that name the running system's places and keys; set before arrancarApp().
   Textos textos;
+  // How a second start reaches the copy that runs (PasosArranque); set before arrancarApp().
+  std::function<bool()> abrirAjustesDeLaOtraCopia;
   // The settings model, created on first use: it observes the store from then on.
   Ajustes& ajustes();
   // The file shortcuts' list model, created and loaded on first use.
@@ -79,6 +82,8 @@ class Aplicacion {
   ManejoTaps manejoTaps{motor.ajustes(),  motor.reconocedor(), p_.reloj,    p_.listaVentanas,
                         p_.accesibilidad, despachador,         reglasTeclas};
   BloqMayus bloqMayus{p_.preferencias, p_.cola, p_.notificaciones, p_.demoraBloqMayus};
+  // The windows' key monitor: while it records, the engine takes no key.
+  MonitorTeclasMotor monitorTeclas{p_.monitorTeclas, motor};
 
  private:
   std::unique_ptr<Ajustes> ajustes_;

@@ -53,7 +53,14 @@ bool Delegado::alTerminarDeArrancar() {
   // Two engines would each take the taps and act twice on every key. The check is skipped with
   // the engine, so that a copy without it can run beside the real one.
   if (!sinMotor && hayOtraCopia(instancia_)) {
-    ui_.mostrarAlerta(kMensajeOtraCopia, kInformeOtraCopia);
+    // What the user wanted of a second start is the application: the running copy's window.
+    if (pasos_.abrirAjustesDeLaOtraCopia && pasos_.abrirAjustesDeLaOtraCopia()) {
+      cedio_ = true;
+      registro_.escribir(kLineaOtraCopia);
+      ui_.terminar();
+      return false;
+    }
+    ui_.mostrarAlerta(kMensajeOtraCopia, informeOtraCopia_);
     ui_.terminar();
     return false;
   }

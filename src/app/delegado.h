@@ -29,6 +29,9 @@ struct PasosArranque {
   std::function<void()> crearActualizaciones;
   // Registers (or unregisters) the login item; a failure is only logged.
   std::function<void(bool)> cambiarArranque;
+  // Asks the copy that already runs to show its settings window; true when it did. None where
+  // no copy can be asked: the alert says that one runs.
+  std::function<bool()> abrirAjustesDeLaOtraCopia{};
 };
 
 // The application delegate: runs the start-up sequence once, owns the two windows, and stops the
@@ -44,6 +47,8 @@ class Delegado {
   static constexpr const char* kMensajeOtraCopia = "Tramola ya está corriendo";
   static constexpr const char* kInformeOtraCopia =
       "Hay otra copia de Tramola abierta. Cerrala antes de abrir esta.";
+  static constexpr const char* kLineaOtraCopia =
+      "Tramola: ya hay una copia corriendo; se abrieron sus ajustes en lugar de arrancar otra";
 
   Delegado(AlmacenPreferencias& preferencias, const InstanciaApp& instancia,
            PermisoAccesibilidad& permiso, RegistroSistema& registro, InterfazUsuario& ui,
@@ -51,8 +56,9 @@ class Delegado {
   Delegado(const Delegado&) = delete;
   Delegado& operator=(const Delegado&) = delete;
 
-  // The start-up sequence. False when it ended the application (another copy runs) or was cut
-  // short under a test host.
+  // The start-up sequence. False when it ended the application (another copy runs: its settings
+  // window is shown where it can be asked to, the alert otherwise) or was cut short under a test
+  // host.
   bool alTerminarDeArrancar();
   // The orderly stop: only the engine is stopped; the other controllers are left as they are.
   void alTerminar();
@@ -61,6 +67,11 @@ class Delegado {
   void mostrarVentanaPermiso();
   // The permission window's title as the running system names the permission.
   void usarTituloPermiso(std::string titulo) { tituloPermiso_ = std::move(titulo); }
+  // What the alert about another copy says under its message, where that copy can be closed in
+  // another way than on a Mac.
+  void usarInformeOtraCopia(std::string informe) { informeOtraCopia_ = std::move(informe); }
+  // Whether the start-up ended because the copy that already ran showed its settings instead.
+  bool cedioALaOtraCopia() const { return cedio_; }
 
   bool tieneVentana(TipoVentana tipo) const {
     return tipo == TipoVentana::ajustes ? ventanaAjustes_ : ventanaPermiso_;
@@ -78,6 +89,8 @@ class Delegado {
   bool ventanaAjustes_ = false;
   bool ventanaPermiso_ = false;
   std::string tituloPermiso_ = kPermiso.titulo;
+  std::string informeOtraCopia_ = kInformeOtraCopia;
+  bool cedio_ = false;
 };
 
 }  // namespace tramola

@@ -35,6 +35,11 @@ struct Textos {
   std::string copiado = "Copiado: pegalo con ⌘V";
   std::string filaMenuPermiso = "Dar permiso de Accesibilidad…";
   std::string ayudaSinPermiso;
+  // The hover text instead, where a command grants the permission: "%@" stands for the command.
+  std::string ayudaSinPermisoConOrden;
+  // The alert about another running copy that could not be asked to show its window: how to
+  // close that copy; "" keeps the Mac's.
+  std::string informeOtraCopia;
 
   // The permission window. `permisoFalta` is shown while the permission is missing; where the
   // permission is granted by a command, the command follows it, then `permisoTrasOrden`.
@@ -79,7 +84,8 @@ struct Textos {
 
   // Keyboard tab.
   // Under the F-key rows: how a key that opens an app still reaches the application in front.
-  std::string notaTeclasF = "Con fn apretada, la tecla llega a la app de adelante como una F normal.";
+  std::string notaTeclasF =
+      "Con fn apretada, la tecla llega a la app de adelante como una F normal.";
   std::string notaF5 =
       "Con Chrome, Safari u otro navegador adelante, F5 recarga como en Windows. En el resto de "
       "las apps hace lo que tenga asignado.";

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "files/textos.h"
+
 namespace tramola {
 
 TramolaApp::TramolaApp(InterfazUsuario& ui, Ajustes& ajustes, EstadoPermiso& permiso,
@@ -28,7 +30,14 @@ Barra TramolaApp::calcular() const {
   for (auto& f : b.menu) {
     if (f.accion == AccionMenu::mostrarVentanaPermiso) f.texto = textos_.filaMenuPermiso;
   }
-  if (!permiso_.concedido()) b.ayuda = textos_.ayudaSinPermiso;
+  if (!permiso_.concedido()) {
+    b.ayuda = textos_.ayudaSinPermiso;
+    // Where a command grants it, the hover text gives the command.
+    const std::string orden = permiso_.orden();
+    if (!orden.empty() && !textos_.ayudaSinPermisoConOrden.empty()) {
+      b.ayuda = conNombre(textos_.ayudaSinPermisoConOrden, orden);
+    }
+  }
   return b;
 }
 

@@ -54,6 +54,10 @@ class Motor {
   const ReconocedorGestos& reconocedor() const { return reconocedor_; }
   // Hands the taps' events to `manejo` from now on; it must outlive the engine's taps.
   void conectarTaps(ManejoTaps& manejo) { taps_.fijarManejo(&manejo); }
+  // While set, the engine takes no key: every key goes on to the focused application as if
+  // Tramola were not running (TapsMotor::apartarTeclas). Kept across a stop and a new start.
+  void apartarTeclas(bool apartadas) { taps_.apartarTeclas(apartadas); }
+  bool teclasApartadas() const { return taps_.teclasApartadas(); }
 
  private:
   void volverAEscucharTrasDespertar();

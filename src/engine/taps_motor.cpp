@@ -18,7 +18,7 @@ void TapsMotor::intentarTaps() {
   tapActivo_ = crearTap(OpcionTap::puedeTragar, kMascaraTapActivo, &TapsMotor::alEventoActivo);
   tapEscucha_ = crearTap(OpcionTap::soloEscucha, kMascaraTapEscucha, &TapsMotor::alEventoEscucha);
   if (hayTaps()) {
-    tapActivo_->fijarTeclasDeInteres(teclasDeInteres_);
+    tapActivo_->fijarTeclasDeInteres(apartadas_ ? std::vector<TeclaDeInteres>{} : teclasDeInteres_);
     registro_.escribir("Tramola: escuchando el teclado");
     return;
   }
@@ -33,8 +33,26 @@ void TapsMotor::intentarTaps() {
 void TapsMotor::fijarTeclasDeInteres(std::vector<TeclaDeInteres> teclas) {
   if (teclas == teclasDeInteres_) return;
   teclasDeInteres_ = std::move(teclas);
-  if (tapActivo_) tapActivo_->fijarTeclasDeInteres(teclasDeInteres_);
+  if (tapActivo_ && !apartadas_) tapActivo_->fijarTeclasDeInteres(teclasDeInteres_);
 }
+
+void TapsMotor::apartarTeclas(bool apartadas) {
+  if (apartadas == apartadas_) return;
+  apartadas_ = apartadas;
+  if (tapActivo_) {
+    tapActivo_->fijarTeclasDeInteres(apartadas_ ? std::vector<TeclaDeInteres>{} : teclasDeInteres_);
+  }
+}
+
+namespace {
+
+// The events of the keyboard that the taps hand to the key rules and the lone ⌘.
+bool esDelTeclado(std::uint32_t tipo) {
+  return tipo == tipo_evento::kTeclaAbajo || tipo == tipo_evento::kDefinidoPorSistema ||
+         tipo == tipo_evento::kModificadores;
+}
+
+}  // namespace
 
 void TapsMotor::reintentarTaps() {
   reintentoPendiente_ = false;
@@ -58,13 +76,14 @@ Veredicto TapsMotor::alEventoActivo(std::uint32_t tipo, const Evento& evento) {
     if (tapActivo_) tapActivo_->habilitar(true);
     return Veredicto::pasar;
   }
+  if (apartadas_ && esDelTeclado(tipo)) return Veredicto::pasar;
   return manejo_ ? manejo_->alEventoActivo(tipo, evento) : Veredicto::pasar;
 }
 
 Veredicto TapsMotor::alEventoEscucha(std::uint32_t tipo, const Evento& evento) {
   if (esAvisoTapDeshabilitado(tipo)) {
     if (tapEscucha_) tapEscucha_->habilitar(true);
-  } else if (manejo_) {
+  } else if (manejo_ && !(apartadas_ && esDelTeclado(tipo))) {
     manejo_->alEventoEscucha(tipo, evento);
   }
   return Veredicto::pasar;

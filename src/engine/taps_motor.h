@@ -37,7 +37,8 @@ class TapsMotor {
   TapsMotor& operator=(const TapsMotor&) = delete;
 
   // From now until cerrarTaps() the taps are wanted: created at once or, while the platform
-  // refuses them (no permission yet), tried again every 5 seconds; not at all where the platform admits no taps.
+  // refuses them (no permission yet), tried again every 5 seconds; not at all where the platform
+  // admits no taps.
   void crearTaps();
   // Takes both taps down and stops the retries.
   void cerrarTaps();
@@ -45,6 +46,11 @@ class TapsMotor {
   void fijarManejo(ManejoTaps* manejo) { manejo_ = manejo; }
   // The key presses the active tap can take, kept for the taps made later too.
   void fijarTeclasDeInteres(std::vector<TeclaDeInteres> teclas);
+  // While set, Tramola takes no key at all: the active tap is told of no key of interest, and
+  // every key press and modifier change goes on untouched, with no rule asked (the shortcut
+  // editor records a combination that Tramola itself would take).
+  void apartarTeclas(bool apartadas);
+  bool teclasApartadas() const { return apartadas_; }
 
  private:
   bool hayTaps() const { return tapActivo_ && tapEscucha_; }
@@ -63,6 +69,7 @@ class TapsMotor {
 
   bool deseados_ = false;
   std::vector<TeclaDeInteres> teclasDeInteres_;
+  bool apartadas_ = false;
   ManijaTap tapActivo_;
   ManijaTap tapEscucha_;
   bool reintentoPendiente_ = false;

@@ -67,19 +67,42 @@ std::optional<AtajoArchivo> leerAtajo(const Valor& v) {
   return a;
 }
 
+AtajosArchivos::AtajosArchivos(AlmacenPreferencias& d, const SistemaArchivos& archivos,
+                               CentroNotificaciones& notificaciones)
+    : d_(d),
+      archivos_(archivos),
+      observador_(notificaciones.observar(Notificacion::ajustesCambiados,
+                                          [this] { alCambiarAlmacen(); })) {}
+
 void AtajosArchivos::fijarLista(std::vector<AtajoArchivo> lista) {
   lista_ = std::move(lista);
   notificarCambio();
 }
 
-void AtajosArchivos::cargar() {
+std::vector<AtajoArchivo> AtajosArchivos::leerGuardados() const {
   std::vector<AtajoArchivo> lista;
   if (auto guardado = d_.arreglo(ajuste::atajosArchivos.clave)) {
     for (const auto& e : *guardado) {
       if (auto a = leerAtajo(e)) lista.push_back(std::move(*a));
     }
   }
-  fijarLista(std::move(lista));
+  return lista;
+}
+
+void AtajosArchivos::cargar() {
+  fijarLista(leerGuardados());
+}
+
+void AtajosArchivos::alCambiarAlmacen() {
+  // Any key's change is announced; only a stored list that differs from the one shown, all but
+  // the identities, is loaded.
+  auto guardados = leerGuardados();
+  auto igual = [](const AtajoArchivo& a, const AtajoArchivo& b) {
+    return a.tecla == b.tecla && a.mods == b.mods && a.etiqueta == b.etiqueta && a.ruta == b.ruta &&
+           a.excepto == b.excepto;
+  };
+  if (std::equal(guardados.begin(), guardados.end(), lista_.begin(), lista_.end(), igual)) return;
+  fijarLista(std::move(guardados));
 }
 
 void AtajosArchivos::guardarTodo() {
@@ -154,7 +177,12 @@ void AperturaAtajos::abrirAtajo(const std::string& ruta) {
   std::string r = archivos_.expandirTilde(ruta);
   TipoEntrada tipo = archivos_.tipoDe(r);
   if (tipo != TipoEntrada::ninguna) {
-    espacio_.abrirUrl(UrlArchivo{r, tipo == TipoEntrada::carpeta}.texto());
+    const bool carpeta = tipo == TipoEntrada::carpeta;
+    // Where nothing opens it (a desktop without a file manager) the key must not seem dead.
+    if (!espacio_.abrirUrl(UrlArchivo{r, carpeta}.texto())) {
+      globo_.mostrarGlobo(conNombre(textos::kNoSePudoAbrir, ultimoComponente(r)),
+                          std::string(carpeta ? textos::kSinAppCarpeta : textos::kSinAppArchivo));
+    }
     return;
   }
   globo_.mostrarGlobo(conNombre(textos::kNoEncuentro, ultimoComponente(r)), textos::kSeMovio);

@@ -14,6 +14,7 @@
 #include "platform/archivos.h"
 #include "platform/espacio_trabajo.h"
 #include "platform/eventos.h"
+#include "platform/notificaciones.h"
 #include "platform/observable.h"
 
 namespace tramola {
@@ -38,11 +39,13 @@ Valor valorDeAtajo(const AtajoArchivo& a);
 std::optional<AtajoArchivo> leerAtajo(const Valor& v);
 
 // The list of shortcuts that the settings edit. It alone writes the stored list, in full after
-// every change; the engine's snapshot follows the store. Main thread only.
+// every change; the engine's snapshot follows the store. A list stored from outside (`tramola
+// defaults write`, another process) is loaded again when the store announces a change; the
+// program's own writes load nothing, so the shortcuts keep their identity. Main thread only.
 class AtajosArchivos : public Observable {
  public:
-  AtajosArchivos(AlmacenPreferencias& d, const SistemaArchivos& archivos)
-      : d_(d), archivos_(archivos) {}
+  AtajosArchivos(AlmacenPreferencias& d, const SistemaArchivos& archivos,
+                 CentroNotificaciones& notificaciones);
   AtajosArchivos(const AtajosArchivos&) = delete;
   AtajosArchivos& operator=(const AtajosArchivos&) = delete;
 
@@ -60,10 +63,13 @@ class AtajosArchivos : public Observable {
 
  private:
   void fijarLista(std::vector<AtajoArchivo> lista);
+  std::vector<AtajoArchivo> leerGuardados() const;
+  void alCambiarAlmacen();
 
   AlmacenPreferencias& d_;
   const SistemaArchivos& archivos_;
   std::vector<AtajoArchivo> lista_;
+  Suscripcion observador_;
 };
 
 // The destination of the stored shortcut that this key press triggers, or none: the first entry

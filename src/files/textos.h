@@ -16,6 +16,11 @@ inline constexpr std::string_view kPrivacidad =
 inline constexpr std::string_view kNoEncuentro = "No encuentro %@";
 inline constexpr std::string_view kSeMovio =
     "Se movió o se renombró. Elegilo de nuevo en Ajustes › Teclado";
+inline constexpr std::string_view kNoSePudoAbrir = "No se pudo abrir %@";
+inline constexpr std::string_view kSinAppCarpeta =
+    "Ninguna app la pudo abrir. ¿Hay un gestor de archivos instalado?";
+inline constexpr std::string_view kSinAppArchivo =
+    "Ninguna app lo pudo abrir. ¿Hay una app instalada para este tipo de archivo?";
 
 }  // namespace tramola::textos
 

@@ -91,13 +91,21 @@ FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
   }
   const char* variable = std::getenv("XDG_CURRENT_DESKTOP");
   std::function<bool()> hayVista;
-  if (vista) hayVista = [vista] { return vista->disponible(); };
-  f.alcance = [sesion, escritorio = std::string(variable ? variable : ""),
-               hayVista](std::string_view clave) {
-    return alcanceLinux(sesion, clave, escritorio, hayVista);
+  std::function<bool()> hayOrden;
+  if (vista) {
+    hayVista = [vista] { return vista->disponible(); };
+    hayOrden = [vista] { return vista->tieneOrdenAMano(); };
+  }
+  f.alcance = [sesion, escritorio = std::string(variable ? variable : ""), hayVista,
+               hayOrden](std::string_view clave) {
+    return alcanceLinux(sesion, clave, escritorio, hayVista, hayOrden);
   };
   f.copiarTexto = [](const std::string& texto) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(texto));
+  };
+  // GNOME Shell, weston or KWin without Plasma show no tray icon: the window must be able to quit.
+  f.salir = [&app] {
+    if (auto* t = app.tramolaApp()) t->elegir(AccionMenu::salir);
   };
   // The desktop's own touchpad page, started directly; no button where there is none.
   f.abrirAjustesTrackpad = std::function<void()>{};
@@ -205,6 +213,8 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
   });
   Plataforma plataforma = reemplazar(plataformaEscritorio(p, toolkit), avisos.reemplazos());
   p.posix.preferencias.vigilar(bucle);
+  // Registering the lid helper says what this machine lacks, not how to install it again.
+  p.posix.zevadizi.fijarQueFalta([] { return lineaAyudante(leerAyudante()); });
   p.conectarAlBucle();
   // Without the display there is nothing left to serve: stop in order, as on the session's end,
   // and say so with the exit status.
@@ -247,6 +257,12 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
     manejadorQtAnterior = qInstallMessageHandler(mensajeDeQt);
     app.textos = textosLinux(plataforma.instancia.versionCorta().value_or(""));
     app.copiaDescarga.fijarTextoCopiado(app.textos.copiado);
+    // A second start (from the menu, say) opens the running copy's window, as `tramola ajustes`.
+    app.abrirAjustesDeLaOtraCopia = [] {
+      std::string motivo;
+      auto ruta = rutaPedidoAjustes(motivo);
+      return ruta && pedirAjustes(*ruta);
+    };
     // Made when the shell first shows a window, once the shell's state exists.
     std::optional<FacilidadesVistas> facilidades;
     qt::InterfazQt ui(
@@ -277,7 +293,7 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
       if (!fin) QApplication::exec();
       app.delegado()->alTerminar();
       if (pantallaPerdida) estado = 1;
-    } else if (ui.terminada()) {
+    } else if (ui.terminada() && !app.delegado()->cedioALaOtraCopia()) {
       estado = 1;
     }
     qInstallMessageHandler(manejadorQtAnterior);

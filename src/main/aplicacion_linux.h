@@ -24,8 +24,8 @@ struct EscritorioLinux {
 // What a session without X11 logs once at start: the keyboard features that do not act there.
 inline constexpr const char* kLineaTecladoSinX11 =
     "Tramola: en Wayland, las funciones del teclado (teclas F, atajos a archivos, ventanas con las "
-    "flechas, ⌘2 @, Esc en los carteles y ⌃⌥D) por ahora solo funcionan en X11: una sesión "
-    "Wayland no le pasa a Tramola las teclas de las otras apps";
+    "flechas, Super+2 @, Esc en los carteles y Ctrl+Alt+D) por ahora solo funcionan en X11: una "
+    "sesión Wayland no le pasa a Tramola las teclas de las otras apps";
 
 // Whether Qt's Wayland platform plugin is installed (Debian's qt6-wayland), looked for where
 // this Qt keeps its platform plugins.
@@ -51,8 +51,9 @@ FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
 // Runs Tramola on `p` until the user quits, or SIGINT or SIGTERM, also while a modal window is
 // up: the whole application with its tray icon and windows (Qt), the engine on the posix run
 // loop served by Qt's, the settings file followed, wake-ups from logind, and `tramola ajustes`
-// answered. With `abrirAjustes` the settings window opens once started. The exit status: 1 when
-// another copy was running.
+// answered. With `abrirAjustes` the settings window opens once started. Where another copy runs,
+// it is asked to show its settings window, as `tramola ajustes` does, and this one ends with
+// status 0; 1 when that copy did not answer (after the alert that says so).
 int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes = false);
 
 }  // namespace tramola

@@ -5,6 +5,7 @@
 #include "ajustes/esquema_ajustes.h"
 #include "backends/linux/eventos_x11.h"
 #include "backends/linux/permiso_linux.h"
+#include "backends/linux/vista_general_linux.h"
 #include "backends/posix/canal_zevadizi_posix.h"
 #include "platform/teclado.h"
 
@@ -16,6 +17,12 @@ Textos textosLinux(const std::string& version) {
   t.copiado = "Copiado: pegalo con Ctrl+V";
   t.filaMenuPermiso = "Dar permiso para leer el touchpad…";
   t.ayudaSinPermiso = "Tramola: le falta permiso para leer el touchpad";
+  t.ayudaSinPermisoConOrden =
+      "Tramola: le falta permiso para leer el touchpad. Corré en una terminal\n%@\ny volvé a "
+      "iniciar la sesión.";
+  t.informeOtraCopia =
+      "Hay otra copia de Tramola abierta, pero no contestó. Cerrala antes de abrir esta: Salir, "
+      "en su ícono o en su ventana de ajustes (si no aparece ninguno: pkill -x tramola).";
   t.permisoFalta =
       "Para ver los dedos en el touchpad, Tramola tiene que poder leerlo, y Linux se lo deja "
       "leer a los usuarios del grupo **input**.\n"
@@ -68,14 +75,17 @@ Textos textosLinux(const std::string& version) {
       "Con Alt solo, Alt+← y Alt+→ dejan de ir atrás y adelante en el navegador y en el gestor "
       "de archivos.";
   t.filaDock = "Toque simple de Super: mostrar la vista de ventanas";
-  t.notaDock = "La misma vista que abren cuatro dedos hacia arriba en el touchpad.";
+  t.notaDock = "La misma vista que abren tres dedos hacia arriba en el touchpad.";
   t.filaArroba = "Super+2 escribe @";
   t.notaBloqMayus = "Bloq Mayús se prende en cuanto se toca.";
   t.filaDescarga = "Ctrl+Alt+D copia el último archivo descargado";
+  // The newest is the newest file of the folder by its birth: a file moved in from the same disk
+  // keeps its own; one taken out of a .zip is written anew.
   t.notaDescarga =
       "Copia el último archivo descargado en la carpeta (el archivo, no la ruta) para pegarlo "
-      "con Ctrl+V en un chat, un mail o una carpeta. Los archivos movidos o sacados de un .zip "
-      "conservan su fecha y no cuentan como el último.";
+      "con Ctrl+V en un chat, un mail o una carpeta. Un archivo movido ahí desde otra carpeta del "
+      "mismo disco conserva su fecha y no cuenta como el último; uno sacado de un .zip es nuevo y "
+      "sí cuenta.";
   t.filaFinderEnter = "Enter abre en el gestor de archivos";
   t.notaFinderEnter = "F2 cambia el nombre.";
   t.filaFinderBorrar = "Retroceso vuelve atrás en el gestor de archivos";
@@ -135,7 +145,8 @@ std::string combinacionLinux(std::uint64_t banderas, std::string_view nombre) {
 }
 
 Alcance alcanceLinux(TipoSesion sesion, std::string_view clave, std::string_view escritorio,
-                     const std::function<bool()>& hayVistaGeneral) {
+                     const std::function<bool()>& hayVistaGeneral,
+                     const std::function<bool()>& hayOrdenAMano) {
   // The green button and the Finder are a Mac's.
   constexpr std::string_view kSoloMac[] = {
       ajuste::botonVerdeInvertido.clave,
@@ -163,8 +174,17 @@ Alcance alcanceLinux(TipoSesion sesion, std::string_view clave, std::string_view
       if (clave == k) return Alcance::explicado(kLineaSoloX11);
     }
   }
-  if (clave == ajuste::toqueCommandDock.clave && linux_::escritorioAtiendeSuper(escritorio)) {
-    return Alcance::explicado("Este escritorio ya abre su vista con la tecla Super sola.");
+  if (clave == ajuste::toqueCommandDock.clave) {
+    switch (linux_::superSolaDe(escritorio)) {
+      case linux_::SuperSola::vistaGeneral:
+        return Alcance::explicado(kLineaSuperGnome);
+      case linux_::SuperSola::lanzador:
+        // Plasma's lone Super opens no overview: one set by hand is Tramola's to open.
+        if (!hayOrdenAMano || !hayOrdenAMano()) return Alcance::explicado(kLineaSuperKde);
+        break;
+      case linux_::SuperSola::nada:
+        break;
+    }
   }
   const bool abreVista =
       clave == ajuste::toqueCommandDock.clave || clave == ajuste::gestoMissionControl.clave;
@@ -231,6 +251,17 @@ std::optional<Indicacion> indicacionAyudante(const LecturaAyudante& l) {
                       "sudo systemctl enable --now tramola-zevadizi.socket"};
   }
   return std::nullopt;
+}
+
+std::optional<std::string> lineaAyudante(const LecturaAyudante& l) {
+  auto i = indicacionAyudante(l);
+  if (!i) return std::nullopt;
+  std::string linea = i->texto;
+  // After "no se pudo registrar el ayudante: ", in the middle of a line.
+  if (!linea.empty() && linea[0] >= 'A' && linea[0] <= 'Z')
+    linea[0] = static_cast<char>(linea[0] - 'A' + 'a');
+  if (!i->orden.empty()) linea += " " + i->orden;
+  return linea;
 }
 
 }  // namespace tramola

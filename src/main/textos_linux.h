@@ -31,13 +31,23 @@ inline constexpr const char* kLineaSinVistaGeneral =
     "Este escritorio no tiene una vista de ventanas que Tramola sepa abrir (la de GNOME o la de "
     "KDE). Para usar otra: tramola defaults write TRVistaGeneral \"ORDEN ARGUMENTOS\"";
 
+// What the lone Super's row says where the desktop ($XDG_CURRENT_DESKTOP) answers that key itself.
+inline constexpr const char* kLineaSuperGnome =
+    "GNOME ya abre su vista de ventanas con la tecla Super sola: Tramola no la repite.";
+inline constexpr const char* kLineaSuperKde =
+    "En KDE la tecla Super sola abre el lanzador de aplicaciones, así que Tramola no la toma. "
+    "Para que abra otra vista: tramola defaults write TRVistaGeneral \"ORDEN ARGUMENTOS\"";
+
 // What acts in a Linux session, by the settings key of the feature: the features that exist
 // only on a Mac are not offered at all; in a Wayland session the keyboard features, which must
 // see the keys meant for other programs, say that they act only on X11 for now; without a window
 // overview (`hayVistaGeneral`, asked only for those rows; none counts as yes), the rows that open
-// it say so.
+// it say so. The lone Super is left to GNOME, whose overview it opens, and to KDE unless the
+// overview is a command set by hand (`hayOrdenAMano`; none counts as no): Plasma's lone Super
+// opens its launcher, no overview.
 Alcance alcanceLinux(TipoSesion sesion, std::string_view clave, std::string_view escritorio = {},
-                     const std::function<bool()>& hayVistaGeneral = {});
+                     const std::function<bool()>& hayVistaGeneral = {},
+                     const std::function<bool()>& hayOrdenAMano = {});
 
 // The desktop's own touchpad settings: the program (looked up in $PATH) and its arguments, for
 // the desktops of XDG_CURRENT_DESKTOP (a list separated by ':') that have such a page; none
@@ -55,5 +65,7 @@ struct LecturaAyudante {
 LecturaAyudante leerAyudante();
 // What the lid section says is missing, with the exact command; none when nothing is.
 std::optional<Indicacion> indicacionAyudante(const LecturaAyudante& l);
+// The same in one line, for the log ("el paquete instaló el ayudante, pero …: sudo systemctl …").
+std::optional<std::string> lineaAyudante(const LecturaAyudante& l);
 
 }  // namespace tramola

@@ -24,6 +24,14 @@ class CatalogoApps {
   virtual std::vector<AppInstalada> apps() const = 0;
   // The application at `ruta`, read afresh; none when the file cannot be read as one.
   virtual std::optional<AppInstalada> app(const std::string& ruta) const = 0;
+  // The installed application whose identifier is `id`, for its name and icon where the
+  // workspace cannot say where it is (a Wayland session); none when none is. Here, from apps().
+  virtual std::optional<AppInstalada> appDeId(const std::string& id) const {
+    for (auto& a : apps()) {
+      if (a.bundleId == id) return a;
+    }
+    return std::nullopt;
+  }
 };
 
 }  // namespace tramola

@@ -82,7 +82,7 @@ struct BancoVistas {
 
   sim::Escritorio e;
   Ajustes ajustes{e.preferencias, e.notificaciones, e.archivos, e.servicios, e.panel, e.registro};
-  AtajosArchivos atajos{e.preferencias, e.archivos};
+  AtajosArchivos atajos{e.preferencias, e.archivos, e.notificaciones};
   TapaCerrada tapa{e.preferencias, e.cola, e.servicioZevadizi, e.canalZevadizi, e.registro};
   bool concedido = false;
   Cambios cambiosPermiso;

@@ -19,7 +19,7 @@ using ::testing::ElementsAre;
 // the same transcript as the log lines, windows and settings, so that the order shows.
 class DelegadoTest : public ::testing::Test {
  protected:
-  Delegado& delegado() {
+  Delegado& delegado(std::function<bool()> pedirALaOtra = {}) {
     if (!delegado_) {
       auto paso = [this](std::string nombre) {
         return [this, nombre] { e.bitacora.anotar(e.t(), "paso", {{"nombre", nombre}}); };
@@ -35,6 +35,7 @@ class DelegadoTest : public ::testing::Test {
                 e.bitacora.anotar(e.t(), "paso",
                                   {{"nombre", "cambiarArranque"}, {"activo", activo}});
               },
+          .abrirAjustesDeLaOtraCopia = std::move(pedirALaOtra),
       };
       delegado_ = std::make_unique<Delegado>(e.preferencias, e.instancia, e.permisoAccesibilidad,
                                              e.registro, ui, std::move(pasos));
@@ -135,6 +136,34 @@ TEST_F(DelegadoTest, OtraCopiaCierraEstaSinTocarNingunAjuste) {
   EXPECT_FALSE(e.preferencias.objeto(ajuste::yaRegistroArranque.clave));
 }
 
+// Where the running copy can be asked, it shows its settings window and this copy ends without
+// an alert; the alert only when it did not answer.
+TEST_F(DelegadoTest, OtraCopiaQueContestaAbreSusAjustesEnLugarDeLaAlerta) {
+  otraApp(400, "com.quorvane.Tramola");
+  int pedidos = 0;
+  EXPECT_FALSE(delegado([&] { return ++pedidos > 0; }).alTerminarDeArrancar());
+  EXPECT_EQ(pedidos, 1);
+  EXPECT_TRUE(delegado().cedioALaOtraCopia());
+  EXPECT_THAT(sucesos(),
+              ElementsAre("Tramola: ya hay una copia corriendo; se abrieron sus ajustes en lugar "
+                          "de arrancar otra",
+                          "terminar"));
+
+  sim::Escritorio otro;
+  escenario::InterfazSim otraUi{otro.reloj, otro.bitacora, otro.pantallas};
+  sim::AppSim app;
+  app.app = AppEnEjecucion{400, "com.quorvane.Tramola", "Otra"};
+  otro.espacio.agregarApp(std::move(app));
+  PasosArranque pasos{[] {}, [] {}, [] {}, [] {}, [] {}, [](bool) {}, [] { return false; }};
+  Delegado callada(otro.preferencias, otro.instancia, otro.permisoAccesibilidad, otro.registro,
+                   otraUi, std::move(pasos));
+  callada.usarInformeOtraCopia("Cerrala de otra forma.");
+  EXPECT_FALSE(callada.alTerminarDeArrancar());
+  EXPECT_FALSE(callada.cedioALaOtraCopia());
+  ASSERT_EQ(otro.bitacora.cantidad("alerta"), 1u);
+  EXPECT_EQ(otro.bitacora.efectos("alerta").at(0).campos["informativo"], "Cerrala de otra forma.");
+}
+
 TEST_F(DelegadoTest, SinMotorNoMiraOtrasCopiasNiArrancaElMotor) {
   e.preferencias.cargarGuardados({{std::string(ajuste::TRSinMotor.clave), Valor(true)}});
   otraApp(400, "com.quorvane.Tramola");
@@ -220,6 +249,16 @@ TEST_F(TramolaAppTest, ElPermisoSeNombraConLosTextosDelSistema) {
   EXPECT_TRUE(titulada);
   e.avanzar(10);
   EXPECT_EQ(ui.barra().ayuda, "");  // granted: the application's name
+}
+
+// Where a command grants the permission, the hover text gives it, as the windows do.
+TEST_F(TramolaAppTest, LaAyudaDelIconoDaLaOrdenQueDaElPermiso) {
+  e.eventos.permiso.desde = std::nullopt;
+  e.permisoAccesibilidad.ordenQueLoDa = "sudo usermod -aG input ana";
+  app.textos.ayudaSinPermiso = "Falta el permiso";
+  app.textos.ayudaSinPermisoConOrden = "Falta el permiso: %@";
+  ASSERT_TRUE(app.arrancarApp(ui));
+  EXPECT_EQ(ui.barra().ayuda, "Falta el permiso: sudo usermod -aG input ana");
 }
 
 TEST_F(TramolaAppTest, LasFilasLlevanASusAcciones) {

@@ -198,6 +198,9 @@ TEST(VistaAjustesAjenasTest, LoQueOtroProgramaTieneSeDiceDondeSeElige) {
     }
   } ajenas;
   BancoVistas b;
+  const std::uint64_t ctrlAltShift = kControl | kOpcion | kMayusculas;
+  b.guardarAtajo(tecla::kFlechaArriba, static_cast<std::int64_t>(ctrlAltShift), "⌃⌥⇧↑",
+                 "/Users/usuario/Proyectos");
   FacilidadesVistas f = b.facilidades();
   f.ajenas.lista = [&ajenas] { return ajenas.lista; };
   f.ajenas.suscribir = [&ajenas](std::function<void()> c) { return ajenas.suscribir(c); };
@@ -217,10 +220,19 @@ TEST(VistaAjustesAjenasTest, LoQueOtroProgramaTieneSeDiceDondeSeElige) {
             "leyenda naranja \"Otro programa ya usa ⌃⌥← y ⌃⌥→ (suele ser el gestor de ventanas): "
             "así no se acomodan las ventanas. Elegí otra combinación en «Junto con», o liberala en "
             "ese programa.\"\n");
+  // Only a file shortcut's combination can be changed here, in its editor; ⌃⌥D cannot.
   EXPECT_EQ(comoTexto(*vista::buscar(teclado, "ajenas")),
             "sección \"Combinaciones ocupadas\"\n"
-            "  leyenda naranja \"Otro programa ya usa ⌃⌥D y ⌃⌥⇧↑: mientras la tenga, no le llega "
-            "a Tramola. Liberala en ese programa o elegí otra combinación.\"\n");
+            "  leyenda naranja \"Otro programa ya usa ⌃⌥D: mientras la tenga, no le llega a "
+            "Tramola. Liberala en ese programa.\"\n"
+            "  leyenda naranja \"Otro programa ya usa ⌃⌥⇧↑, de un atajo a archivos: mientras la "
+            "tenga, no le llega a Tramola. Liberala en ese programa o grabale otra combinación al "
+            "atajo (Editar).\"\n");
+  ajenas.cambiar({{C::tecla, tecla::kD, ctrlAlt}, {C::tecla, tecla::kF5, 0}});
+  EXPECT_EQ(vista::buscar(v.pestanaTeclado(), "ajenas/nota")->etiqueta,
+            "Otro programa ya usa ⌃⌥D y F5: mientras las tenga, no le llegan a Tramola. Liberalas "
+            "en ese programa.");
+  avisos = 0;
   ajenas.cambiar({});
   EXPECT_EQ(avisos, 1);
   teclado = v.pestanaTeclado();

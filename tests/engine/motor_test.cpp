@@ -9,6 +9,7 @@
 
 #include "ajustes/esquema_ajustes.h"
 #include "backends/sim/escritorio.h"
+#include "engine/teclas_de_interes.h"
 #include "platform/teclado.h"
 
 namespace tramola {
@@ -208,6 +209,25 @@ TEST_F(MotorTest, LasTeclasDeInteresSiguenALosAjustesEnElActo) {
   e.preferencias.escribirDesdeFuera(ajuste::command2Arroba.clave, true);
   motor.arrancarMotor();
   EXPECT_TRUE(tiene(tecla::kDos, kComando));
+}
+
+// While a combination is recorded the tap is told of no key at all, whatever the settings do
+// meanwhile and across a stop and a new start; afterwards it gets the current list.
+TEST_F(MotorTest, ConLasTeclasApartadasElTapNoTomaNingunaTecla) {
+  e.preferencias.escribirDesdeFuera(ajuste::command2Arroba.clave, true);
+  motor.arrancarMotor();
+  ASSERT_FALSE(e.eventos.teclasDeInteres.empty());
+  motor.apartarTeclas(true);
+  EXPECT_TRUE(e.eventos.teclasDeInteres.empty());
+  e.preferencias.escribirDesdeFuera(ajuste::command2Arroba.clave, false);
+  motor.detenerMotor();
+  motor.arrancarMotor();
+  EXPECT_TRUE(e.eventos.teclasDeInteres.empty());
+  e.preferencias.escribirDesdeFuera(ajuste::command2Arroba.clave, true);
+  EXPECT_TRUE(e.eventos.teclasDeInteres.empty());
+  motor.apartarTeclas(false);
+  EXPECT_EQ(e.eventos.teclasDeInteres, teclasDeInteres(motor.ajustes()));
+  EXPECT_FALSE(e.eventos.teclasDeInteres.empty());
 }
 
 TEST_F(MotorTest, CadaCambioDelAlmacenReconstruyeLaInstantaneaEnElActo) {

@@ -53,7 +53,7 @@ class AtajosArchivosTest : public ::testing::Test {
   }
 
   sim::Escritorio e;
-  AtajosArchivos modelo{e.preferencias, e.archivos};
+  AtajosArchivos modelo{e.preferencias, e.archivos, e.notificaciones};
 };
 
 TEST_F(AtajosArchivosTest, LaFormaGuardadaSeLeeConTolerancia) {
@@ -118,6 +118,28 @@ TEST_F(AtajosArchivosTest, GuardarSeQuedaConLaCombinacionYBorrarQuita) {
   EXPECT_THAT(rutas(), ElementsAre("/shift"));
   ASSERT_EQ(almacenado().size(), 1u);
   EXPECT_EQ(almacenado()[0].como<Diccionario>()->at("ruta"), Valor("/shift"));
+}
+
+// As `tramola defaults write atajosArchivos …` or another process would: the list shown follows
+// the store, while the model's own writes and other keys' changes leave its shortcuts as they were.
+TEST_F(AtajosArchivosTest, UnaListaGuardadaDesdeAfueraSeCargaYLoPropioNoRecarga) {
+  modelo.cargar();
+  modelo.guardar(nuevo(kP, kControl | kOpcion, "/p"));
+  const auto id = modelo.lista()[0].id;
+  int avisos = 0;
+  auto s = modelo.suscribir([&] { ++avisos; });
+
+  e.preferencias.escribirDesdeFuera(ajuste::gestoPausa.clave, false);
+  modelo.guardar(modelo.lista()[0]);
+  EXPECT_EQ(modelo.lista()[0].id, id);
+  EXPECT_EQ(avisos, 1);  // the save itself
+
+  guardarLista({almacenado()[0], guardado(kF, kComando, "/f")});
+  EXPECT_THAT(rutas(), ElementsAre("/p", "/f"));
+  EXPECT_EQ(avisos, 2);
+  guardarLista({});
+  EXPECT_TRUE(modelo.lista().empty());
+  EXPECT_EQ(avisos, 3);
 }
 
 TEST_F(AtajosArchivosTest, ElDestinoSeBuscaConLaTildeExpandida) {
@@ -235,6 +257,24 @@ TEST_F(AbrirAtajoTest, AbreLoQueExisteYAvisaLoQueNo) {
   EXPECT_EQ(globos[0].campos["titulo"], "No encuentro informe.pdf");
   EXPECT_EQ(globos[0].campos["detalle"],
             "Se movió o se renombró. Elegilo de nuevo en Ajustes › Teclado");
+}
+
+// A desktop without a file manager (nor an application for the file): the bubble says so.
+TEST_F(AbrirAtajoTest, LoQueNingunaAppAbreSeAvisa) {
+  e.espacio.abreUrls = false;
+  apertura.abrirAtajo("~/Mis Proyectos");
+  apertura.abrirAtajo("/Users/ana/notas.txt");
+  std::vector<std::pair<std::string, std::string>> globos;
+  for (auto& g : e.bitacora.efectos("globo"))
+    globos.emplace_back(g.campos["titulo"], g.campos["detalle"]);
+  EXPECT_THAT(globos, ElementsAre(
+                          std::pair<std::string, std::string>{
+                              "No se pudo abrir Mis Proyectos",
+                              "Ninguna app la pudo abrir. ¿Hay un gestor de archivos instalado?"},
+                          std::pair<std::string, std::string>{
+                              "No se pudo abrir notas.txt",
+                              "Ninguna app lo pudo abrir. ¿Hay una app instalada para este tipo "
+                              "de archivo?"}));
 }
 
 }  // namespace

@@ -11,7 +11,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -19,12 +24,17 @@
 // After Qt and gtest: Xlib's macros clash with their names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include "ajustes/esquema_ajustes.h"
 #include "app/aplicacion.h"
+#include "backends/linux/conexion_x11.h"
 #include "backends/linux/permiso_linux.h"
 #include "backends/linux/servicios_prueba.h"
 #include "backends/posix/utiles_posix.h"
+#include "engine/acciones_teclas.h"
+#include "main/textos_linux.h"
 #include "main/tramola_prueba.h"
 #include "ui/qt/ventana_ajustes.h"
 
@@ -41,24 +51,42 @@ using prueba::Tramola;
 // Generous: reached only when something is broken.
 constexpr auto kPlazo = std::chrono::seconds(20);
 
+// The desktop application's platform in this process, on an X server of its own, with its
+// settings in a folder of its own. A test sets what else it needs of the environment first.
+class PlataformaEscritorioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!prueba::existe(prueba::ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
+    x.emplace();
+    ASSERT_FALSE(x->nombre().empty()) << "Xvfb no arrancó";
+    xdg.emplace("XDG_CONFIG_HOME", tmp.ruta());
+    pantalla.emplace("DISPLAY", x->nombre());
+  }
+  bool preparada() const { return !IsSkipped() && !HasFatalFailure(); }
+  std::unique_ptr<linux_::PlataformaLinux> crear() {
+    std::string motivo;
+    auto p = linux_::PlataformaLinux::crear(std::nullopt, motivo);
+    EXPECT_TRUE(p) << motivo;
+    return p;
+  }
+
+  std::optional<prueba::ServidorX> x;
+  CarpetaTemporal tmp;
+  std::optional<VariableEntorno> xdg, pantalla;
+  int argc = 1;
+  char nombre[7] = "prueba";
+  char* argv[2] = {nombre, nullptr};
+};
+
 // The folder chooser of the settings model on the desktop application's own bundle: the model
 // asks the platform's panel, which must be Qt's, and the chosen folder lands in the settings file.
-TEST(PlataformaEscritorioTest, LaCarpetaElegidaEnElPanelDeQtQuedaGuardada) {
-  if (!prueba::existe(prueba::ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
-  prueba::ServidorX x;
-  ASSERT_FALSE(x.nombre().empty()) << "Xvfb no arrancó";
-  CarpetaTemporal tmp;
-  VariableEntorno xdg("XDG_CONFIG_HOME", tmp.ruta());
-  VariableEntorno pantalla("DISPLAY", x.nombre());
-  std::string motivo;
-  auto p = linux_::PlataformaLinux::crear(std::nullopt, motivo);
-  ASSERT_TRUE(p) << motivo;
+TEST_F(PlataformaEscritorioTest, LaCarpetaElegidaEnElPanelDeQtQuedaGuardada) {
+  if (!preparada()) return;
+  auto p = crear();
+  ASSERT_TRUE(p);
 
   // Qt's own dialog, whatever desktop the tests run on, so that the test can answer it.
   QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-  int argc = 1;
-  char nombre[] = "prueba";
-  char* argv[] = {nombre, nullptr};
   QApplication qapp(argc, argv);
   qt::FacilidadesQt toolkit(p->posix.catalogoApps);
   Aplicacion app(plataformaEscritorio(*p, toolkit));
@@ -91,6 +119,149 @@ TEST(PlataformaEscritorioTest, LaCarpetaElegidaEnElPanelDeQtQuedaGuardada) {
   auto v = guardado.objeto(ajuste::carpetaUltimaDescarga.clave);
   ASSERT_TRUE(v && v->como<std::string>());
   EXPECT_EQ(*v->como<std::string>(), elegida);
+}
+
+// Whether another client holds the combination on the root window: a grab of it by this
+// connection is refused.
+bool combinacionTomada(Display* d, KeySym tecla, unsigned mods) {
+  const KeyCode k = XKeysymToKeycode(d, tecla);
+  linux_::TrampaErroresX trampa(d);
+  XGrabKey(d, k, mods, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync);
+  if (trampa.terminar()) return true;
+  XUngrabKey(d, k, mods, DefaultRootWindow(d));
+  XSync(d, False);
+  return false;
+}
+
+// While the shortcut editor records, the keys Tramola takes for itself reach it: Ctrl+Alt+D is
+// recorded, not run, though the engine grabs it the rest of the time.
+TEST_F(PlataformaEscritorioTest, ElEditorGrabaUnaCombinacionQueTramolaToma) {
+  if (!preparada()) return;
+  auto p = crear();
+  ASSERT_TRUE(p);
+  QApplication qapp(argc, argv);
+  qt::FacilidadesQt toolkit(p->posix.catalogoApps);
+  Aplicacion app(plataformaEscritorio(*p, toolkit));
+  app.textos = textosLinux("");
+  registrarValoresPorOmision(app.plataforma().preferencias);
+  QSocketNotifier listo(p->posix.bucle.descriptor(), QSocketNotifier::Read);
+  QObject::connect(&listo, &QSocketNotifier::activated, [&] { p->posix.bucle.atender(); });
+  p->conectarAlBucle();
+  auto esperarQt = [](const std::function<bool()>& condicion) {
+    return prueba::esperarQue(
+        [&] {
+          QApplication::processEvents(QEventLoop::AllEvents, 10);
+          QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          return condicion();
+        },
+        kPlazo);
+  };
+  Display* tramola = p->conexion->pantalla();
+  app.motor.arrancarMotor();
+  ASSERT_TRUE(esperarQt([&] { return combinacionTomada(tramola, XK_d, ControlMask | Mod1Mask); }))
+      << "Tramola no tomó Ctrl+Alt+D";
+
+  auto f = facilidadesEscritorio(app, TipoSesion::x11);
+  std::unique_ptr<QWidget> w(qt::crearVentana(TipoVentana::ajustes, f));
+  w->show();
+  w->findChild<QTabWidget*>()->setCurrentIndex(1);
+  auto boton = [](QWidget* donde, const QString& texto) -> QPushButton* {
+    for (auto* b : donde->findChildren<QPushButton*>()) {
+      if (b->text() == texto && b->isVisible()) return b;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(esperarQt([&] { return boton(w.get(), "Agregar atajo…"); }));
+  boton(w.get(), "Agregar atajo…")->click();
+  QDialog* hoja = nullptr;
+  ASSERT_TRUE(esperarQt([&] {
+    hoja = w->findChild<QDialog*>();
+    return hoja && hoja->isVisible() && boton(hoja, "Grabar");
+  }));
+  boton(hoja, "Grabar")->click();
+  // The keyboard's focus on the sheet, as a window manager gives it to the window in front.
+  XSetInputFocus(tramola, static_cast<Window>(hoja->winId()), RevertToParent, CurrentTime);
+  XSync(tramola, False);
+  EXPECT_TRUE(esperarQt([&] { return !combinacionTomada(tramola, XK_d, ControlMask | Mod1Mask); }))
+      << "Tramola sigue tomando Ctrl+Alt+D mientras se graba";
+
+  Display* teclado = XOpenDisplay(x->nombre().c_str());
+  ASSERT_NE(teclado, nullptr);
+  for (KeySym k : {XK_Control_L, XK_Alt_L, XK_d}) {
+    XTestFakeKeyEvent(teclado, XKeysymToKeycode(teclado, k), True, CurrentTime);
+  }
+  for (KeySym k : {XK_d, XK_Alt_L, XK_Control_L}) {
+    XTestFakeKeyEvent(teclado, XKeysymToKeycode(teclado, k), False, CurrentTime);
+  }
+  XSync(teclado, False);
+  auto etiqueta = [&](const QString& texto) {
+    for (auto* l : hoja->findChildren<QLabel*>()) {
+      if (l->text() == texto && l->isVisible()) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(esperarQt([&] { return etiqueta("Ctrl+Alt+D"); }))
+      << "la combinación no llegó al editor";
+  // Recorded: Tramola takes it again.
+  EXPECT_TRUE(esperarQt([&] { return combinacionTomada(tramola, XK_d, ControlMask | Mod1Mask); }));
+  XCloseDisplay(teclado);
+  hoja->reject();
+  w.reset();
+  app.motor.detenerMotor();
+}
+
+// Standard error in a file while the object lives: what the application's log writes.
+class ErroresEnArchivo {
+ public:
+  explicit ErroresEnArchivo(const std::string& ruta) : ruta_(ruta), antes_(::dup(STDERR_FILENO)) {
+    int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
+  }
+  ~ErroresEnArchivo() {
+    ::dup2(antes_, STDERR_FILENO);
+    ::close(antes_);
+  }
+  ErroresEnArchivo(const ErroresEnArchivo&) = delete;
+  ErroresEnArchivo& operator=(const ErroresEnArchivo&) = delete;
+  std::string leido() const { return posix::prueba::leerArchivo(ruta_).value_or(""); }
+
+ private:
+  std::string ruta_;
+  int antes_;
+};
+
+// The lone Super's overview (the Dock's shortcut, on X11) on KDE Plasma, whose own lone Super
+// opens its launcher and no overview: left to Plasma, said once, until a command is set by hand,
+// which then runs.
+TEST_F(PlataformaEscritorioTest, EnKdeLaVistaDeLaTeclaSuperEsLaOrdenPuestaAMano) {
+  if (!preparada()) return;
+  VariableEntorno escritorio("XDG_CURRENT_DESKTOP", "KDE");
+  VariableEntorno sinBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + tmp.ruta() + "/sin-bus");
+  ErroresEnArchivo errores(tmp.ruta() + "/errores");
+  auto p = crear();
+  ASSERT_TRUE(p);
+  Plataforma plataforma = p->plataforma();
+  AccionesTeclas acciones(plataforma.eventos, plataforma.espacio, plataforma.registro);
+
+  acciones.mostrarDock();
+  acciones.mostrarDock();
+  const std::string linea = "Tramola: en KDE la tecla Super sola abre el lanzador";
+  auto veces = [&] {
+    const auto log = errores.leido();
+    int n = 0;
+    for (auto i = log.find(linea); i != std::string::npos; i = log.find(linea, i + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(veces(), 1) << errores.leido();
+
+  const std::string marca = tmp.ruta() + "/abierta";
+  plataforma.preferencias.escribir(ajuste::TRVistaGeneral.clave,
+                                   Valor("/usr/bin/touch '" + marca + "'"));
+  acciones.mostrarDock();
+  EXPECT_TRUE(prueba::esperarQue([&] { return ::access(marca.c_str(), F_OK) == 0; }, kPlazo))
+      << "la orden puesta a mano no corrió: " << errores.leido();
+  EXPECT_EQ(veces(), 1);
 }
 
 template <class F>
@@ -139,6 +310,17 @@ std::vector<std::string> ventanasDe(Display* dpy, pid_t pid) {
 bool hayVentanaDe(Display* dpy, pid_t pid) {
   return !ventanasDe(dpy, pid).empty();
 }
+
+// A connection of the test's own, closed when it goes: after whatever was made on it.
+struct PantallaPrueba {
+  explicit PantallaPrueba(const std::string& nombre) : dpy(XOpenDisplay(nombre.c_str())) {}
+  ~PantallaPrueba() {
+    if (dpy) XCloseDisplay(dpy);
+  }
+  PantallaPrueba(const PantallaPrueba&) = delete;
+  PantallaPrueba& operator=(const PantallaPrueba&) = delete;
+  Display* dpy;
+};
 
 // The system tray of a panel, on a display without one: it owns the tray's selection and tells
 // the clients so; an icon that docks asks it for a place.
@@ -193,7 +375,8 @@ TEST(CorrerAplicacionTest, SinPoderLeerLosTouchpadsTramolaEsLaAplicacionYMuestra
   }
   prueba::ServidorX x;
   ASSERT_FALSE(x.nombre().empty()) << "Xvfb no arrancó";
-  Display* dpy = XOpenDisplay(x.nombre().c_str());
+  PantallaPrueba pantalla(x.nombre());
+  Display* dpy = pantalla.dpy;
   ASSERT_NE(dpy, nullptr);
   BandejaDelPanel bandeja(dpy);
   CarpetaTemporal tmp;
@@ -233,46 +416,81 @@ TEST(CorrerAplicacionTest, SinPoderLeerLosTouchpadsTramolaEsLaAplicacionYMuestra
   auto fin = tramola.esperarFin();
   ASSERT_TRUE(fin);
   EXPECT_TRUE(WIFEXITED(*fin) && WEXITSTATUS(*fin) == 0) << leido();
-  XCloseDisplay(dpy);
 }
 
-// Ctrl-C and the session's end stop the application in order, also while the start-up alert
-// about another running copy waits for a click that never comes.
-TEST(CorrerAplicacionTest, LasSenalesDeFinTerminanLaAplicacionAunConLaAlertaArriba) {
-  if (!prueba::existe(prueba::ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
-  prueba::ServidorX x;
-  ASSERT_FALSE(x.nombre().empty()) << "Xvfb no arrancó";
-  Display* dpy = XOpenDisplay(x.nombre().c_str());
-  ASSERT_NE(dpy, nullptr);
-  CarpetaTemporal tmp;
-  auto entorno = [&](const std::string& quien) {
-    std::string carpeta = tmp.ruta() + "/" + quien;
-    ::mkdir(carpeta.c_str(), 0700);
-    ::mkdir((carpeta + "/run").c_str(), 0700);
-    return std::vector<std::string>{"DISPLAY=" + x.nombre(), "XDG_CONFIG_HOME=" + carpeta,
-                                    "XDG_RUNTIME_DIR=" + carpeta + "/run"};
-  };
-  auto registro = [&](const std::string& quien) { return tmp.ruta() + "/" + quien + ".log"; };
-  auto escribio = [&](const std::string& quien, const std::string& linea) {
-    auto r = posix::prueba::leerArchivo(registro(quien));
-    return r && r->find(linea) != std::string::npos;
-  };
-
-  // The first copy runs without the engine, which skips the check for other copies: whatever
-  // else runs on this machine, it starts. The second sees it and shows the alert.
-  auto primera = entorno("primera");
-  {
-    VariableEntorno xdg("XDG_CONFIG_HOME", tmp.ruta() + "/primera");
-    posix::NotificacionesPosix notificaciones;
-    posix::prueba::RegistroMemoria lineas;
-    posix::AlmacenArchivo(notificaciones, lineas).escribir(ajuste::TRSinMotor.clave, Valor(true));
+// Two copies of `tramola` on one display with a tray: the first runs without the engine, which
+// skips the check for other copies, so that it starts whatever else runs on this machine; the
+// second is the one a test watches. Each has its own settings; their runtime folder (where the
+// first listens for `tramola ajustes`) is shared or each's own.
+class DosCopiasTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!prueba::existe(prueba::ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
+    x.emplace();
+    ASSERT_FALSE(x->nombre().empty()) << "Xvfb no arrancó";
+    pantalla.emplace(x->nombre());
+    dpy = pantalla->dpy;
+    ASSERT_NE(dpy, nullptr);
+    bandeja.emplace(dpy);
   }
-  Tramola corriendo(primera, registro("primera"));
-  ASSERT_TRUE(esperar([&] { return escribio("primera", "corriendo en este escritorio"); }))
-      << *posix::prueba::leerArchivo(registro("primera"));
-  Tramola segunda(entorno("segunda"), registro("segunda"));
+  bool preparada() const { return !IsSkipped() && !HasFatalFailure(); }
+
+  std::vector<std::string> entorno(const std::string& quien, bool runCompartido) {
+    const std::string carpeta = tmp.ruta() + "/" + quien;
+    const std::string run = runCompartido ? tmp.ruta() + "/run" : carpeta + "/run";
+    ::mkdir(carpeta.c_str(), 0700);
+    ::mkdir(run.c_str(), 0700);
+    return {"DISPLAY=" + x->nombre(), "XDG_CONFIG_HOME=" + carpeta, "XDG_RUNTIME_DIR=" + run,
+            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + carpeta + "/sin-bus"};
+  }
+  std::string registro(const std::string& quien) const { return tmp.ruta() + "/" + quien + ".log"; }
+  std::string leido(const std::string& quien) const {
+    return posix::prueba::leerArchivo(registro(quien)).value_or("");
+  }
+  bool escribio(const std::string& quien, const std::string& linea) const {
+    return leido(quien).find(linea) != std::string::npos;
+  }
+  // The first copy, running with its icon docked; no window of its own at start.
+  std::unique_ptr<Tramola> arrancarPrimera(bool runCompartido) {
+    auto e = entorno("primera", runCompartido);
+    {
+      VariableEntorno xdg("XDG_CONFIG_HOME", tmp.ruta() + "/primera");
+      posix::NotificacionesPosix notificaciones;
+      posix::prueba::RegistroMemoria lineas;
+      posix::AlmacenArchivo almacen(notificaciones, lineas);
+      almacen.escribir(ajuste::TRSinMotor.clave, Valor(true));
+      almacen.escribir(ajuste::yaAbrioAjustes.clave, Valor(true));
+    }
+    auto t = std::make_unique<Tramola>(e, registro("primera"));
+    EXPECT_TRUE(esperar([&] {
+      return escribio("primera", "corriendo en este escritorio") && bandeja->pidieronLugar();
+    })) << leido("primera");
+    return t;
+  }
+  // Whether an icon asked the tray for a place since the last look.
+  bool pusieronIcono() {
+    XSync(dpy, False);
+    return bandeja->pidieronLugar();
+  }
+
+  std::optional<prueba::ServidorX> x;
+  std::optional<PantallaPrueba> pantalla;
+  Display* dpy = nullptr;
+  std::optional<BandejaDelPanel> bandeja;
+  CarpetaTemporal tmp;
+};
+
+// Ctrl-C and the session's end stop the application in order, also while the start-up alert
+// about another running copy waits for a click that never comes. The second copy cannot reach the
+// first's socket: it shows the alert, and no icon beside it.
+TEST_F(DosCopiasTest, LasSenalesDeFinTerminanLaAplicacionAunConLaAlertaArriba) {
+  if (!preparada()) return;
+  auto corriendo = arrancarPrimera(false);
+  ASSERT_FALSE(HasFatalFailure());
+  Tramola segunda(entorno("segunda", false), registro("segunda"));
   ASSERT_TRUE(esperar([&] { return hayVentanaDe(dpy, segunda.pid()); }))
-      << "la alerta no apareció: " << *posix::prueba::leerArchivo(registro("segunda"));
+      << "la alerta no apareció: " << leido("segunda");
+  EXPECT_FALSE(pusieronIcono()) << "la segunda copia puso su ícono";
 
   struct Caso {
     const char* nombre;
@@ -282,7 +500,7 @@ TEST(CorrerAplicacionTest, LasSenalesDeFinTerminanLaAplicacionAunConLaAlertaArri
   };
   const Caso casos[] = {
       {"SIGTERM con la alerta arriba", segunda, SIGTERM, 1},
-      {"Ctrl-C de la copia que corre", corriendo, SIGINT, 0},
+      {"Ctrl-C de la copia que corre", *corriendo, SIGINT, 0},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -293,7 +511,27 @@ TEST(CorrerAplicacionTest, LasSenalesDeFinTerminanLaAplicacionAunConLaAlertaArri
     EXPECT_EQ(WEXITSTATUS(*estado), c.salida);
   }
   EXPECT_TRUE(escribio("primera", "Tramola: terminó"));
-  XCloseDisplay(dpy);
+}
+
+// A second start, as from the desktop's menu, opens the running copy's settings window, as
+// `tramola ajustes` does, and ends at once with status 0: no alert, no second icon.
+TEST_F(DosCopiasTest, UnSegundoArranqueAbreLosAjustesDeLaCopiaQueCorre) {
+  if (!preparada()) return;
+  auto corriendo = arrancarPrimera(true);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(ventanasDe(dpy, corriendo->pid()).empty());
+
+  Tramola segunda(entorno("segunda", true), registro("segunda"));
+  auto fin = segunda.esperarFin();
+  ASSERT_TRUE(fin) << "la segunda copia sigue corriendo: " << leido("segunda");
+  EXPECT_TRUE(WIFEXITED(*fin) && WEXITSTATUS(*fin) == 0) << leido("segunda");
+  EXPECT_TRUE(escribio("segunda", "Tramola: ya hay una copia corriendo; se abrieron sus ajustes"))
+      << leido("segunda");
+  EXPECT_TRUE(esperar([&] {
+    auto v = ventanasDe(dpy, corriendo->pid());
+    return std::find(v.begin(), v.end(), "Tramola") != v.end();
+  })) << leido("primera");
+  EXPECT_FALSE(pusieronIcono()) << "la segunda copia puso su ícono";
 }
 
 }  // namespace

@@ -118,9 +118,17 @@ TEST(TextosLinuxTest, SoloSeOfreceLoQueActua) {
                             "toqueCommandDock", "bloqMayusSinDemora"}) {
     EXPECT_EQ(alcanceLinux(TipoSesion::x11, clave, "XFCE"), Alcance::actua()) << clave;
   }
-  // A desktop that answers a lone Super itself: the row says why Tramola leaves it alone.
-  EXPECT_EQ(alcanceLinux(TipoSesion::x11, "toqueCommandDock", "ubuntu:GNOME").caso,
-            Alcance::Caso::explicado);
+  // A desktop that answers a lone Super itself: the row says why Tramola leaves it alone. GNOME's
+  // opens its overview; KDE Plasma's opens its launcher, no overview, so one set by hand is
+  // Tramola's to open there.
+  auto conOrden = [] { return true; };
+  EXPECT_EQ(alcanceLinux(TipoSesion::x11, "toqueCommandDock", "ubuntu:GNOME", {}, conOrden),
+            Alcance::explicado(kLineaSuperGnome));
+  EXPECT_EQ(alcanceLinux(TipoSesion::x11, "toqueCommandDock", "KDE"),
+            Alcance::explicado(kLineaSuperKde));
+  EXPECT_NE(std::string(kLineaSuperKde).find("lanzador"), std::string::npos);
+  EXPECT_EQ(alcanceLinux(TipoSesion::x11, "toqueCommandDock", "KDE", {}, conOrden),
+            Alcance::actua());
   // Nothing to show the window overview: the two rows that open it say so, and only they ask.
   int preguntas = 0;
   auto sinVista = [&] {
@@ -136,9 +144,9 @@ TEST(TextosLinuxTest, SoloSeOfreceLoQueActua) {
   EXPECT_EQ(preguntas, 2);
   // In a Wayland session the features that read other programs' keys say that they act only on
   // X11; the gestures, the overview and the lid act everywhere, and the Mac's stay hidden.
-  for (const char* clave : {"teclasF", "f5RecargaNavegador", "atajosArchivos", "atajosVentanas",
-                            "command2Arroba", "escCierraCarteles", "copiarUltimaDescarga",
-                            "toqueCommandDock", "bloqMayusSinDemora"}) {
+  for (const char* clave :
+       {"teclasF", "f5RecargaNavegador", "atajosArchivos", "atajosVentanas", "command2Arroba",
+        "escCierraCarteles", "copiarUltimaDescarga", "toqueCommandDock", "bloqMayusSinDemora"}) {
     EXPECT_EQ(alcanceLinux(TipoSesion::wayland, clave), Alcance::explicado(kLineaSoloX11)) << clave;
   }
   for (const char* clave : {"gestoClickMedio", "gestoVolumen", "gestoMissionControl"}) {
@@ -170,6 +178,17 @@ TEST(TextosLinuxTest, SoloSeOfreceLoQueActua) {
   EXPECT_EQ(porque->etiqueta, "Por ahora actúa solo en X11.");
 }
 
+// What the captions claim of Linux is what Linux does.
+TEST(TextosLinuxTest, LasLeyendasDicenLoQueHaceLinux) {
+  const Textos t = textosLinux("");
+  // The overview is three fingers up, in the "Tres dedos" section.
+  EXPECT_NE(t.notaDock.find("tres dedos hacia arriba"), std::string::npos) << t.notaDock;
+  // The newest file is the newest by its birth: a file taken out of a .zip is new and counts
+  // (ListadoPosixTest.UnArchivoSacadoDeUnZipCuentaYUnoMovidoNo).
+  EXPECT_NE(t.notaDescarga.find("uno sacado de un .zip es nuevo y sí cuenta"), std::string::npos)
+      << t.notaDescarga;
+}
+
 TEST(TextosLinuxTest, ElPanelDelTouchpadDeCadaEscritorio) {
   struct Caso {
     const char* escritorios;
@@ -194,24 +213,40 @@ TEST(TextosLinuxTest, LaSeccionDeLaTapaDiceQueFaltaYLaOrden) {
     const char* nombre;
     LecturaAyudante lectura;
     const char* orden;  // nullptr: nothing is missing
+    const char* linea;  // what registering the helper logs after "no se pudo registrar…: "
   };
   const Caso casos[] = {
-      {"sin el paquete", {}, "make deb && sudo apt install ./tramola_*.deb"},
-      {"fuera del grupo", {.grupoExiste = true, .usuario = "ana"}, "sudo usermod -aG tramola ana"},
+      {"sin el paquete",
+       {},
+       "make deb && sudo apt install ./tramola_*.deb",
+       "el ayudante no está instalado: viene en el paquete de Tramola. Armalo e instalalo desde la "
+       "carpeta del código: make deb && sudo apt install ./tramola_*.deb"},
+      {"fuera del grupo",
+       {.grupoExiste = true, .usuario = "ana"},
+       "sudo usermod -aG tramola ana",
+       "el paquete instaló el ayudante y su grupo tramola, pero tu usuario no está en el grupo. "
+       "Agregalo y volvé a iniciar la sesión: sudo usermod -aG tramola ana"},
       {"en el grupo desde la próxima sesión",
        {.grupoExiste = true, .usuarioEnGrupo = true, .usuario = "ana"},
-       ""},
+       "",
+       "ya estás en el grupo tramola, pero esta sesión empezó antes: cerrá la sesión y volvé a "
+       "entrar."},
       {"el socket no escucha",
        {.grupoExiste = true, .procesoEnGrupo = true, .usuarioEnGrupo = true, .usuario = "ana"},
-       "sudo systemctl enable --now tramola-zevadizi.socket"},
+       "sudo systemctl enable --now tramola-zevadizi.socket",
+       "el paquete instaló el ayudante, pero su socket no escucha. Prendelo: sudo systemctl "
+       "enable --now tramola-zevadizi.socket"},
       {"todo en orden",
        {.responde = true, .grupoExiste = true, .procesoEnGrupo = true, .usuario = "ana"},
+       nullptr,
        nullptr},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
     auto i = indicacionAyudante(c.lectura);
     ASSERT_EQ(i.has_value(), c.orden != nullptr);
+    EXPECT_EQ(lineaAyudante(c.lectura),
+              c.linea ? std::optional<std::string>(c.linea) : std::nullopt);
     if (!i) continue;
     EXPECT_EQ(i->orden, c.orden);
     sinTextosDeMac({i->texto}, c.nombre);

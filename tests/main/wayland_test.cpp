@@ -10,9 +10,12 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QWindow>
 #include <memory>
+#include <optional>
+#include <sstream>
 
 #include "ajustes/esquema_ajustes.h"
 #include "app/aplicacion.h"
@@ -21,6 +24,7 @@
 #include "backends/posix/utiles_posix.h"
 #include "main/aplicacion_linux.h"
 #include "main/weston_prueba.h"
+#include "ui/qt/bandeja_qt.h"
 #include "ui/qt/ventana_ajustes.h"
 
 extern char** environ;
@@ -36,8 +40,24 @@ using prueba::esperarQue;
 using prueba::kWeston;
 using prueba::Weston;
 
+// The desktop entries of this process's tests: GIO reads the XDG folders once per process.
+const std::string& datosEscritorio() {
+  static CarpetaTemporal carpeta;
+  static const bool hecho = [] {
+    const std::string apps = carpeta.ruta() + "/applications";
+    ::mkdir(apps.c_str(), 0700);
+    posix::prueba::escribirArchivo(apps + "/tramola-editor-prueba.desktop",
+                                   "[Desktop Entry]\nType=Application\nName=Editor de prueba\n"
+                                   "Exec=/bin/true\n");
+    return true;
+  }();
+  (void)hecho;
+  return carpeta.ruta();
+}
+
 class WaylandTest : public ::testing::Test {
  protected:
+  std::optional<VariableEntorno> datos{std::in_place, "XDG_DATA_HOME", datosEscritorio()};
   void SetUp() override {
     if (!prueba::existe(kWeston)) GTEST_SKIP() << "falta Weston (paquete weston)";
     if (!plataformaWaylandInstalada())
@@ -113,27 +133,46 @@ TEST_F(WaylandTest, ArrancaSinX11ConLaVentanaDeAjustesYTerminaEnOrdenConSigterm)
             1)
       << log;
   EXPECT_EQ(log.find("XTest"), std::string::npos) << log;
+  // Keys are named as Linux names them, as in the windows.
+  for (const char* simbolo : {"⌘", "⌃", "⌥", "⇧"}) {
+    EXPECT_EQ(log.find(simbolo), std::string::npos) << simbolo << " en: " << log;
+  }
 }
+
+// The application in the test's own process, on the test's Weston: its environment, platform,
+// Qt and subsystems, with its settings in a folder of its own.
+struct AplicacionEnWeston {
+  explicit AplicacionEnWeston(const Weston& w)
+      : xdg("XDG_CONFIG_HOME", config.ruta()),
+        runtime("XDG_RUNTIME_DIR", w.runtime()),
+        wayland("WAYLAND_DISPLAY", w.socket()),
+        sinX("DISPLAY", std::nullopt),
+        qpa("QT_QPA_PLATFORM", "wayland"),
+        p(linux_::PlataformaLinux::crearSinX11()),
+        qapp(argc, argv),
+        toolkit(p->posix.catalogoApps),
+        app(plataformaEscritorio(*p, toolkit)) {}
+
+  CarpetaTemporal config;
+  VariableEntorno xdg, runtime, wayland, sinX, qpa;
+  std::unique_ptr<linux_::PlataformaLinux> p;
+  int argc = 1;
+  char nombre[7] = "prueba";
+  char* argv[2] = {nombre, nullptr};
+  QApplication qapp;
+  qt::FacilidadesQt toolkit;
+  Aplicacion app;
+};
 
 // The settings window of the application on the Wayland session shows, on the keyboard tab, the
 // line of each feature that acts only on X11.
 TEST_F(WaylandTest, LaVentanaDeAjustesMuestraLasLineasDeSoloX11) {
   if (IsSkipped() || HasFatalFailure()) return;
-  CarpetaTemporal config;
-  VariableEntorno xdg("XDG_CONFIG_HOME", config.ruta());
-  VariableEntorno runtime("XDG_RUNTIME_DIR", weston->runtime());
-  VariableEntorno wayland("WAYLAND_DISPLAY", weston->socket());
-  VariableEntorno sinX("DISPLAY", std::nullopt);
-  VariableEntorno qpa("QT_QPA_PLATFORM", "wayland");
-  auto p = linux_::PlataformaLinux::crearSinX11();
-  ASSERT_FALSE(p->conexion);
-  int argc = 1;
-  char nombre[] = "prueba";
-  char* argv[] = {nombre, nullptr};
-  QApplication qapp(argc, argv);
+  AplicacionEnWeston a(*weston);
+  ASSERT_FALSE(a.p->conexion);
   ASSERT_EQ(QGuiApplication::platformName(), "wayland");
-  qt::FacilidadesQt toolkit(p->posix.catalogoApps);
-  Aplicacion app(plataformaEscritorio(*p, toolkit));
+  Aplicacion& app = a.app;
+  app.ajustes().asignarTeclaF(3, "tramola-editor-prueba");
   const FacilidadesVistas f = facilidadesEscritorio(app, TipoSesion::wayland);
   std::unique_ptr<QWidget> ventana(qt::crearVentana(TipoVentana::ajustes, f));
   ventana->show();
@@ -155,6 +194,47 @@ TEST_F(WaylandTest, LaVentanaDeAjustesMuestraLasLineasDeSoloX11) {
     EXPECT_TRUE(l->isVisible());
     EXPECT_TRUE(l->text().contains("solo funciona en X11")) << l->text().toStdString();
   }
+  // The F key's application by the name its desktop entry gives, not by its id.
+  auto* app3 = ventana->findChild<QLabel*>("f3/app");
+  ASSERT_NE(app3, nullptr);
+  EXPECT_EQ(app3->text().toStdString(), "Editor de prueba");
+}
+
+// Weston shows no tray icon: the settings window offers Salir, which ends the application as the
+// tray's row does.
+TEST_F(WaylandTest, SinBandejaLaVentanaDeAjustesOfreceSalir) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  AplicacionEnWeston a(*weston);
+  Aplicacion& app = a.app;
+  // Without the engine, which would stop at another copy running on this machine.
+  app.plataforma().preferencias.escribir(ajuste::TRSinMotor.clave, Valor(true));
+  std::optional<FacilidadesVistas> f;
+  std::ostringstream errores;
+  qt::InterfazQt ui(
+      [&](TipoVentana tipo) {
+        if (!f) f.emplace(facilidadesEscritorio(app, TipoSesion::wayland));
+        return qt::crearVentana(tipo, *f);
+      },
+      errores);
+  bool terminada = false;
+  ui.alTerminar([&] { terminada = true; });
+  ASSERT_TRUE(app.arrancarApp(ui));
+  EXPECT_FALSE(ui.hayBandeja()) << "Weston no debería tener bandeja";
+  app.delegado()->mostrarVentanaAjustes();
+  QWidget* ventana = ui.ventana(TipoVentana::ajustes);
+  ASSERT_NE(ventana, nullptr);
+  ventana->findChild<QTabWidget*>()->setCurrentIndex(2);  // "General"
+  QPushButton* salir = nullptr;
+  ASSERT_TRUE(esperarQue([&] {
+    QApplication::processEvents();
+    for (auto* b : ventana->findChildren<QPushButton*>()) {
+      if (b->text() == "Salir" && b->isVisible()) salir = b;
+    }
+    return salir && ventana->windowHandle() && ventana->windowHandle()->isExposed();
+  })) << "la pestaña General no ofrece Salir";
+  salir->click();
+  EXPECT_TRUE(terminada);
+  app.delegado()->alTerminar();
 }
 
 }  // namespace

@@ -65,10 +65,14 @@ struct FacilidadesVistas {
   std::optional<std::function<void()>> abrirAjustesTrackpad{};
   // Puts a text on the clipboard, for the buttons that copy a command.
   std::function<void(const std::string&)> copiarTexto = [](const std::string&) {};
+  // Ends the application, as the menu's "Salir" does; where it is set the General tab offers it
+  // too (a desktop may show no tray icon, and then nothing else quits).
+  std::function<void()> salir{};
 };
 
-// The name shown for an installed application: the desktop's name for its file without ".app",
-// or the identifier itself when the application is not found.
+// The name shown for an installed application: the desktop's name for its file without ".app"
+// (found by the workspace, else in the installed applications' list), or the identifier itself
+// when the application is not found.
 std::string nombreApp(const FacilidadesVistas& f, const std::string& bundleId);
 // The application's icon; none when it is not found or has none.
 std::optional<std::string> iconoApp(const FacilidadesVistas& f, const std::string& bundleId);

@@ -1,5 +1,6 @@
 #include "app/vistas/vista_ajustes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -30,11 +31,13 @@ std::string enumerar(const std::vector<std::string>& partes) {
   return r;
 }
 
-// The combinations that another program holds, split between the window arrows (with the
-// modifiers `mascara`) and the rest, as the running system writes them.
+// The combinations that another program holds, as the running system writes them, split by what
+// the window offers to change them with: the window arrows (with the modifiers `mascara`) their
+// "Junto con"; a file shortcut's its editor; the rest (Ctrl+Alt+D, Super+2, Esc, the F keys) none.
 struct Ajenas {
   std::vector<std::string> flechas;
-  std::vector<std::string> otras;
+  std::vector<std::string> atajos;
+  std::vector<std::string> fijas;
 };
 Ajenas ajenas(const FacilidadesVistas& f, std::uint64_t mascara) {
   Ajenas r;
@@ -43,9 +46,28 @@ Ajenas ajenas(const FacilidadesVistas& f, std::uint64_t mascara) {
     const std::uint64_t m = t.banderas & kMascaraModificadoresFn;
     std::string nombre = combinacionVisible(f.textos, m, nombreTecla(t.codigo, ""));
     const bool flecha = t.codigo >= tecla::kFlechaIzquierda && t.codigo <= tecla::kFlechaArriba;
-    (flecha && m == mascara ? r.flechas : r.otras).push_back(std::move(nombre));
+    const auto& lista = f.atajos.lista();
+    const bool deAtajo = std::any_of(lista.begin(), lista.end(), [&](const AtajoArchivo& a) {
+      return a.tecla == t.codigo &&
+             (static_cast<std::uint64_t>(a.mods) & kMascaraModificadoresFn) == m;
+    });
+    (flecha && m == mascara ? r.flechas
+     : deAtajo              ? r.atajos
+                            : r.fijas)
+        .push_back(std::move(nombre));
   }
   return r;
+}
+
+// "Otro programa ya usa A: mientras la tenga…", in the singular or the plural, then `despues`
+// (its own singular and plural).
+std::string lineaAjenas(const std::vector<std::string>& nombres, const std::string& cual,
+                        const char* despuesUna, const char* despuesVarias) {
+  const bool una = nombres.size() == 1;
+  return "Otro programa ya usa " + enumerar(nombres) + cual +
+         (una ? ": mientras la tenga, no le llega a Tramola. "
+              : ": mientras las tenga, no le llegan a Tramola. ") +
+         (una ? despuesUna : despuesVarias);
 }
 
 // A toggle that shows a property and writes it when switched.
@@ -108,14 +130,25 @@ Nodo filaOrden(const std::string& id, const std::string& orden, const std::strin
                std::function<void(const std::string&)> copiar) {
   Nodo t = texto(id + "/texto", orden, Estilo::monoespaciado);
   t.ayuda = orden;
-  return hilera(id, {std::move(t), espacio(), vista::boton(id + "/copiar", boton, [copiar, orden] {
-                       if (copiar) copiar(orden);
-                     })});
+  Nodo b = vista::boton(id + "/copiar", boton, [copiar, orden] {
+    if (copiar) copiar(orden);
+  });
+  // Beside its button while both fit a section's width; a longer command takes the whole line,
+  // never cut or broken, with the button under it.
+  constexpr std::size_t kLargoJuntoAlBoton = 32;
+  if (orden.size() <= kLargoJuntoAlBoton)
+    return hilera(id, {std::move(t), espacio(), std::move(b)});
+  return pila(id, {std::move(t), hilera(id + "/boton", {espacio(), std::move(b)})});
 }
 
 std::string nombreApp(const FacilidadesVistas& f, const std::string& bundleId) {
   auto ruta = f.espacio.rutaDeApp(bundleId);
-  if (!ruta) return bundleId;
+  if (!ruta) {
+    // A workspace that cannot find applications (a Wayland session) still has the installed
+    // applications' list: the desktop's name, never the bare identifier, where it is there.
+    auto app = f.catalogo.appDeId(bundleId);
+    return app && !app->nombre.empty() ? app->nombre : bundleId;
+  }
   auto app = f.catalogo.app(*ruta);
   std::string nombre = app && !app->nombre.empty() ? app->nombre : f.archivos.nombreVisible(*ruta);
   for (auto p = nombre.find(".app"); p != std::string::npos; p = nombre.find(".app", p)) {
@@ -126,7 +159,10 @@ std::string nombreApp(const FacilidadesVistas& f, const std::string& bundleId) {
 
 std::optional<std::string> iconoApp(const FacilidadesVistas& f, const std::string& bundleId) {
   auto ruta = f.espacio.rutaDeApp(bundleId);
-  if (!ruta) return std::nullopt;
+  if (!ruta) {
+    auto app = f.catalogo.appDeId(bundleId);
+    return app ? app->icono : std::nullopt;
+  }
   if (auto icono = f.espacio.iconoDeArchivo(*ruta)) return icono;
   auto app = f.catalogo.app(*ruta);
   return app ? app->icono : std::nullopt;
@@ -408,15 +444,25 @@ Nodo VistaAjustes::pestanaTeclado() {
            leyenda("finderBorrar/nota", t.notaFinderBorrar)});
 
   std::vector<Nodo> secciones;
-  if (!ocupadas.otras.empty()) {
-    agregarSeccion(
-        secciones, "ajenas", "Combinaciones ocupadas",
-        {texto("ajenas/nota",
-               "Otro programa ya usa " + enumerar(ocupadas.otras) +
-                   ": mientras la tenga, no le llega a Tramola. Liberala en ese programa o elegí "
-                   "otra combinación.",
-               Estilo::leyenda, Color::naranja)});
+  std::vector<Nodo> filasAjenas;
+  if (!ocupadas.fijas.empty()) {
+    filasAjenas.push_back(texto(
+        "ajenas/nota",
+        lineaAjenas(ocupadas.fijas, "", "Liberala en ese programa.", "Liberalas en ese programa."),
+        Estilo::leyenda, Color::naranja));
   }
+  if (!ocupadas.atajos.empty()) {
+    filasAjenas.push_back(
+        texto("ajenas/atajos",
+              lineaAjenas(ocupadas.atajos,
+                          ocupadas.atajos.size() == 1 ? ", de un atajo a archivos"
+                                                      : ", de atajos a archivos",
+                          "Liberala en ese programa o grabale otra combinación al atajo (Editar).",
+                          "Liberalas en ese programa o grabales otras combinaciones a los atajos "
+                          "(Editar)."),
+              Estilo::leyenda, Color::naranja));
+  }
+  agregarSeccion(secciones, "ajenas", "Combinaciones ocupadas", std::move(filasAjenas));
   agregarSeccion(secciones, "teclasF", "Teclas F: abrir una app", std::move(teclasF));
   Nodo atajos = atajos_.describir();
   std::vector<Nodo> filasAtajos = std::move(atajos.hijos);
@@ -482,12 +528,22 @@ Nodo VistaAjustes::pestanaGeneral() {
                         {texto("trackpads/cantidad", std::to_string(f_.cantidadTrackpads()))}));
   estado.push_back(fila("version", "Versión", {texto("version/texto", f_.version)}));
 
-  return pestana("general", "General", "gearshape",
-                 {seccion("permiso", "Permiso", std::move(permiso)),
-                  seccion("tapa", "Tapa cerrada", filasTapaCerrada(f_)),
-                  seccion("arranque", "Arranque", std::move(arranque)),
-                  seccion("actualizaciones", "Actualizaciones", std::move(actualizaciones)),
-                  seccion("estado", "Estado", std::move(estado))});
+  std::vector<Nodo> secciones = {
+      seccion("permiso", "Permiso", std::move(permiso)),
+      seccion("tapa", "Tapa cerrada", filasTapaCerrada(f_)),
+      seccion("arranque", "Arranque", std::move(arranque)),
+      seccion("actualizaciones", "Actualizaciones", std::move(actualizaciones)),
+      seccion("estado", "Estado", std::move(estado))};
+  if (f_.salir) {
+    secciones.push_back(seccion(
+        "salir", "",
+        {leyenda(
+             "salir/nota",
+             "Al cerrar esta ventana Tramola sigue andando. Salir la cierra del todo, hasta que "
+             "la vuelvas a abrir."),
+         hilera("salir", {espacio(), boton("salir/boton", "Salir", [s = f_.salir] { s(); })})}));
+  }
+  return pestana("general", "General", "gearshape", std::move(secciones));
 }
 
 }  // namespace tramola
@@ -504,7 +560,7 @@ FacilidadesVistas facilidadesDe(Aplicacion& app) {
                       .panel = p.panel,
                       .catalogo = p.catalogoApps,
                       .zevadizi = p.zevadizi,
-                      .monitorTeclas = p.monitorTeclas};
+                      .monitorTeclas = app.monitorTeclas};
   EstadoPermiso& permiso = app.permiso();
   f.permiso.concedido = [&permiso] { return permiso.concedido(); };
   f.permiso.suscribir = [&permiso](std::function<void()> alCambiar) {

@@ -46,4 +46,11 @@ std::optional<AppInstalada> CatalogoAppsGio::app(const std::string& ruta) const 
   return describir(d.get(), gio::sinSufijo(archivo));
 }
 
+std::optional<AppInstalada> CatalogoAppsGio::appDeId(const std::string& id) const {
+  if (id.empty()) return std::nullopt;
+  gio::PtrG<GDesktopAppInfo> d(g_desktop_app_info_new((id + ".desktop").c_str()));
+  if (!d) return std::nullopt;
+  return describir(d.get(), id);
+}
+
 }  // namespace tramola::linux_

@@ -16,6 +16,8 @@ class CatalogoAppsGio final : public CatalogoApps {
  public:
   std::vector<AppInstalada> apps() const override;
   std::optional<AppInstalada> app(const std::string& ruta) const override;
+  // Its desktop entry, found by its id as the desktop finds it, hidden from the menus or not.
+  std::optional<AppInstalada> appDeId(const std::string& id) const override;
 };
 
 }  // namespace tramola::linux_

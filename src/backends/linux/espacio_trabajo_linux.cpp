@@ -303,6 +303,16 @@ bool EspacioTrabajoLinux::abrirUrl(const std::string& url) {
     }
   }
   if (!g_app_info_launch_default_for_uri(url.c_str(), contexto.get(), &error)) {
+    // GIO says that nothing handles it in English; what is missing is said here.
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED)) {
+      g_error_free(error);
+      const bool carpeta = url.starts_with("file://") && url.ends_with('/');
+      registro_.escribir("Tramola: no se pudo abrir " + url +
+                         (carpeta ? ": no hay ninguna app instalada que abra carpetas (instalá un "
+                                    "gestor de archivos)"
+                                  : ": no hay ninguna app instalada que lo abra"));
+      return false;
+    }
     registro_.escribir("Tramola: no se pudo abrir " + url + ": " + mensaje(error));
     return false;
   }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "backends/linux/eleccion_salida.h"
 #include "backends/linux/navegadores_linux.h"
@@ -37,12 +38,27 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
   p->eventos = EventosX11::abrir(*p->conexion, p->posix.bucle, p->posix.bucle, p->posix.reloj,
                                  p->posix.registro, motivo);
   if (!p->eventos) return nullptr;
-  const char* escritorio = std::getenv("XDG_CURRENT_DESKTOP");
+  const char* variable = std::getenv("XDG_CURRENT_DESKTOP");
+  const std::string escritorio = variable ? variable : "";
+  // GNOME's lone Super is its overview, which the taps leave to it. KDE Plasma's is its launcher,
+  // which opens no overview: there a command set by hand runs, asked at each request so that one
+  // set later counts; without one Tramola leaves the key to Plasma too, and says so once.
+  const auto super = superSolaDe(escritorio);
   p->eventos->fijarVistaGeneral(
-      [d = &p->dock] {
+      [d = &p->dock, r = &p->posix.registro, kde = super == SuperSola::lanzador,
+       avisado = false]() mutable {
+        if (kde && !d->tieneOrdenAMano()) {
+          if (!std::exchange(avisado, true)) {
+            r->escribir(
+                "Tramola: en KDE la tecla Super sola abre el lanzador de aplicaciones; Tramola no "
+                "la toma. Para que abra otra vista: tramola defaults write TRVistaGeneral "
+                "\"ORDEN ARGUMENTOS\"");
+          }
+          return;
+        }
         if (auto* n = d->buscarNotificador()) n->enviar(notificacion_dock::kVistaGeneral, 0);
       },
-      escritorio ? escritorio : "");
+      super == SuperSola::vistaGeneral ? escritorio : std::string());
   p->espacio = std::make_unique<EspacioTrabajoLinux>(*p->conexion, p->posix.registro);
   // Started now, so that it is ready by the time the engine asks for its keys.
   if (auto* proceso = p->eventos->procesoTeclas()) {

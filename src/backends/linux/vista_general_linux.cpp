@@ -23,6 +23,18 @@ std::optional<std::string> buscarPrograma(const std::string& programa) {
   return std::nullopt;
 }
 
+SuperSola superSolaDe(std::string_view escritorio) {
+  while (!escritorio.empty()) {
+    const auto fin = escritorio.find(':');
+    const auto nombre = escritorio.substr(0, fin);
+    if (nombre == "GNOME") return SuperSola::vistaGeneral;
+    if (nombre == "KDE") return SuperSola::lanzador;
+    if (fin == std::string_view::npos) break;
+    escritorio.remove_prefix(fin + 1);
+  }
+  return SuperSola::nada;
+}
+
 std::optional<std::vector<std::string>> palabrasDeOrden(std::string_view linea) {
   std::vector<std::string> r;
   std::string palabra;

@@ -16,6 +16,12 @@ namespace tramola::linux_ {
 // `programa` as a path to start: as given when it has a slash, else the first match in $PATH.
 std::optional<std::string> buscarPrograma(const std::string& programa);
 
+// What a lone tap of Super already does on the desktops of `escritorio` ($XDG_CURRENT_DESKTOP, a
+// list separated by ':'), before Tramola does anything: GNOME opens its window overview, KDE
+// Plasma its application launcher; elsewhere nothing.
+enum class SuperSola { nada, vistaGeneral, lanzador };
+SuperSola superSolaDe(std::string_view escritorio);
+
 // The words of a command typed as one line: split at spaces, with "…" or '…' keeping spaces
 // inside one word. No shell ever sees it. None when a quote is left open.
 std::optional<std::vector<std::string>> palabrasDeOrden(std::string_view linea);
@@ -44,6 +50,8 @@ class VistaGeneralLinux final : public Dock, private NotificadorDock {
   // Whether a request would reach an overview now: a command set by hand, or GNOME Shell or KWin
   // on the session bus. Writes nothing.
   bool disponible();
+  // Whether the overview is a command set by hand (TRVistaGeneral).
+  bool tieneOrdenAMano() const { return ordenPara(false).has_value(); }
 
  private:
   enum class Escritorio { ninguno, gnome, kde };

@@ -219,10 +219,10 @@ AlmacenArchivo::AlmacenArchivo(std::string ruta, CentroNotificaciones& notificac
   if (l.estado == EstadoLectura::ilegible) {
     Cerrojo c(rutaCerrojo_);
     if (!c.motivo().empty()) {
-      registrarIlegible(l.motivo, {}, c.motivo());
+      registrarIlegible(Momento::arranque, l.motivo, {}, c.motivo());
       return;
     }
-    l = leerOApartar();
+    l = leerOApartar(Momento::arranque);
   }
   if (l.estado == EstadoLectura::valida) {
     capas_.usuario = std::move(l.valores);
@@ -320,25 +320,48 @@ LecturaAjustes AlmacenArchivo::leerDisco(std::optional<std::size_t> conocida) co
 
 // With the lock held, so that a writer cannot replace the file between reading it and moving it.
 // Behind a link the file it leads to is moved, beside itself; the link stays for the next save.
-LecturaAjustes AlmacenArchivo::leerOApartar(std::optional<std::size_t> conocida) {
+LecturaAjustes AlmacenArchivo::leerOApartar(Momento momento, std::optional<std::size_t> conocida) {
   auto l = leerDisco(conocida);
   if (l.estado != EstadoLectura::ilegible) return l;
   auto destino = seguirEnlaces(ruta_);
   auto aparte = destino.error ? Apartado{{}, textoError(destino.error)} : apartar(destino.ruta);
-  registrarIlegible(l.motivo, aparte.ruta, aparte.porQueNo);
+  registrarIlegible(momento, l.motivo, aparte.ruta, aparte.porQueNo);
   l.apartado = aparte.porQueNo.empty();
   return l;
 }
 
-// The one line about an unreadable file: moved aside to `aparte`, or not moved for `porQueNo`.
-void AlmacenArchivo::registrarIlegible(const std::string& motivo, const std::string& aparte,
-                                       const std::string& porQueNo) {
+// The one line about an unreadable file: moved aside to `aparte`, or not moved for `porQueNo`, and
+// what this store goes on with, which is not the same at start-up, during a save and on a reload.
+void AlmacenArchivo::registrarIlegible(Momento momento, const std::string& motivo,
+                                       const std::string& aparte, const std::string& porQueNo) {
   auto inicio = "Tramola: el archivo de ajustes " + ruta_ + " no se pudo leer (" + motivo + ")";
-  registro_.escribir(porQueNo.empty()
-                         ? inicio + "; quedó aparte como " + aparte +
-                               " y se usan los valores por omisión"
-                         : inicio + " ni apartar (" + porQueNo +
-                               "); se usan los valores por omisión y no se guarda encima de él");
+  if (!porQueNo.empty()) {
+    registro_.escribir(inicio + " ni apartar (" + porQueNo + "); " +
+                       (momento == Momento::arranque
+                            ? "se usan los valores por omisión"
+                            : "Tramola sigue con los últimos ajustes que conocía") +
+                       " y no se guarda encima de él");
+    return;
+  }
+  std::string sigue;
+  switch (momento) {
+    case Momento::arranque:
+      sigue = " y se usan los valores por omisión";
+      break;
+    case Momento::guardado:
+      sigue = capas_.usuario.empty()
+                  ? " y en su lugar se guarda el cambio nuevo; lo demás queda en los valores "
+                    "por omisión"
+                  : " y en su lugar se guardan los últimos ajustes que Tramola conocía, con el "
+                    "cambio nuevo";
+      break;
+    case Momento::recarga:
+      sigue = capas_.usuario.empty()
+                  ? " y se siguen usando los valores por omisión"
+                  : " y en su lugar se guardan otra vez los últimos ajustes que Tramola conocía";
+      break;
+  }
+  registro_.escribir(inicio + "; quedó aparte como " + aparte + sigue);
 }
 
 bool AlmacenArchivo::guardar(std::string_view clave, const std::optional<Valor>& valor) {
@@ -366,7 +389,7 @@ bool AlmacenArchivo::guardar(std::string_view clave, const std::optional<Valor>&
     } else {
       // Unchanged since this process last read or wrote it: what it holds is the user layer
       // itself, which then takes the change in place, with no second copy of a large file.
-      auto l = leerOApartar(huella_);
+      auto l = leerOApartar(Momento::guardado, huella_);
       Diccionario leido;
       Diccionario* base = nullptr;
       switch (l.estado) {
@@ -449,10 +472,10 @@ void AlmacenArchivo::recargar() {
     Cerrojo cerrojo(rutaCerrojo_);
     if (!cerrojo.motivo().empty()) {
       // It cannot be moved aside safely: keep what we have.
-      registrarIlegible(l.motivo, {}, cerrojo.motivo());
+      registrarIlegible(Momento::recarga, l.motivo, {}, cerrojo.motivo());
       return;
     }
-    l = leerOApartar();
+    l = leerOApartar(Momento::recarga);
     if (l.estado == EstadoLectura::ilegible) {
       // Put back what this process knew, so other writers continue from it and not from nothing.
       if (l.apartado && !capas_.usuario.empty()) {

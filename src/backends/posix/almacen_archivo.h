@@ -62,8 +62,10 @@ class AlmacenArchivo final : public AlmacenPreferencias {
   // `conocida`: the fingerprint of the bytes the user layer was last known to match; when the
   // file still has them, it is not read into values again.
   LecturaAjustes leerDisco(std::optional<std::size_t> conocida = std::nullopt) const;
-  LecturaAjustes leerOApartar(std::optional<std::size_t> conocida = std::nullopt);
-  void registrarIlegible(const std::string& motivo, const std::string& aparte,
+  // When an unreadable file is met: what this store does next depends on it.
+  enum class Momento { arranque, guardado, recarga };
+  LecturaAjustes leerOApartar(Momento momento, std::optional<std::size_t> conocida = std::nullopt);
+  void registrarIlegible(Momento momento, const std::string& motivo, const std::string& aparte,
                          const std::string& porQueNo);
   // Logs why the files cannot be reached with the owner's rights, when they cannot.
   bool sinDerechos(const DerechosDelDueno& derechos);

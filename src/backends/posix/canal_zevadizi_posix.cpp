@@ -254,6 +254,9 @@ EstadoServicio ServicioZevadiziPosix::estadoRegistro() {
 }
 
 std::optional<Error> ServicioZevadiziPosix::registrar() {
+  if (queFalta_) {
+    if (auto falta = queFalta_()) return Error{*falta};
+  }
   return Error{kComoInstalarZevadizi};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,7 +47,9 @@ class CanalZevadiziPosix final : public CanalZevadizi {
 };
 
 // The helper's registration here is its installation: the system's socket unit answers for it.
-// Enabled when the socket answers, not found otherwise; it cannot be installed from inside.
+// Enabled when the socket answers, not found otherwise; it cannot be installed from inside, and
+// registering says what is missing: what `queFalta` finds on this machine (the package, the
+// group, the socket), else how to install the helper at all.
 class ServicioZevadiziPosix final : public ServicioZevadizi {
  public:
   explicit ServicioZevadiziPosix(CanalZevadiziPosix& canal) : canal_(canal) {}
@@ -54,9 +57,15 @@ class ServicioZevadiziPosix final : public ServicioZevadizi {
   std::optional<Error> registrar() override;
   // There is no settings page for it here.
   void abrirItemsDeInicio() override {}
+  // What this machine lacks for the helper, with the command that gives it; none when that
+  // cannot be told.
+  void fijarQueFalta(std::function<std::optional<std::string>()> queFalta) {
+    queFalta_ = std::move(queFalta);
+  }
 
  private:
   CanalZevadiziPosix& canal_;
+  std::function<std::optional<std::string>()> queFalta_;
 };
 
 inline constexpr const char* kComoInstalarZevadizi =

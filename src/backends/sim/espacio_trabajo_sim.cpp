@@ -61,6 +61,7 @@ bool EspacioTrabajoSim::abrirApp(const std::string& bundleId, bool activar) {
 }
 
 bool EspacioTrabajoSim::abrirUrl(const std::string& url) {
+  if (!abreUrls) return false;
   bitacora_.anotar(reloj_.t(), "abrir", {{"url", url}});
   return true;
 }

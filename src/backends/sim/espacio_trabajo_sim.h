@@ -33,6 +33,7 @@ class EspacioTrabajoSim final : public EspacioTrabajo {
 
   std::vector<AppSim> apps;
   std::optional<std::int32_t> frente;  // pid of the frontmost application
+  bool abreUrls = true;                // false: nothing handles a URL, as without a file manager
 
  private:
   const RelojSim& reloj_;

@@ -44,7 +44,9 @@ class PermisoSim final : public PermisoAccesibilidad {
       : reloj_(reloj), permiso_(permiso) {}
   bool concedido() override { return permiso_.en(reloj_.t()); }
   void pedir() override { ++pedidos; }
+  std::string orden() override { return ordenQueLoDa; }
   int pedidos = 0;
+  std::string ordenQueLoDa;  // as a desktop whose permission a command grants
 
  private:
   const RelojSim& reloj_;

@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 
 namespace tramola::qt {
 namespace {
@@ -37,15 +39,28 @@ InterfazQt::InterfazQt(FabricaVentanas fabrica, std::ostream& errores)
       hayBandeja_(QSystemTrayIcon::isSystemTrayAvailable()) {
   bandeja_->setContextMenu(menu_.get());
   bandeja_->setToolTip("Tramola");
-  // A left click opens the menu too, as the menu-bar item does.
   QObject::connect(bandeja_.get(), &QSystemTrayIcon::activated,
-                   [this](QSystemTrayIcon::ActivationReason r) {
-                     if (r == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
-                   });
+                   [this](QSystemTrayIcon::ActivationReason r) { alActivar(r); });
   if (!hayBandeja_) {
     errores << "Tramola: el escritorio no tiene bandeja del sistema, así que no hay ícono; "
                "Tramola sigue corriendo y \"tramola ajustes\" abre sus ajustes\n";
   }
+}
+
+void InterfazQt::alActivar(QSystemTrayIcon::ActivationReason r) {
+  if (QGuiApplication::platformName().startsWith("wayland")) {
+    // A Wayland client places a menu only beside a window of its own, never at the pointer over
+    // a panel of another program: Qt shows it as a window by itself, which a tiling compositor
+    // (sway) puts in the middle of the screen. There a click, left or right, opens the settings
+    // window, which offers what the menu does; panels that draw the menu themselves (KDE Plasma,
+    // GNOME's extension) still show it on the right button, without asking the application.
+    if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::Context) {
+      if (alElegir_) alElegir_(AccionMenu::mostrarVentanaAjustes);
+    }
+    return;
+  }
+  // A left click opens the menu too, as the menu-bar item does.
+  if (r == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
 }
 
 InterfazQt::~InterfazQt() {
@@ -66,9 +81,15 @@ void InterfazQt::mostrarBarra(const Barra& barra) {
         menu_->addAction(q(f.texto))->setEnabled(false);
         break;
       case TipoFilaMenu::boton: {
-        QAction* a = menu_->addAction(q(f.texto));
+        // Qt writes a shortcut as its translation says ("Control+Q" in Spanish); Tramola writes
+        // Ctrl as Linux desktops do. Put after a tab, the text is what the menu shows in the
+        // shortcuts' column in place of Qt's, here and in a desktop's menu read over D-Bus.
+        const QKeySequence atajo = atajoDe(f.atajo);
+        QString texto = q(f.texto);
+        if (!atajo.isEmpty()) texto += '\t' + atajo.toString(QKeySequence::PortableText);
+        QAction* a = menu_->addAction(texto);
         a->setEnabled(f.habilitada);
-        a->setShortcut(atajoDe(f.atajo));
+        a->setShortcut(atajo);
         a->setShortcutVisibleInContextMenu(true);
         QObject::connect(a, &QAction::triggered, [this, accion = f.accion] {
           if (alElegir_) alElegir_(accion);
@@ -77,7 +98,18 @@ void InterfazQt::mostrarBarra(const Barra& barra) {
       }
     }
   }
-  if (hayBandeja_) bandeja_->show();
+  pedirBandeja();
+}
+
+// The icon appears once the application runs its loop: not while the start-up's alert about
+// another copy is up, and never for a copy that ended there.
+void InterfazQt::pedirBandeja() {
+  if (!hayBandeja_ || bandejaPedida_ || bandeja_->isVisible()) return;
+  bandejaPedida_ = true;
+  QTimer::singleShot(0, bandeja_.get(), [this] {
+    bandejaPedida_ = false;
+    if (!alertaArriba_ && !terminada_) bandeja_->show();
+  });
 }
 
 void InterfazQt::crearVentana(TipoVentana tipo, const std::string& titulo, Tamano contenido) {
@@ -116,7 +148,10 @@ void InterfazQt::mostrarAlerta(const std::string& mensaje, const std::string& in
   QMessageBox caja(QMessageBox::Warning, "Tramola", q(mensaje), QMessageBox::Ok);
   caja.setInformativeText(q(informativo));
   caja.setDefaultButton(QMessageBox::Ok);
+  alertaArriba_ = true;
   caja.exec();
+  alertaArriba_ = false;
+  if (!terminada_) pedirBandeja();
 }
 
 void InterfazQt::terminar() {

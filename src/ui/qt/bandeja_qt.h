@@ -21,8 +21,9 @@ using FabricaVentanas = std::function<QWidget*(TipoVentana)>;
 QIcon iconoBarraDe(const std::string& simbolo);
 
 // The application's interface with Qt Widgets: the tray icon with its menu, the two windows as
-// frames around what the factory makes, and the alert. Without a tray host it says so once on
-// `errores` and keeps running: the windows stay reachable from the command line.
+// frames around what the factory makes, and the alert. The icon is shown from the event loop,
+// never while the alert is up nor once the application was asked to end. Without a tray host it
+// says so once on `errores` and keeps running: the windows stay reachable from the command line.
 class InterfazQt final : public InterfazUsuario {
  public:
   InterfazQt(FabricaVentanas fabrica, std::ostream& errores);
@@ -57,9 +58,14 @@ class InterfazQt final : public InterfazUsuario {
   std::unique_ptr<QMenu> menu_;
   std::unique_ptr<QSystemTrayIcon> bandeja_;
   std::map<TipoVentana, std::unique_ptr<QWidget>> ventanas_;
+  void pedirBandeja();
+  void alActivar(QSystemTrayIcon::ActivationReason r);
+
   std::string simbolo_;
   bool hayBandeja_;
   bool terminada_ = false;
+  bool alertaArriba_ = false;
+  bool bandejaPedida_ = false;
 };
 
 }  // namespace tramola::qt

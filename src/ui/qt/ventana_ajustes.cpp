@@ -337,17 +337,57 @@ std::optional<std::string> PanelAbrirQt::elegirCarpeta(const PedidoCarpeta& pedi
   return d.selectedFiles().front().toStdString();
 }
 
+namespace {
+
+// Qt's chooser of one existing file or folder. Left alone, its button opens a selected folder
+// (and says "Abrir") instead of choosing it; so it is put away, and a button of the dialog's own
+// chooses what is selected or typed, a folder too, or the folder shown when nothing is. A double
+// click still opens a folder.
+class SelectorDestino : public QFileDialog {
+ public:
+  SelectorDestino(QWidget* padre, const QString& mensaje, const QString& carpeta,
+                  const QString& boton)
+      : QFileDialog(padre, mensaje, carpeta) {
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setFileMode(QFileDialog::AnyFile);
+    if (auto* caja = findChild<QDialogButtonBox*>()) {
+      auto* elegir = caja->addButton(boton, QDialogButtonBox::AcceptRole);
+      elegir->setObjectName("elegir");
+      elegir->setDefault(true);
+    }
+  }
+  const QString& elegido() const { return elegido_; }
+
+  void showEvent(QShowEvent* e) override {
+    QFileDialog::showEvent(e);
+    // The button box lays its buttons out again (showing them all) when the dialog is shown.
+    if (auto* caja = findChild<QDialogButtonBox*>()) {
+      if (auto* suyo = caja->button(QDialogButtonBox::Open)) suyo->hide();
+    }
+  }
+
+  void accept() override {
+    const QStringList nombres = selectedFiles();
+    if (nombres.size() != 1) return;
+    const QFileInfo info(nombres.front());
+    // A name that is not there (typed wrong) chooses nothing: the dialog stays.
+    if (!info.exists()) return;
+    elegido_ = info.absoluteFilePath();
+    QDialog::accept();
+  }
+
+ private:
+  QString elegido_;
+};
+
+}  // namespace
+
 std::optional<std::string> PanelAbrirQt::elegirDestino(const PedidoDestino& pedido) {
-  // A file or a folder: the non-native dialog accepts either name as typed or selected.
-  QFileDialog d(QApplication::activeWindow(), q(pedido.mensaje),
-                q(pedido.carpetaInicial.value_or("")));
-  d.setOption(QFileDialog::DontUseNativeDialog, true);
-  d.setFileMode(QFileDialog::AnyFile);
-  d.setLabelText(QFileDialog::Accept, q(pedido.boton));
-  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
-  auto ruta = d.selectedFiles().front();
-  if (!QFileInfo::exists(ruta)) return std::nullopt;
-  return ruta.toStdString();
+  SelectorDestino d(QApplication::activeWindow(), q(pedido.mensaje),
+                    q(pedido.carpetaInicial.value_or("")),
+                    q(pedido.boton.empty() ? "Elegir" : pedido.boton));
+  if (d.exec() != QDialog::Accepted || d.elegido().isEmpty()) return std::nullopt;
+  return d.elegido().toStdString();
 }
 
 QDialog* crearSelectorApps(const std::vector<AppInstalada>& apps, const PedidoApp& pedido,

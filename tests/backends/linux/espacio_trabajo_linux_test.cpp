@@ -93,6 +93,12 @@ TEST(CatalogoAppsGioTest, ListaLasAppsVisiblesConSuIdNombreEIcono) {
   EXPECT_EQ(catalogo.app(ruta), apps[0]);
   EXPECT_EQ(catalogo.app(escritorio.raiz + "/datos/applications/oculta.desktop"), std::nullopt);
   EXPECT_EQ(catalogo.app(escritorio.raiz + "/no-existe.desktop"), std::nullopt);
+  // By its id, for the name of an application already chosen: hidden from the menus too.
+  EXPECT_EQ(catalogo.appDeId("tramola-prueba"), apps[0]);
+  ASSERT_TRUE(catalogo.appDeId("oculta"));
+  EXPECT_EQ(catalogo.appDeId("oculta")->nombre, "Oculta");
+  EXPECT_EQ(catalogo.appDeId("no-existe"), std::nullopt);
+  EXPECT_EQ(catalogo.appDeId(""), std::nullopt);
 }
 
 TEST(NavegadoresLinuxTest, CadaIdDeEscritorioEnUnaSolaFila) {
@@ -190,9 +196,17 @@ TEST_F(EspacioTrabajoLinuxTest, AbreLaAppPorSuIdYLasUrlsConSuManejador) {
   EXPECT_TRUE(espacio->abrirUrl("tramola://hola"));
   EXPECT_EQ(escritorio.esperarAbiertos(2),
             (std::vector<std::string>{"sin-argumentos", "tramola://hola"}));
+  // Nothing handles them: the line says what is missing, in Spanish.
   EXPECT_FALSE(espacio->abrirUrl("sin-manejador://x"));
-  ASSERT_EQ(registro.lineas.size(), 1u);
-  EXPECT_NE(registro.lineas[0].find("sin-manejador://x"), std::string::npos);
+  const std::string carpeta = "file://" + escritorio.raiz + "/";
+  EXPECT_FALSE(espacio->abrirUrl(carpeta));
+  EXPECT_EQ(registro.lineas,
+            (std::vector<std::string>{
+                "Tramola: no se pudo abrir sin-manejador://x: no hay ninguna app instalada que lo "
+                "abra",
+                "Tramola: no se pudo abrir " + carpeta +
+                    ": no hay ninguna app instalada que abra carpetas (instalá un gestor de "
+                    "archivos)"}));
   EXPECT_EQ(espacio->iconoDeArchivo(escritorio.raiz + "/datos/applications/tramola-prueba.desktop"),
             "utilities-terminal");
 }

@@ -76,11 +76,13 @@ class AlmacenArchivoTest : public ::testing::Test {
     }
     return r;
   }
-  // The one line about an unreadable file; `motivo` is the start of the reason.
-  ::testing::AssertionResult esLineaIlegible(const std::string& linea, const std::string& motivo,
-                                             const std::string& aparte) const {
+  // The one line about an unreadable file; `motivo` is the start of the reason, `sigue` what the
+  // store goes on with.
+  ::testing::AssertionResult esLineaIlegible(
+      const std::string& linea, const std::string& motivo, const std::string& aparte,
+      const std::string& sigue = " y se usan los valores por omisión") const {
     auto inicio = "Tramola: el archivo de ajustes " + ruta + " no se pudo leer (" + motivo;
-    auto fin = "); quedó aparte como " + aparte + " y se usan los valores por omisión";
+    auto fin = "); quedó aparte como " + aparte + sigue;
     if (linea.starts_with(inicio) && linea.ends_with(fin)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "unexpected line: " << linea;
   }
@@ -265,7 +267,10 @@ TEST_F(AlmacenArchivoTest,
   ASSERT_EQ(aparte.size(), 1u);
   EXPECT_EQ(leerArchivo(aparte[0]), "{roto");
   ASSERT_EQ(registro.lineas.size(), 1u);
-  EXPECT_TRUE(esLineaIlegible(registro.lineas[0], "JSON no válido", aparte[0]));
+  // Not the defaults: what the program knew goes on, with the change.
+  EXPECT_TRUE(esLineaIlegible(registro.lineas[0], "JSON no válido", aparte[0],
+                              " y en su lugar se guardan los últimos ajustes que Tramola conocía, "
+                              "con el cambio nuevo"));
 }
 
 // Makes writes to regular files fail with EFBIG past `bytes`, for the life of the object.
@@ -708,7 +713,9 @@ TEST_F(AlmacenVigiladoTest, UnArchivoQueSeRompeMientrasSeVigilaQuedaAparteYSeRep
   EXPECT_EQ(leerArchivo(ruta), "{\n  \"x\": 1\n}\n");
   EXPECT_EQ(almacen->guardados(), (Diccionario{{"x", 1}}));
   ASSERT_EQ(registro.lineas.size(), 1u);
-  EXPECT_TRUE(esLineaIlegible(registro.lineas[0], "JSON no válido", aparte[0]));
+  EXPECT_TRUE(esLineaIlegible(
+      registro.lineas[0], "JSON no válido", aparte[0],
+      " y en su lugar se guardan otra vez los últimos ajustes que Tramola conocía"));
 
   // Nothing changed for this process: no notice, then or once the rewrite is seen.
   otro.escribir("centinela", true);

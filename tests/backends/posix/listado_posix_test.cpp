@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -86,6 +87,30 @@ TEST_F(ListadoPosixTest, LaUltimaDescargaDeUnaCarpetaReal) {
 
   fs::remove(c + "/a.txt");
   EXPECT_EQ(buscarMasReciente(archivos, UrlArchivo{c, true}).estado, EstadoDescarga::vacia);
+}
+
+// What the Linux caption of the last-download copy says: a file taken out of a .zip is a new file
+// whatever its modification date, and counts; one moved in from another folder of the same disk
+// keeps its birth, and does not.
+TEST_F(ListadoPosixTest, UnArchivoSacadoDeUnZipCuentaYUnoMovidoNo) {
+  struct statx sx;
+  ASSERT_EQ(::statx(AT_FDCWD, (c + "/a.txt").c_str(), 0, STATX_BTIME, &sx), 0);
+  if (!(sx.stx_mask & STATX_BTIME))
+    GTEST_SKIP() << "este sistema de archivos no guarda el nacimiento";
+  fs::create_directory(tmp.ruta() + "/Otra");
+  // File times have the kernel's tick as their grain: each step in a tick of its own.
+  auto paso = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+  paso();
+  prueba::escribirArchivo(tmp.ruta() + "/Otra/movido.pdf", "m");
+  paso();
+  // As unzip leaves it: written now, dated as the archive says.
+  prueba::escribirArchivo(c + "/sacado.txt", "z");
+  timespec fechas[2] = {{946684800, 0}, {946684800, 0}};  // 2000-01-01
+  ASSERT_EQ(::utimensat(AT_FDCWD, (c + "/sacado.txt").c_str(), fechas, 0), 0);
+  paso();
+  fs::rename(tmp.ruta() + "/Otra/movido.pdf", c + "/movido.pdf");
+  auto r = buscarMasReciente(archivos, UrlArchivo{c, true});
+  EXPECT_EQ(r.archivo, (UrlArchivo{c + "/sacado.txt", false}));
 }
 
 TEST_F(ListadoPosixTest, LoQueNoEsUnaCarpetaNoSeEncuentra) {

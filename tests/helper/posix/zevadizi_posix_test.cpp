@@ -250,6 +250,11 @@ TEST(ZevadiziPosix, ElCanalDeLaAplicacionConfiguraYSeEnteraDelCierre) {
   ASSERT_TRUE(error);
   // It cannot be installed from inside: the error says how.
   EXPECT_NE(error->descripcion.find("sudo apt install"), std::string::npos);
+  // Where the machine tells what is missing (installed, but the socket is off), that is said.
+  servicio.fijarQueFalta([] { return std::optional<std::string>("su socket no escucha"); });
+  EXPECT_EQ(servicio.registrar()->descripcion, "su socket no escucha");
+  servicio.fijarQueFalta([] { return std::optional<std::string>(); });
+  EXPECT_NE(servicio.registrar()->descripcion.find("sudo apt install"), std::string::npos);
 }
 
 // Standard output and exit status of the helper run with `args`, through the shell for brevity

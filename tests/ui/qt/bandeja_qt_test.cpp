@@ -5,6 +5,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMenu>
+#include <QStyleOptionMenuItem>
+#include <QTranslator>
 #include <sstream>
 
 #include "app/aplicacion.h"
@@ -36,14 +41,23 @@ class InterfazQtTest : private ConQApplication, public ::testing::Test {
     bool habilitada;
     std::string atajo;
   };
+  // The rows as the menu draws them: the text, and the shortcut's column after a tab.
   std::vector<Fila> filas() {
+    MenuDibujado dibujado;
     std::vector<Fila> r;
     for (QAction* a : ui.menu().actions()) {
-      r.push_back({a->isSeparator() ? "—" : a->text().toStdString(), a->isEnabled(),
-                   a->shortcut().toString().toStdString()});
+      dibujado.addAction(a);
+      QStyleOptionMenuItem o;
+      dibujado.initStyleOption(&o, a);
+      const QStringList partes = o.text.split('\t');
+      r.push_back({a->isSeparator() ? "—" : partes.front().toStdString(), a->isEnabled(),
+                   partes.size() > 1 ? partes[1].toStdString() : ""});
     }
     return r;
   }
+  struct MenuDibujado : QMenu {
+    using QMenu::initStyleOption;
+  };
 
   std::ostringstream errores;
   std::vector<TipoVentana> fabricadas;
@@ -81,6 +95,26 @@ TEST_F(InterfazQtTest, ElMenuEsElDeLaBarraYSusFilasLlevanASusAcciones) {
   ui.mostrarBarra(barraDe({true, std::nullopt, true, "1.3.0"}));
   EXPECT_EQ(filas().size(), 5u);
   EXPECT_EQ(ui.simbolo(), "hand.draw");
+}
+
+// Qt's Spanish writes "Control+Q"; the menu says Ctrl, as Tramola's texts and Linux desktops do.
+TEST_F(InterfazQtTest, LosAtajosDelMenuDicenCtrlConLaTraduccionDeQt) {
+  QTranslator traduccion;
+  if (!traduccion.load(QLocale(QLocale::Spanish, QLocale::Argentina), "qtbase", "_",
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    GTEST_SKIP() << "faltan las traducciones de Qt (paquete qt6-translations-l10n)";
+  }
+  QCoreApplication::installTranslator(&traduccion);
+  ui.mostrarBarra(barraDe({true, std::nullopt, false, "1.0"}));
+  auto f = filas();
+  QCoreApplication::removeTranslator(&traduccion);
+  ASSERT_EQ(f.size(), 5u);
+  EXPECT_EQ(f[0].texto, "Ajustes…");
+  EXPECT_EQ(f[0].atajo, "Ctrl+,");
+  EXPECT_EQ(f[4].texto, "Salir");
+  EXPECT_EQ(f[4].atajo, "Ctrl+Q");
+  // The shortcut still acts.
+  EXPECT_EQ(ui.menu().actions()[4]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 TEST_F(InterfazQtTest, CadaEstadoTieneSuIcono) {

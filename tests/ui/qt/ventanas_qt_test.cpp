@@ -5,16 +5,22 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextDocumentFragment>
+#include <QTimer>
 #include <QToolButton>
 #include <iostream>
 #include <set>
@@ -160,6 +166,17 @@ TEST_F(VentanasQt, LosControlesEscribenYLoDeAfueraSeVeEnElActo) {
   auto* pestanas = w->findChild<QTabWidget*>();
   pestanas->setCurrentIndex(1);
   procesar();
+  // The file shortcuts too, as `tramola defaults write atajosArchivos …` leaves them.
+  EXPECT_NE(conTexto<QLabel>(w.get(), "⌃⌥P"), nullptr);
+  b.e.preferencias.escribirDesdeFuera(
+      "atajosArchivos", Valor(Arreglo{Diccionario{{"tecla", 3},
+                                                  {"mods", 0x100000},
+                                                  {"etiqueta", "⌘F"},
+                                                  {"ruta", "/Users/usuario/Proyectos"}}}));
+  procesar();
+  EXPECT_NE(conTexto<QLabel>(w.get(), "⌘F"), nullptr);
+  EXPECT_EQ(conTexto<QLabel>(w.get(), "⌃⌥P"), nullptr);
+  pestanas = w->findChild<QTabWidget*>();
   auto* junto = w->findChild<QWidget*>("atajosVentanasTeclas")->findChild<QComboBox*>();
   ASSERT_NE(junto, nullptr);
   junto->setCurrentIndex(1);
@@ -265,8 +282,10 @@ class VentanasLinuxQt : public VentanasQt {
     f.permiso.orden = [] { return std::string("sudo usermod -aG input ana"); };
     f.abrirAjustesTrackpad = std::function<void()>([this] { ++panelesAbiertos; });
     f.copiarTexto = [this](const std::string& t) { copiado = t; };
+    f.salir = [this] { ++salidas; };
   }
   int panelesAbiertos = 0;
+  int salidas = 0;
   std::string copiado;
 };
 
@@ -318,10 +337,34 @@ TEST_F(VentanasLinuxQt, LasTresPestanasConLosTextosDeLinux) {
     if (g->title() == "Tapa cerrada") tapa = g;
   }
   ASSERT_NE(tapa, nullptr);
+  conTexto<QPushButton>(w.get(), "Salir")->click();
+  EXPECT_EQ(salidas, 1);
   EXPECT_EQ(conTexto<QPushButton>(tapa, "Abrir Ítems de inicio"), nullptr);
   conTexto<QPushButton>(tapa, "Copiar la orden")->click();
   EXPECT_EQ(copiado, "sudo usermod -aG tramola ana");
   capturar(tapa, "ajustes-tapa");
+}
+
+// Whatever the lid section says is missing, its command and button fit the General tab.
+TEST_F(VentanasLinuxQt, LaPestanaGeneralNoSeRecortaConNingunaOrdenDelAyudante) {
+  b.ajustes.tapaCerradaDespierta.fijar(true);
+  b.tapa.actualizar();
+  const LecturaAyudante casos[] = {
+      {.usuario = "ana"},
+      {.grupoExiste = true, .usuario = "maximiliano.fernandez"},
+      {.grupoExiste = true, .procesoEnGrupo = true, .usuario = "ana"},
+  };
+  for (const auto& c : casos) {
+    f.textos.ayudanteFalta = [c] { return indicacionAyudante(c); };
+    auto orden = indicacionAyudante(c)->orden;
+    SCOPED_TRACE(orden);
+    std::unique_ptr<QWidget> w(qt::crearVentana(TipoVentana::ajustes, f));
+    w->show();
+    w->findChild<QTabWidget*>()->setCurrentIndex(2);
+    procesar();
+    ASSERT_NE(w->findChild<QLabel*>("tapa/orden/texto"), nullptr);
+    nadaRecortado(w.get(), "ajustes-general");
+  }
 }
 
 TEST_F(VentanasLinuxQt, LaVentanaDelPermisoDiceLaOrdenYLaCopia) {
@@ -368,6 +411,77 @@ TEST_F(VentanasLinuxQt, ElEditorTieneTituloYEscribeLasTeclasComoLinux) {
   capturar(hoja, "editor-atajo");
   hoja->reject();
   procesar();
+}
+
+// The destination chooser of the shortcut editor, answered as a person would: a folder or a file
+// selected (or nothing, standing in a folder), then the dialog's button. Its button keeps saying
+// what it does, and chooses a folder rather than opening it.
+TEST(PanelAbrirQtTest, ElegirDestinoEligeUnaCarpetaOUnArchivo) {
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  const QString carpeta = tmp.path() + "/Proyectos";
+  ASSERT_TRUE(QDir().mkdir(carpeta));
+  QFile archivo(tmp.path() + "/notas.txt");
+  ASSERT_TRUE(archivo.open(QIODevice::WriteOnly));
+  archivo.close();
+  struct Caso {
+    const char* nombre;
+    QString inicial;
+    QString seleccion;  // empty: nothing selected
+    QString elegida;
+  };
+  const Caso casos[] = {
+      {"una carpeta seleccionada", tmp.path(), carpeta, carpeta},
+      {"un archivo seleccionado", tmp.path(), archivo.fileName(), archivo.fileName()},
+      {"nada seleccionado, en la carpeta", carpeta, {}, carpeta},
+  };
+  sim::CatalogoAppsSim catalogo;
+  qt::PanelAbrirQt panel(catalogo);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    QString boton;
+    bool pulsado = false;
+    QTimer contestar;
+    QObject::connect(&contestar, &QTimer::timeout, [&] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!d) return;
+      if (pulsado) {  // still open after the button: it chose nothing
+        d->reject();
+        return;
+      }
+      if (!c.seleccion.isEmpty()) {
+        // Clicked in the list, once the folder has been read.
+        auto* lista = d->findChild<QListView*>("listView");
+        auto* modelo = lista ? qobject_cast<QFileSystemModel*>(lista->model()) : nullptr;
+        ASSERT_NE(modelo, nullptr);
+        auto indice = modelo->index(c.seleccion);
+        if (!indice.isValid()) return;  // on the next tick
+        lista->selectionModel()->setCurrentIndex(
+            indice, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      }
+      procesar();
+      for (auto* b : d->findChildren<QPushButton*>()) {
+        // Qt's own button would open the folder: it is not offered.
+        EXPECT_FALSE(b->isVisible() && b->text().contains("Abrir")) << b->text().toStdString();
+      }
+      for (auto* b : d->findChildren<QPushButton*>()) {
+        if (b->isVisible() && b->isDefault()) {
+          boton = b->text();
+          pulsado = true;
+          b->click();
+          return;
+        }
+      }
+    });
+    contestar.start(50);
+    auto elegida = panel.elegirDestino(
+        PedidoDestino{.boton = "Elegir",
+                      .mensaje = "Elegí la carpeta o el archivo que abre el atajo",
+                      .carpetaInicial = c.inicial.toStdString()});
+    contestar.stop();
+    EXPECT_EQ(boton, "Elegir");
+    EXPECT_EQ(elegida, std::optional<std::string>(c.elegida.toStdString()));
+  }
 }
 
 TEST(TeclasQt, LasTeclasSeTraducenALosCodigosDelPrograma) {
