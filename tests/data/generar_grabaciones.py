@@ -107,6 +107,12 @@ def evemu(tp, nombre, ruta):
             teclas[c // 8] |= 1 << (c % 8)
         for i in range(0, 96, 8):
             f.write("B: 01 " + " ".join(f"{b:02x}" for b in teclas[i:i + 8]) + "\n")
+        # The axes' bits, without which evemu-device makes a device with no axes at all.
+        ejes = bytearray(8)
+        for c in (ABS_X, ABS_Y, ABS_MT_SLOT, ABS_MT_POSITION_X, ABS_MT_POSITION_Y,
+                  ABS_MT_TRACKING_ID):
+            ejes[c // 8] |= 1 << (c % 8)
+        f.write("B: 03 " + " ".join(f"{b:02x}" for b in ejes) + "\n")
         f.write(f"A: 00 {X_MIN} {X_MAX} 0 0 40\nA: 01 {Y_MIN} {Y_MAX} 0 0 40\n")
         f.write(f"A: 2f 0 {tp.ranuras - 1} 0 0 0\n")
         f.write(f"A: 35 {X_MIN} {X_MAX} 0 0 40\nA: 36 {Y_MIN} {Y_MAX} 0 0 40\n")
@@ -172,6 +178,20 @@ def main(carpeta):
     tp.toque(1.0, 3, 0.5, 0.5, 0.12)
     tp.toque(2.0, 4, 0.5, 0.5, 0.12)
     evemu(tp, "Touchpad semi multitouch de prueba", f"{carpeta}/dos_ranuras.evemu")
+
+    # For the tests on a real kernel (tests/vm): one of each gesture, a second apart, and twenty
+    # three-finger taps to time.
+    tp = Touchpad(5)
+    tp.toque(1.0, 3, 0.5, 0.5, 0.1)                  # middle click
+    tp.toque(2.0, 4, 0.5, 0.5, 0.1)                  # play / pause
+    tp.toque(3.0, 4, 0.5, 0.3, 0.3, (0.5, 0.4))      # four up 0.1: volume up
+    tp.toque(4.0, 2, 0.5, 0.5, 0.1)                  # two fingers: no gesture
+    tp.toque(5.0, 3, 0.5, 0.5, 0.45)                 # too slow for a tap
+    evemu(tp, "Touchpad de prueba Tramola", f"{carpeta}/gestos.evemu")
+    tp = Touchpad(5)
+    for i in range(20):
+        tp.toque(1.0 + 0.5 * i, 3, 0.5, 0.5, 0.1)
+    evemu(tp, "Touchpad de prueba Tramola", f"{carpeta}/veinte_toques.evemu")
 
 
 if __name__ == "__main__":

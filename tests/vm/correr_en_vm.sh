@@ -19,6 +19,7 @@
 # failures are told on stderr in a line starting with "vm:" and exit with
 #   124  the time-out passed after the guest had booted (the command did not end)
 #   125  the guest did not boot, or stopped without the command's status
+#    77  no guest can run on this machine (no QEMU, no kernel): the line says which is missing
 set -u
 
 aqui=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -84,7 +85,7 @@ fi
 motivo=$(impedimento)
 if [ -n "$motivo" ]; then
   echo "vm: no se puede arrancar una máquina virtual: $motivo" >&2
-  exit 125
+  exit 77
 fi
 version=$(nucleo)
 
