@@ -11,7 +11,7 @@ export LC_ALL=C.UTF-8
 
 fallar() {
   echo "FALLA: $*" >&2
-  for f in /tmp/tramola.log /tmp/testigo.log /tmp/servidor.log; do
+  for f in /tmp/tramola.log /tmp/testigo.log /tmp/servidor.log /tmp/logind.log; do
     [ -s "$f" ] && { echo "--- $f" >&2; tail -n 40 "$f" >&2; }
   done
   exit 1
@@ -65,8 +65,17 @@ tocar() {
 # Runs a command as the test user, in its fresh HOME, with the environment given before it:
 #   como_usuario VAR=VALOR... ORDEN ARGUMENTOS...
 como_usuario() {
-  runuser -u $USUARIO -- env -i HOME=/home/$USUARIO USER=$USUARIO LOGNAME=$USUARIO \
-    PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR=/run/user/$UID_PRUEBA "$@"
+  setpriv --reuid=$UID_PRUEBA --regid=$UID_PRUEBA --init-groups -- env -i HOME=/home/$USUARIO \
+    USER=$USUARIO LOGNAME=$USUARIO PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
+    XDG_RUNTIME_DIR=/run/user/$UID_PRUEBA "$@"
+}
+
+# The same in the background: the program takes the place of the subshell, so that $! is its own
+# pid (for kill -KILL):  lanzar_como_usuario VAR=VALOR... ORDEN... &
+lanzar_como_usuario() {
+  exec setpriv --reuid=$UID_PRUEBA --regid=$UID_PRUEBA --init-groups -- env -i \
+    HOME=/home/$USUARIO USER=$USUARIO LOGNAME=$USUARIO PATH=/usr/local/bin:/usr/bin:/bin \
+    LANG=C.UTF-8 XDG_RUNTIME_DIR=/run/user/$UID_PRUEBA "$@"
 }
 
 # Xorg on display :1 with the dummy video driver; input devices come from udev through the
@@ -116,11 +125,31 @@ arrancar_testigo() {
 # would open over the client.
 arrancar_tramola() {
   como_usuario "$TRAMOLA" defaults write yaAbrioAjustes true >/dev/null
-  como_usuario "$@" "$TRAMOLA" >/tmp/tramola.log 2>&1 &
+  lanzar_como_usuario "$@" "$TRAMOLA" >/tmp/tramola.log 2>&1 &
   PID_TRAMOLA=$!
 }
 
 # The Tramola virtual devices the kernel has now.
 dispositivos_tramola() {
   grep -c '^N: Name="Tramola"$' /proc/bus/input/devices
+}
+
+# The lines of the witness' log so far: what came after is told by efectos_desde.
+lineas_testigo() {
+  wc -l </tmp/testigo.log
+}
+
+# The buttons and keys the witness got after line $1 of its log: "boton 2", "tecla XF86AudioPlay".
+efectos_desde() {
+  tail -n +$(($1 + 1)) /tmp/testigo.log | awk '$1 == "boton" || $1 == "tecla" {print $1, $2}'
+}
+
+# Waits up to $2 seconds for the $1-th line "escuchando N trackpad(s)" of Tramola's log; prints N.
+esperar_escucha() {
+  local hasta=$((SECONDS + ${2:-30}))
+  until [ "$(grep -c 'escuchando [0-9]* trackpad' /tmp/tramola.log)" -ge "$1" ]; do
+    [ $SECONDS -lt $hasta ] || return 1
+    sleep 0.1
+  done
+  grep -o 'escuchando [0-9]* trackpad' /tmp/tramola.log | sed -n "${1}p" | awk '{print $2}'
 }

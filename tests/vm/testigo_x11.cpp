@@ -4,7 +4,7 @@
 // each one, with the time the kernel stamped on that frame's SYN_REPORT, on the same clock:
 //
 //   listo                      the window is up and has the focus
-//   boton N T                  button N pressed
+//   boton N T                  button N pressed (rueda N T: buttons 4 to 7, the wheel)
 //   tecla KEYSYM T             key pressed (XF86AudioPlay, …)
 //   toca NODO T / suelta NODO T  the first finger landed / the last lifted
 //
@@ -87,7 +87,9 @@ int main(int argc, char** argv) {
         XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
         XFlush(d);
       } else if (e.type == ButtonPress) {
-        std::printf("boton %u %.6f\n", e.xbutton.button, t);
+        // Buttons 4 to 7 are the wheel: the touchpad's own scrolling, not a click.
+        const bool rueda = e.xbutton.button >= 4 && e.xbutton.button <= 7;
+        std::printf("%s %u %.6f\n", rueda ? "rueda" : "boton", e.xbutton.button, t);
       } else if (e.type == KeyPress) {
         const char* nombre = XKeysymToString(XLookupKeysym(&e.xkey, 0));
         std::printf("tecla %s %.6f\n", nombre ? nombre : "?", t);

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "backends/linux/navegadores_linux.h"
 #include "backends/linux/eleccion_salida.h"
+#include "backends/linux/navegadores_linux.h"
 
 namespace tramola::linux_ {
 
@@ -59,7 +59,13 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crearSinX11() {
 
 void PlataformaLinux::elegirSalida(const std::string& sinXTest) {
   std::string sinUinput;
-  dispositivo = DispositivoUinput::crear(descripcionTramola(), sinUinput);
+  // A second copy only says that one runs already and ends (or runs without the engine, which
+  // posts nothing): a device of its own would be a second "Tramola" beside the first one's.
+  if (hayOtraCopia(posix.instancia)) {
+    sinUinput = "ya corre otra copia de Tramola con su dispositivo virtual";
+  } else {
+    dispositivo = DispositivoUinput::crear(descripcionTramola(), sinUinput);
+  }
   const auto eleccion = linux_::elegirSalida(sinUinput, sinXTest);
   posix.registro.escribir(eleccion.linea);
   if (eleccion.salida == Salida::uinput) {
@@ -81,16 +87,17 @@ Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
     accesibilidad = std::make_unique<AccesibilidadLinux>(*ventanas, *pantallas, *arbolAtspi);
   }
   // The desktop's own facilities in place of the machine's absent ones, then the caller's.
-  Plataforma escritorio = posix.plataforma({.multitouch = &multitouch,
-                                            .eventos = salida ? static_cast<Eventos*>(salida.get()) : eventos.get(),
-                                            .dock = &dock,
-                                            .espacio = espacio.get(),
-                                            .pantallas = pantallas.get(),
-                                            .accesibilidad = accesibilidad.get(),
-                                            .listaVentanas = listaVentanas.get(),
-                                            .catalogoApps = &catalogoApps,
-                                            .permisoAccesibilidad = &permiso,
-                                            .demoraBloqMayus = bloqMayus.get()});
+  Plataforma escritorio =
+      posix.plataforma({.multitouch = &multitouch,
+                        .eventos = salida ? static_cast<Eventos*>(salida.get()) : eventos.get(),
+                        .dock = &dock,
+                        .espacio = espacio.get(),
+                        .pantallas = pantallas.get(),
+                        .accesibilidad = accesibilidad.get(),
+                        .listaVentanas = listaVentanas.get(),
+                        .catalogoApps = &catalogoApps,
+                        .permisoAccesibilidad = &permiso,
+                        .demoraBloqMayus = bloqMayus.get()});
   return reemplazar(escritorio, reemplazos);
 }
 
