@@ -208,6 +208,9 @@ def main(carpeta):
     tp.toque(5.0, 3, 0.5, 0.5, 0.45)                 # too slow for a tap
     evemu(tp, "Touchpad de prueba Tramola", f"{carpeta}/gestos.evemu")
     tp = Touchpad(5)
+    tp.toque(1.0, 1, 0.5, 0.5, 0.2, (0.55, 0.5))     # one finger moves the pointer a little
+    evemu(tp, "Touchpad de prueba Tramola", f"{carpeta}/un_dedo.evemu")
+    tp = Touchpad(5)
     for k in range(HZ + 1):                          # three fingers held a second, not lifted
         tp.cuadro(1.0 + k / HZ, [(0.47, 0.5), (0.5, 0.5), (0.53, 0.5)])
     evemu(tp, "Touchpad de prueba Tramola", f"{carpeta}/sin_soltar.evemu")

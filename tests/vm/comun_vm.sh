@@ -26,10 +26,11 @@ esperar_linea() {
   done
 }
 
-# The user Tramola runs as: fresh HOME, a runtime folder of its own, in the groups $1 names
-# (comma-separated; none by default).
+# The user Tramola runs as: fresh HOME, in the groups $1 names (comma-separated; none by
+# default). Without systemd the runtime folder logind would make is made here.
 crear_usuario() {
   useradd -m -u $UID_PRUEBA ${1:+-G "$1"} -s /bin/bash $USUARIO || fallar "useradd"
+  [ -d /run/systemd/system ] && return
   mkdir -p /run/user/$UID_PRUEBA
   chown $USUARIO: /run/user/$UID_PRUEBA
   chmod 0700 /run/user/$UID_PRUEBA
@@ -152,4 +153,11 @@ esperar_escucha() {
     sleep 0.1
   done
   grep -o 'escuchando [0-9]* trackpad' /tmp/tramola.log | sed -n "${1}p" | awk '{print $2}'
+}
+
+# What weston-eventdemo (--log-button --log-key) got, in the witness' terms: "boton 274",
+# "tecla 164" (kernel codes), presses only.
+efectos_wayland() {
+  awk '/state: pressed/ && $1 == "button" {print "boton", $5}
+       /state: pressed/ && $1 == "key" {print "tecla", $3}' /tmp/testigo.log | tr -d ,
 }
