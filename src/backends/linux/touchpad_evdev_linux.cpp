@@ -146,8 +146,9 @@ std::string lineaTouchpadIlegible(const std::string& ruta, const std::string& no
     return "Tramola: el touchpad " + cual + " no sirve para gestos: " + a.motivo;
   if (a.error == EACCES || a.error == EPERM) {
     return "Tramola: no hay permiso para leer el touchpad " + cual +
-           ". Sumá tu usuario al grupo input (sudo usermod -aG input $USER) y volvé a iniciar "
-           "la sesión";
+           ". Con el paquete instalado lo lee sin pedir nada la sesión activa de esta máquina; "
+           "desde otra, sumá tu usuario al grupo input (sudo usermod -aG input $USER) y volvé a "
+           "iniciar la sesión";
   }
   return "Tramola: no se pudo abrir el touchpad " + cual + ": " + std::strerror(a.error);
 }
