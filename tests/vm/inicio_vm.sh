@@ -26,6 +26,12 @@ mkdir -p /capa/arriba /capa/trabajo
 mount -t overlay -o lowerdir=/raiz,upperdir=/capa/arriba,workdir=/capa/trabajo overlay /nuevo ||
   falla "no se pudo montar la capa sobre la raíz"
 
+# The guest's /tmp is its own: the host's X sockets and locks, and whatever else lives there, must
+# not show through (and systemd-tmpfiles empties it at boot). Shared folders
+# under it are mounted on top.
+mount -t tmpfs -o mode=1777 tmp /nuevo/tmp
+mkdir -m 1777 /nuevo/tmp/.X11-unix
+
 mkdir -p /nuevo/vm
 mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 control /nuevo/vm ||
   falla "no se pudo montar la carpeta de control"
@@ -35,11 +41,6 @@ while read -r etiqueta ruta; do
   mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 "$etiqueta" "/nuevo$ruta" ||
     falla "no se pudo montar $ruta"
 done </nuevo/vm/montajes
-
-# The guest's /tmp is its own: the host's X sockets and locks, and whatever else lives there, must
-# not show through (and systemd-tmpfiles empties it at boot).
-mount -t tmpfs -o mode=1777 tmp /nuevo/tmp
-mkdir -m 1777 /nuevo/tmp/.X11-unix
 
 # The host may run in a container: systemd must not believe the guest does.
 rm -f /nuevo/.dockerenv /nuevo/run/.containerenv
