@@ -17,11 +17,11 @@ Textos textosLinux(const std::string& version) {
   t.filaMenuPermiso = "Dar permiso para leer el touchpad…";
   t.ayudaSinPermiso = "Tramola: le falta permiso para leer el touchpad";
   t.permisoFalta =
-      "Para ver los dedos en el touchpad, Tramola tiene que poder leerlo. Con el paquete de "
-      "Tramola instalado, Linux se lo deja leer sin pedir nada a la sesión que está adelante "
-      "en esta máquina, y solo el touchpad, no el teclado. Si igual falta, esta sesión no es "
-      "esa (es remota, o no la abrió el gestor de sesiones) o Tramola no vino del paquete: "
-      "queda el grupo **input**, que deja leer el touchpad y también el teclado.\n"
+      "Para ver los dedos en el touchpad, Tramola tiene que poder leerlo. Con el paquete "
+      "instalado, la sesión que está adelante en esta máquina lo lee sin pedir nada (solo el "
+      "touchpad, no el teclado). Si igual falta, esta sesión no es esa (es remota, o no la abrió "
+      "el gestor de sesiones) o Tramola no vino del paquete: queda el grupo **input**, que lee "
+      "el touchpad y también el teclado.\n"
       "\n"
       "1. Copiá esta orden y corréla en una terminal:";
   t.permisoTrasOrden =
