@@ -62,7 +62,10 @@ guardar=""
 while [ $# -gt 0 ]; do
   case "$1" in
     -e) entorno+=("$2"); shift 2 ;;
-    -c) compartidas+=("$(cd "$2" && pwd)") || exit 2; shift 2 ;;
+    -c)
+      carpeta=$(cd "$2" 2>/dev/null && pwd) || { echo "vm: no existe la carpeta $2" >&2; exit 2; }
+      compartidas+=("$carpeta")
+      shift 2 ;;
     -m) modulos+=("$2"); shift 2 ;;
     -q) extra+=("$2"); shift 2 ;;
     -s) systemd=1; shift ;;
@@ -156,7 +159,9 @@ for c in "${compartidas[@]}"; do
 done
 argumentos+=("${extra[@]}")
 
-qemu-system-x86_64 "${argumentos[@]}" </dev/null >"$trabajo/qemu.log" 2>&1 &
+# Bounded on its own too, should the rig be killed without a chance to stop it.
+timeout -s KILL $((limite + 30)) qemu-system-x86_64 "${argumentos[@]}" </dev/null \
+  >"$trabajo/qemu.log" 2>&1 &
 qemu=$!
 fin=$((SECONDS + limite))
 while kill -0 "$qemu" 2>/dev/null && [ $SECONDS -lt $fin ]; do sleep 0.2; done
