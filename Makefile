@@ -1,6 +1,8 @@
 # Quick start: `make run` plays the demo, `make test` builds and runs the test suite.
 # Both install any missing Debian package first (non-interactive apt-get). Clang, its runtime
 # (libFuzzer, the sanitizers) and llvm-symbolizer are for the fuzz targets that `make test` builds.
+# QEMU, the kernel, busybox, evemu, libinput, Xorg, seatd and sway are for the tests on a real
+# kernel (tests/vm/, `ctest -L vm`).
 
 PAQUETES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
             libicu-dev libevdev-dev libudev-dev libx11-dev libxtst-dev libxi-dev libsystemd-dev libglib2.0-dev \
@@ -8,7 +10,10 @@ PAQUETES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchm
             qt6-base-dev qt6-svg-dev qt6-translations-l10n xauth fonts-dejavu-core \
             dpkg-dev file fakeroot lintian systemd \
             clang libclang-rt-14-dev llvm-14 \
-            libatspi2.0-dev at-spi2-core libxrandr-dev libxext-dev openbox zenity xclip xterm
+            libatspi2.0-dev at-spi2-core libxrandr-dev libxext-dev openbox zenity xclip xterm \
+            qemu-system-x86 linux-image-amd64 busybox-static kmod udev libpam-systemd evemu-tools \
+            libinput-tools xserver-xorg-core xserver-xorg-video-dummy xserver-xorg-input-libinput \
+            seatd sway
 PRESET   ?= release
 BUILD    := build/$(PRESET)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

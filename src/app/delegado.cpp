@@ -19,16 +19,6 @@ std::string numeroVentana(double d) {
 
 }  // namespace
 
-bool hayOtraCopia(const InstanciaApp& instancia) {
-  auto propio = instancia.pid();
-  for (const auto& app : instancia.aplicaciones()) {
-    if (app.pid == propio) continue;
-    const std::string id = app.bundleId.value_or("");
-    if (id == kIdentificadorApp || id == kIdentificadorAnterior) return true;
-  }
-  return false;
-}
-
 std::string lineaVentana(const std::string& titulo, const EstadoVentana& e) {
   const Rect& m = e.marco;
   return "Tramola: ventana \"" + titulo + "\" (" + numeroVentana(m.x) + ", " + numeroVentana(m.y) +

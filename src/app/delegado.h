@@ -11,10 +11,6 @@
 
 namespace tramola {
 
-// Whether another copy of the application, of this version or a former one, runs beside this
-// process.
-bool hayOtraCopia(const InstanciaApp& instancia);
-
 // "Tramola: ventana "TITULO" (x, y, ancho, alto) visible=true": what showing a window logs.
 std::string lineaVentana(const std::string& titulo, const EstadoVentana& estado);
 

@@ -29,10 +29,10 @@ float leerFloat(const std::byte* p) {
 EnsambladorToques::EnsambladorToques(const DescripcionTouchpad& d)
     : ranuras_(std::clamp(d.ranuras, 0, kMaxRanuras)),
       herramienta_(d.dedosHerramienta > 0),
-      x_(d.x),
-      y_(d.y),
-      escalaX_(escala(d.x)),
-      escalaY_(escala(d.y)) {}
+      x_(ranuras_ > 0 ? d.x : d.xUnico),
+      y_(ranuras_ > 0 ? d.y : d.yUnico),
+      escalaX_(escala(x_)),
+      escalaY_(escala(y_)) {}
 
 float EnsambladorToques::normalX(std::int32_t v) const noexcept {
   return acotar(static_cast<float>(std::int64_t{v} - x_.minimo) * escalaX_);
@@ -72,6 +72,11 @@ bool EnsambladorToques::procesar(const input_event& e) noexcept {
     return false;
   }
   if (e.type != EV_ABS) return false;
+  if (ranuras_ == 0) {
+    if (e.code == ABS_X) unica_.x = e.value;
+    if (e.code == ABS_Y) unica_.y = e.value;
+    return false;
+  }
   if (e.code == ABS_MT_SLOT) {
     actual_ = e.value;
     return false;
@@ -97,6 +102,18 @@ bool EnsambladorToques::procesar(const input_event& e) noexcept {
 
 void EnsambladorToques::cerrarCuadro(double marcaTiempo) noexcept {
   marcaTiempo_ = marcaTiempo;
+  // The key held tells the most fingers; several can be held at once during a change.
+  const int sentidos = teclasHerramienta_ ? std::bit_width(teclasHerramienta_) - 1 : 0;
+  if (ranuras_ == 0) {
+    const std::int32_t total = std::min(sentidos, kMaxRanuras);
+    const float x = normalX(unica_.x);
+    const float y = normalY(unica_.y);
+    for (std::int32_t i = 0; i < total; ++i) {
+      escribirPosicionToque(registros_.data(), static_cast<std::size_t>(i), x, y);
+    }
+    cantidad_ = total;
+    return;
+  }
   std::int32_t n = 0;
   float sumaX = 0;
   float sumaY = 0;
@@ -110,8 +127,6 @@ void EnsambladorToques::cerrarCuadro(double marcaTiempo) noexcept {
     sumaY += y;
     ++n;
   }
-  // The key held tells the most fingers; several can be held at once during a change.
-  const int sentidos = teclasHerramienta_ ? std::bit_width(teclasHerramienta_) - 1 : 0;
   if (herramienta_ && n > 0 && sentidos > n) {
     const float cx = sumaX / static_cast<float>(n);
     const float cy = sumaY / static_cast<float>(n);

@@ -32,6 +32,11 @@ struct VistaCuadro {
 // finger is placed at the centroid of the tracked ones. The recogniser reads only the centroid,
 // so it stays that of the tracked fingers and moves with them, while the count is the real one.
 //
+// Devices without slots (multi-touch protocol A, single-touch pads) tell only one position,
+// ABS_X/ABS_Y, and the fingers by the BTN_TOOL_* key held: each frame has that many fingers, all
+// at that position, normalised by ABS_X/ABS_Y's ranges. Protocol A's ABS_MT_* events and
+// SYN_MT_REPORT are not followed.
+//
 // After SYN_DROPPED every event up to and including the next SYN_REPORT is ignored, as the kernel
 // asks; no frame comes of it. A reader that can query the device then feeds the state it read
 // back as ordinary events (libevdev's sync events do exactly that).
@@ -61,7 +66,7 @@ class EnsambladorToques {
   float normalX(std::int32_t v) const noexcept;
   float normalY(std::int32_t v) const noexcept;
 
-  int ranuras_;
+  int ranuras_;       // 0: the device has no slots, fingers are counted at ABS_X/ABS_Y
   bool herramienta_;  // the device has BTN_TOOL_* keys
   Eje x_;
   Eje y_;
@@ -69,6 +74,7 @@ class EnsambladorToques {
   float escalaY_;
 
   std::array<Ranura, kMaxRanuras> estado_{};
+  Ranura unica_;                         // ABS_X/ABS_Y of a device without slots
   int actual_ = 0;                       // slot the ABS_MT_* events refer to
   std::uint32_t teclasHerramienta_ = 0;  // bit n: the key telling n fingers is held
   bool descartando_ = false;

@@ -20,7 +20,16 @@ int dedosDeHerramienta(std::uint16_t codigo) {
 }
 
 std::optional<std::string> motivoNoUsable(const DescripcionTouchpad& d) {
-  if (d.ranuras < 1) return "no informa los dedos por ranuras (ABS_MT_SLOT)";
+  if (d.ranuras < 1) {
+    if (d.dedosHerramienta < 2) {
+      return "no dice cuántos dedos hay apoyados: no tiene ranuras (ABS_MT_SLOT) ni las teclas "
+             "BTN_TOOL_DOUBLETAP…QUINTTAP";
+    }
+    if (d.xUnico.maximo <= d.xUnico.minimo || d.yUnico.maximo <= d.yUnico.minimo) {
+      return "sus ejes ABS_X/Y no tienen un rango válido";
+    }
+    return std::nullopt;
+  }
   if (d.x.maximo <= d.x.minimo || d.y.maximo <= d.y.minimo) {
     return "sus ejes ABS_MT_POSITION_X/Y no tienen un rango válido";
   }

@@ -27,6 +27,9 @@ struct DescripcionTouchpad {
   int dedosHerramienta = 0;
   // INPUT_PROP_SEMI_MT: the slots hold the corners of the fingers' bounding box.
   bool semiMultitouch = false;
+  // ABS_X, ABS_Y: the pad's single position, where a device without slots puts its fingers.
+  Eje xUnico{};
+  Eje yUnico{};
 };
 
 // The most fingers the BTN_TOOL_* key `codigo` tells (BTN_TOOL_FINGER 1 … BTN_TOOL_QUINTTAP 5);
@@ -39,7 +42,8 @@ inline int ranurasDeMaximo(std::int64_t maximo) {
   return maximo < 0 ? 0 : maximo > 1023 ? 1024 : static_cast<int>(maximo) + 1;
 }
 
-// Why the assembler cannot use this device; none when it can.
+// Why the assembler cannot use this device; none when it can. A device without slots (multi-touch
+// protocol A, or single-touch) is used when its BTN_TOOL_* keys tell two fingers or more.
 std::optional<std::string> motivoNoUsable(const DescripcionTouchpad& d);
 
 }  // namespace tramola::evdev

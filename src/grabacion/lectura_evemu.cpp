@@ -147,6 +147,8 @@ bool leerEvemu(TextoGrabacion& texto, DestinoGrabacion& destino, std::string& er
       if (codigo == ABS_MT_POSITION_X) touchpad.x = {minimo, maximo};
       if (codigo == ABS_MT_POSITION_Y) touchpad.y = {minimo, maximo};
       if (codigo == ABS_MT_SLOT) touchpad.ranuras = evdev::ranurasDeMaximo(maximo);
+      if (codigo == ABS_X) touchpad.xUnico = {minimo, maximo};
+      if (codigo == ABS_Y) touchpad.yUnico = {minimo, maximo};
     } else if (clase == 'B' || clase == 'P') {
       unsigned tipo = 0;
       if (clase == 'B' && !numero(resto, tipo, 16)) return mal("\"B: tipo bytes…\"");

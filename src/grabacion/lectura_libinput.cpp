@@ -318,6 +318,8 @@ bool leerEvdev(LectorYaml& y, Dispositivo& dev) {
         if (codigo == ABS_MT_POSITION_X) dev.d.x = {minimo, maximo};
         if (codigo == ABS_MT_POSITION_Y) dev.d.y = {minimo, maximo};
         if (codigo == ABS_MT_SLOT) dev.d.ranuras = evdev::ranurasDeMaximo(nums[1]);
+        if (codigo == ABS_X) dev.d.xUnico = {minimo, maximo};
+        if (codigo == ABS_Y) dev.d.yUnico = {minimo, maximo};
         return true;
       });
     }

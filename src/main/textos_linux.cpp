@@ -24,8 +24,11 @@ Textos textosLinux(const std::string& version) {
       "Hay otra copia de Tramola abierta, pero no contestó. Cerrala antes de abrir esta: Salir, "
       "en su ícono o en su ventana de ajustes (si no aparece ninguno: pkill -x tramola).";
   t.permisoFalta =
-      "Para ver los dedos en el touchpad, Tramola tiene que poder leerlo, y Linux se lo deja "
-      "leer a los usuarios del grupo **input**.\n"
+      "Para ver los dedos en el touchpad, Tramola tiene que poder leerlo. Con el paquete "
+      "instalado, la sesión que está adelante en esta máquina lo lee sin pedir nada (solo el "
+      "touchpad, no el teclado). Si igual falta, esta sesión no es esa (es remota, o no la abrió "
+      "el gestor de sesiones) o Tramola no vino del paquete: queda el grupo **input**, que lee "
+      "el touchpad y también el teclado.\n"
       "\n"
       "1. Copiá esta orden y corréla en una terminal:";
   t.permisoTrasOrden =

@@ -33,4 +33,16 @@ class InstanciaApp {
   virtual bool hayVariableEntorno(std::string_view nombre) const = 0;
 };
 
+// Whether another copy of the application, of this version or a former one, runs beside this
+// process.
+inline bool hayOtraCopia(const InstanciaApp& instancia) {
+  const auto propio = instancia.pid();
+  for (const auto& app : instancia.aplicaciones()) {
+    if (app.pid == propio) continue;
+    const std::string id = app.bundleId.value_or("");
+    if (id == kIdentificadorApp || id == kIdentificadorAnterior) return true;
+  }
+  return false;
+}
+
 }  // namespace tramola

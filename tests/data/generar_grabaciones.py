@@ -7,7 +7,7 @@ scripted touches, so that every decision they lead to is known in advance.
 import sys
 
 EV_SYN, EV_KEY, EV_ABS = 0, 1, 3
-SYN_REPORT = 0
+SYN_REPORT, SYN_MT_REPORT = 0, 2
 BTN_TOUCH, BTN_TOOL_FINGER, BTN_TOOL_QUINTTAP = 0x14A, 0x145, 0x148
 BTN_TOOL_DOUBLETAP, BTN_TOOL_TRIPLETAP, BTN_TOOL_QUADTAP = 0x14D, 0x14E, 0x14F
 ABS_X, ABS_Y = 0x00, 0x01
@@ -21,6 +21,9 @@ HZ = 100
 
 
 class Touchpad:
+    """ranuras = 0: a multi-touch protocol A pad, which has no slots and reports every finger
+    anew in each frame, each closed by SYN_MT_REPORT."""
+
     def __init__(self, ranuras):
         self.ranuras = ranuras
         self.eventos = []  # (t, type, code, value)
@@ -75,6 +78,13 @@ class Touchpad:
             if (n == 0) != (self.herramienta == 0):
                 self._ev(t, EV_KEY, BTN_TOUCH, 1 if n else 0)
             self.herramienta = n
+        if not self.ranuras:
+            for d in dedos:
+                x, y = self._a_crudo(*d)
+                self._ev(t, EV_ABS, ABS_MT_POSITION_X, x)
+                self._ev(t, EV_ABS, ABS_MT_POSITION_Y, y)
+                self._ev(t, EV_SYN, SYN_MT_REPORT, 0)
+            rastreados = dedos
         if rastreados:
             x, y = self._a_crudo(*rastreados[0])
             self._ev(t, EV_ABS, ABS_X, x)
@@ -99,18 +109,26 @@ def evemu(tp, nombre, ruta):
     with open(ruta, "w") as f:
         f.write("# EVEMU 1.3\n# Grabación sintética para las pruebas de Tramola\n")
         f.write(f"N: {nombre}\nI: 0018 06cb 7e7e 0100\n")
-        f.write("P: 01 00 00 00 00 00 00 00\n" if tp.ranuras > 2 else
-                "P: 09 00 00 00 00 00 00 00\n")
+        f.write("P: 09 00 00 00 00 00 00 00\n" if 0 < tp.ranuras <= 2 else
+                "P: 01 00 00 00 00 00 00 00\n")
         f.write("B: 00 0b 00 00 00 00 00 00 00\n")
         teclas = bytearray(96)
         for c in [0x110, BTN_TOUCH] + list(HERRAMIENTA.values()):
             teclas[c // 8] |= 1 << (c % 8)
         for i in range(0, 96, 8):
             f.write("B: 01 " + " ".join(f"{b:02x}" for b in teclas[i:i + 8]) + "\n")
+        # The axes' bits, without which evemu-device makes a device with no axes at all.
+        ejes = bytearray(8)
+        for c in (ABS_X, ABS_Y, ABS_MT_POSITION_X, ABS_MT_POSITION_Y) + (
+                (ABS_MT_SLOT, ABS_MT_TRACKING_ID) if tp.ranuras else ()):
+            ejes[c // 8] |= 1 << (c % 8)
+        f.write("B: 03 " + " ".join(f"{b:02x}" for b in ejes) + "\n")
         f.write(f"A: 00 {X_MIN} {X_MAX} 0 0 40\nA: 01 {Y_MIN} {Y_MAX} 0 0 40\n")
-        f.write(f"A: 2f 0 {tp.ranuras - 1} 0 0 0\n")
+        if tp.ranuras:
+            f.write(f"A: 2f 0 {tp.ranuras - 1} 0 0 0\n")
         f.write(f"A: 35 {X_MIN} {X_MAX} 0 0 40\nA: 36 {Y_MIN} {Y_MAX} 0 0 40\n")
-        f.write("A: 39 0 65535 0 0 0\n")
+        if tp.ranuras:
+            f.write("A: 39 0 65535 0 0 0\n")
         f.write("################################\n#      Waiting for events      #\n"
                 "################################\n")
         for t, tipo, codigo, valor in tp.eventos:
@@ -172,6 +190,34 @@ def main(carpeta):
     tp.toque(1.0, 3, 0.5, 0.5, 0.12)
     tp.toque(2.0, 4, 0.5, 0.5, 0.12)
     evemu(tp, "Touchpad semi multitouch de prueba", f"{carpeta}/dos_ranuras.evemu")
+
+    # A protocol A pad, without slots: the same taps, counted by the tool key.
+    tp = Touchpad(0)
+    tp.toque(1.0, 3, 0.5, 0.5, 0.1)
+    tp.toque(2.0, 4, 0.5, 0.5, 0.1)
+    tp.toque(3.0, 2, 0.5, 0.5, 0.1)
+    evemu(tp, "Touchpad sin ranuras de prueba", f"{carpeta}/sin_ranuras.evemu")
+
+    # For the tests on a real kernel (tests/vm): one of each gesture, a second apart, and twenty
+    # three-finger taps to time.
+    tp = Touchpad(5)
+    tp.toque(1.0, 3, 0.5, 0.5, 0.1)                  # middle click
+    tp.toque(2.0, 4, 0.5, 0.5, 0.1)                  # play / pause
+    tp.toque(3.0, 4, 0.5, 0.3, 0.3, (0.5, 0.4))      # four up 0.1: volume up
+    tp.toque(4.0, 2, 0.5, 0.5, 0.1)                  # two fingers: no gesture
+    tp.toque(5.0, 3, 0.5, 0.5, 0.45)                 # too slow for a tap
+    evemu(tp, "Touchpad de prueba Tramola", f"{carpeta}/gestos.evemu")
+    tp = Touchpad(5)
+    tp.toque(1.0, 1, 0.5, 0.5, 0.2, (0.55, 0.5))     # one finger moves the pointer a little
+    evemu(tp, "Touchpad de prueba Tramola", f"{carpeta}/un_dedo.evemu")
+    tp = Touchpad(5)
+    for k in range(HZ + 1):                          # three fingers held a second, not lifted
+        tp.cuadro(1.0 + k / HZ, [(0.47, 0.5), (0.5, 0.5), (0.53, 0.5)])
+    evemu(tp, "Touchpad de prueba Tramola", f"{carpeta}/sin_soltar.evemu")
+    tp = Touchpad(5)
+    for i in range(20):
+        tp.toque(1.0 + 0.5 * i, 3, 0.5, 0.5, 0.1)
+    evemu(tp, "Touchpad de prueba Tramola", f"{carpeta}/veinte_toques.evemu")
 
 
 if __name__ == "__main__":

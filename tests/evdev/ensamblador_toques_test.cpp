@@ -25,6 +25,14 @@ struct Caso {
   std::vector<Esperado> cuadros;
 };
 
+// No slots: one position on ABS_X/ABS_Y, 0–2000 by 0–1000, keys for up to four fingers.
+DescripcionTouchpad sinRanuras() {
+  DescripcionTouchpad d{"Sin ranuras", {0, 1000}, {0, 1000}, 0, 4, false};
+  d.xUnico = {0, 2000};
+  d.yUnico = {0, 1000};
+  return d;
+}
+
 DescripcionTouchpad dosRanuras() {
   // Two slots, but the keys tell up to five fingers; its axes start far from 0.
   return {"Semi", {1472, 5472}, {1408, 4408}, 2, 5, true};
@@ -139,6 +147,32 @@ std::vector<Caso> casos() {
        {"", {INT32_MIN, INT32_MAX}, {INT32_MIN, INT32_MAX}, 5, 5, false},
        Flujo{}.dedo(0, 1, INT32_MAX, INT32_MIN).dedo(1, 2, INT32_MIN, INT32_MAX).syn(0).eventos,
        {{0, {{1, 1}, {0, 0}}}}},
+      {"sinRanurasTodosLosDedosEnLaPosicionUnicaContadosPorLaTecla",
+       sinRanuras(),
+       Flujo{}
+           .tecla(BTN_TOOL_FINGER, 1)
+           .abs(ABS_X, 500)
+           .abs(ABS_Y, 250)
+           .syn(0)
+           .tecla(BTN_TOOL_FINGER, 0)
+           .tecla(BTN_TOOL_TRIPLETAP, 1)
+           // Protocol A's own reports of each finger, which say nothing more here.
+           .abs(ABS_MT_POSITION_X, 900)
+           .abs(ABS_MT_POSITION_Y, 900)
+           .mt()
+           .abs(ABS_X, 1000)
+           .syn(0.01)
+           // A change of count with both keys held a moment: the higher one counts.
+           .tecla(BTN_TOOL_QUADTAP, 1)
+           .syn(0.02)
+           .tecla(BTN_TOOL_TRIPLETAP, 0)
+           .tecla(BTN_TOOL_QUADTAP, 0)
+           .syn(0.03)
+           .eventos,
+       {{0, {{0.25f, 0.75f}}},
+        {0.01, {{0.5f, 0.75f}, {0.5f, 0.75f}, {0.5f, 0.75f}}},
+        {0.02, {{0.5f, 0.75f}, {0.5f, 0.75f}, {0.5f, 0.75f}, {0.5f, 0.75f}}},
+        {0.03, {}}}},
       {"ranurasFueraDeLasDeclaradasSeIgnoran",
        dosRanuras(),
        Flujo{}.dedo(2, 1, 1472, 1408).dedo(-1, 2, 1472, 1408).dedo(0, 3, 5472, 1408).syn(0).eventos,
@@ -173,6 +207,14 @@ TEST(DescripcionTouchpadTest, RefusaLoQueNoPuedeEnsamblar) {
   EXPECT_TRUE(motivoNoUsable(d));
   d = touchpadComun();
   d.y = {5, 5};
+  EXPECT_TRUE(motivoNoUsable(d));
+  // Without slots, the tool keys must tell two fingers or more, at a position with a range.
+  EXPECT_FALSE(motivoNoUsable(sinRanuras()));
+  d = sinRanuras();
+  d.dedosHerramienta = 1;
+  EXPECT_TRUE(motivoNoUsable(d));
+  d = sinRanuras();
+  d.xUnico = {};
   EXPECT_TRUE(motivoNoUsable(d));
 }
 

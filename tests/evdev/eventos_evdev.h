@@ -38,6 +38,11 @@ class Flujo {
     eventos.push_back(ev(t_, EV_ABS, codigo, v));
     return *this;
   }
+  // Protocol A's end of one finger's report.
+  Flujo& mt() {
+    eventos.push_back(ev(t_, EV_SYN, SYN_MT_REPORT, 0));
+    return *this;
+  }
   Flujo& caido() {
     eventos.push_back(ev(t_, EV_SYN, SYN_DROPPED, 0));
     return *this;

@@ -127,6 +127,12 @@ TEST(ReproduccionTest, DosRanurasQueSientenTresYCuatroDedos) {
             (V{"1.00 3 clickMedioSintetico", "2.00 4 teclaMultimedia 16"}));
 }
 
+// A protocol A pad: no slots, each frame's fingers counted by the tool key at ABS_X/ABS_Y.
+TEST(ReproduccionTest, SinRanurasLosDedosSeCuentanPorLaTecla) {
+  EXPECT_EQ(decisiones("sin_ranuras.evemu"),
+            (V{"1.00 3 clickMedioSintetico", "2.00 4 teclaMultimedia 16", "3.00 2 pocosDedos"}));
+}
+
 TEST(ReproduccionTest, MenosDedosQueLosMasApoyadosOCincoDedosNoDecidenNada) {
   using evdev::prueba::Flujo;
   // Four fingers land; one lifts and the other three travel 0.2 up, as a volume swipe would.
@@ -371,7 +377,7 @@ const std::vector<Rota> kRotas{
     {"A: 35 0 100\nX\n", "línea 2"},
     {"version: 1\n", "falta \"devices\""},
     {"devices:\n- evdev:\n    absinfo:\n      53: [0, 100]\n  events: []\n",
-     "ningún dispositivo grabado sirve como touchpad: no informa"},
+     "ningún dispositivo grabado sirve como touchpad: no dice cuántos dedos"},
     {"devices:\n- evdev:\n    absinfo:\n      47: [0, 1]\n      53: [0, 9]\n      54: [0, "
      "9]\n"
      "  events:\n  - evdev:\n    - [0, 0, 3, 53]\n",

@@ -35,6 +35,7 @@ ARCHIVOS = {
     "usr/lib/systemd/system/tramola-zevadizi.socket": 0o644,
     "usr/lib/sysusers.d/tramola.conf": 0o644,
     "usr/lib/udev/rules.d/60-tramola-uinput.rules": 0o644,
+    "usr/lib/udev/rules.d/70-tramola-touchpads.rules": 0o644,
     "usr/share/applications/tramola.desktop": 0o644,
     "usr/share/icons/hicolor/scalable/apps/tramola.svg": 0o644,
     "usr/share/icons/hicolor/scalable/status/tramola-hand.draw.svg": 0o644,

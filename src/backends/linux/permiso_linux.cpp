@@ -3,16 +3,33 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <systemd/sd-login.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tramola::linux_ {
 
 bool permisoConcedido(const LecturaPermiso& l) {
   if (l.pideUinput && !l.uinputEscribible) return false;
   if (l.touchpads > 0) return l.legibles > 0;
-  return l.grupoInput;
+  return l.grupoInput || l.sesionConRegla;
+}
+
+bool enSesionLocalActiva() {
+  char* sesion = nullptr;
+  // A program started by the user's service manager is in no session: the user's graphical one
+  // is what counts then.
+  if (sd_pid_get_session(0, &sesion) < 0 && sd_uid_get_display(::getuid(), &sesion) < 0) {
+    return false;
+  }
+  char* asiento = nullptr;
+  const bool activa = sd_session_is_active(sesion) > 0 && sd_session_is_remote(sesion) == 0 &&
+                      sd_session_get_seat(sesion, &asiento) >= 0;
+  std::free(asiento);
+  std::free(sesion);
+  return activa;
 }
 
 PermisoLinux::PermisoLinux(std::unique_ptr<FuenteTouchpads> fuente, Opciones opciones)
@@ -37,6 +54,14 @@ LecturaPermiso PermisoLinux::leer() {
     }
   }
   l.grupoInput = ::geteuid() == 0 || procesoEnGrupo("input");
+  const bool regla = std::any_of(opciones_.carpetasReglas.begin(), opciones_.carpetasReglas.end(),
+                                 [](const std::string& c) {
+                                   return ::access((c + "/" + kReglaTouchpads).c_str(), R_OK) == 0;
+                                 });
+  if (regla) {
+    l.sesionConRegla =
+        opciones_.enSesionLocalActiva ? opciones_.enSesionLocalActiva() : enSesionLocalActiva();
+  }
   l.pideUinput = opciones_.pideUinput;
   if (l.pideUinput) l.uinputEscribible = ::access(opciones_.rutaUinput.c_str(), W_OK) == 0;
   return l;

@@ -84,7 +84,13 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crearSinX11() {
 
 void PlataformaLinux::elegirSalida(const std::string& sinXTest) {
   std::string sinUinput;
-  dispositivo = DispositivoUinput::crear(descripcionTramola(), sinUinput);
+  // A second copy only says that one runs already and ends (or runs without the engine, which
+  // posts nothing): a device of its own would be a second "Tramola" beside the first one's.
+  if (hayOtraCopia(posix.instancia)) {
+    sinUinput = "ya corre otra copia de Tramola con su dispositivo virtual";
+  } else {
+    dispositivo = DispositivoUinput::crear(descripcionTramola(), sinUinput);
+  }
   const auto eleccion = linux_::elegirSalida(sinUinput, sinXTest);
   posix.registro.escribir(eleccion.linea);
   if (eleccion.salida == Salida::uinput) {

@@ -74,7 +74,14 @@ class OrigenEvdev final : public OrigenEventos {
                               libevdev_get_slot_value(dev_, static_cast<unsigned>(s), codigo)));
       }
     }
-    lote.push_back(evento(EV_ABS, ABS_MT_SLOT, libevdev_get_current_slot(dev_)));
+    if (ranuras > 0) {
+      lote.push_back(evento(EV_ABS, ABS_MT_SLOT, libevdev_get_current_slot(dev_)));
+    }
+    for (std::uint16_t c : {ABS_X, ABS_Y}) {
+      if (libevdev_has_event_code(dev_, EV_ABS, c)) {
+        lote.push_back(evento(EV_ABS, c, libevdev_get_event_value(dev_, EV_ABS, c)));
+      }
+    }
     for (std::uint16_t c : kTeclasHerramienta) {
       if (libevdev_has_event_code(dev_, EV_KEY, c)) {
         lote.push_back(evento(EV_KEY, c, libevdev_get_event_value(dev_, EV_KEY, c)));
@@ -113,6 +120,8 @@ AperturaTouchpad abrirTouchpadEvdev(const std::string& ruta) {
   if (const char* n = libevdev_get_name(dev)) d.nombre = n;
   d.x = eje(dev, ABS_MT_POSITION_X);
   d.y = eje(dev, ABS_MT_POSITION_Y);
+  d.xUnico = eje(dev, ABS_X);
+  d.yUnico = eje(dev, ABS_Y);
   d.ranuras = std::max(libevdev_get_num_slots(dev), 0);
   for (std::uint16_t c : kTeclasHerramienta) {
     if (libevdev_has_event_code(dev, EV_KEY, c)) {
@@ -137,8 +146,9 @@ std::string lineaTouchpadIlegible(const std::string& ruta, const std::string& no
     return "Tramola: el touchpad " + cual + " no sirve para gestos: " + a.motivo;
   if (a.error == EACCES || a.error == EPERM) {
     return "Tramola: no hay permiso para leer el touchpad " + cual +
-           ". Sumá tu usuario al grupo input (sudo usermod -aG input $USER) y volvé a iniciar "
-           "la sesión";
+           ". Con el paquete instalado lo lee sin pedir nada la sesión activa de esta máquina; "
+           "desde otra, sumá tu usuario al grupo input (sudo usermod -aG input $USER) y volvé a "
+           "iniciar la sesión";
   }
   return "Tramola: no se pudo abrir el touchpad " + cual + ": " + std::strerror(a.error);
 }

@@ -20,8 +20,8 @@ struct AperturaTouchpad {
 // with timestamps on the monotonic clock. Its first read hands over the state the device is in.
 AperturaTouchpad abrirTouchpadEvdev(const std::string& ruta);
 
-// The log line for a touchpad that could not be opened or used: permission problems name the
-// group that gives access to input devices.
+// The log line for a touchpad that could not be opened or used: permission problems say that the
+// package gives the active session access, and name the group that gives it anywhere.
 std::string lineaTouchpadIlegible(const std::string& ruta, const std::string& nombre,
                                   const AperturaTouchpad& a);
 

@@ -1,6 +1,7 @@
 #include "backends/linux/permiso_linux.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "backends/posix/utiles_posix.h"
 
@@ -19,6 +20,10 @@ const CasoPermiso kCasos[] = {
     {"alcanza con uno de varios", {2, 1, false}, true},
     {"sin touchpad, el grupo promete leer el que se enchufe", {0, 0, true}, true},
     {"sin touchpad ni grupo falta", {0, 0, false}, false},
+    {"sin touchpad, la regla del paquete promete el que se enchufe a la sesión activa",
+     {0, 0, false, false, false, true},
+     true},
+    {"la regla no hace legible un touchpad que no lo es", {1, 0, false, false, false, true}, false},
     {"la salida por uinput sin poder escribirlo", {1, 1, true, true, false}, false},
     {"la salida por uinput, escribible", {1, 1, false, true, true}, true},
 };
@@ -66,6 +71,27 @@ TEST(PermisoLinuxTest, CadaRevisionMiraLosNodosYLaOrdenNombraAlUsuario) {
 
   EXPECT_EQ(permiso.orden(), "sudo usermod -aG input " + nombreUsuario());
   EXPECT_NE(nombreUsuario(), "");
+}
+
+// The package's rule counts from any of udev's folders, and only for the active local session.
+TEST(PermisoLinuxTest, LaReglaDelPaqueteValeParaLaSesionActivaLocal) {
+  posix::prueba::CarpetaTemporal tmp;
+  const std::string etc = tmp.ruta() + "/etc", lib = tmp.ruta() + "/lib";
+  ASSERT_EQ(::mkdir(etc.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(lib.c_str(), 0755), 0);
+  bool activa = true;
+  int preguntas = 0;
+  PermisoLinux permiso(std::make_unique<FuenteFija>(std::vector<TouchpadPresente>{}),
+                       {.carpetasReglas = {etc, lib}, .enSesionLocalActiva = [&] {
+                          ++preguntas;
+                          return activa;
+                        }});
+  EXPECT_FALSE(permiso.leer().sesionConRegla);
+  EXPECT_EQ(preguntas, 0);  // without the rule logind is not asked
+  posix::prueba::escribirArchivo(lib + "/" + kReglaTouchpads, "");
+  EXPECT_TRUE(permiso.leer().sesionConRegla);
+  activa = false;
+  EXPECT_FALSE(permiso.leer().sesionConRegla);
 }
 
 }  // namespace
