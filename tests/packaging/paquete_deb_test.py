@@ -286,7 +286,8 @@ class RaizDePrueba(unittest.TestCase):
 SUPLENTES = ("systemd-sysusers", "systemctl", "deb-systemd-helper", "deb-systemd-invoke",
              "udevadm")
 RECARGAR_UDEV = "udevadm control --reload-rules"
-DISPARAR_UDEV = "udevadm trigger --subsystem-match=misc --sysname-match=uinput"
+DISPARAR_UDEV = ["udevadm trigger --subsystem-match=misc --sysname-match=uinput",
+                 "udevadm trigger --subsystem-match=input --action=change"]
 CON, SIN, APARTE = "systemd y udev corren", "sin systemd", "en otra raíz, con systemd"
 HABILITAR = [f"deb-systemd-helper unmask {SOCKET}", f"deb-systemd-helper --quiet was-enabled {SOCKET}"]
 RECARGAR = "systemctl --system daemon-reload"
@@ -297,7 +298,7 @@ CASOS_GUIONES = [
         f"deb-systemd-helper enable {SOCKET}",
         RECARGAR,
         f"deb-systemd-invoke start {SOCKET}",
-        RECARGAR_UDEV, DISPARAR_UDEV]),
+        RECARGAR_UDEV, *DISPARAR_UDEV]),
     ("actualización con el socket deshabilitado a mano", CON, ["postinst", "configure", "0.0.9"],
      False, [
         "systemd-sysusers tramola.conf", *HABILITAR,
@@ -305,7 +306,7 @@ CASOS_GUIONES = [
         RECARGAR,
         f"deb-systemd-invoke start {SOCKET}",
         f"deb-systemd-invoke restart {SERVICIO}",
-        RECARGAR_UDEV, DISPARAR_UDEV]),
+        RECARGAR_UDEV, *DISPARAR_UDEV]),
     ("una remoción que falló vuelve atrás", CON, ["postinst", "abort-remove"], True, [
         "systemd-sysusers tramola.conf", *HABILITAR,
         f"deb-systemd-helper enable {SOCKET}",
