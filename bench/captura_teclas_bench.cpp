@@ -1,6 +1,6 @@
 // What the key grabs cost a key press that Tramola passes on, on an X server of its own (Xvfb):
-//  - how long the keyboard stays frozen per grabbed press, from the event reaching the grabs'
-//    thread to XAllowEvents (the main queue answers "pass" at once);
+//  - how long the keyboard stays frozen per grabbed press, from the event reaching the process
+//    that holds the grabs to XAllowEvents (the main queue answers "pass" at once);
 //  - the time from XTest sending the press to the focused client receiving it, without Tramola
 //    and with the combination grabbed, and the difference.
 //
@@ -105,11 +105,8 @@ int main(int argc, char** argv) {
     escena.medir(200);  // warm up
     const auto sin = escena.medir(n);
 
-    posix::RelojPosix reloj;
     posix::RegistroStderr registro;
     posix::BuclePosix bucle;
-    std::thread principal([&] { bucle.ejecutar(); });
-    linux_::DiarioPropio diario(reloj);
     std::mutex m;
     std::vector<double> congelado;
     congelado.reserve(static_cast<std::size_t>(n) + 1000);
@@ -119,22 +116,30 @@ int main(int argc, char** argv) {
       congelado.push_back(s);
     };
     std::string error;
-    auto captura = linux_::CapturaTeclasX11::crear(
-        pantalla, bucle, registro, diario,
-        [](std::uint32_t, const Evento&) { return Veredicto::pasar; }, opciones, error);
-    if (!captura) {
-      std::fprintf(stderr, "bench_captura_teclas: %s\n", error.c_str());
-      estado = 1;
-    } else {
+    auto proceso =
+        linux_::ProcesoTeclasX11::lanzar(TRAMOLA_TECLAS, pantalla, bucle, bucle, registro, error);
+    std::unique_ptr<linux_::CapturaTeclasX11> captura;
+    if (proceso) {
+      captura = std::make_unique<linux_::CapturaTeclasX11>(
+          *proceso, [](std::uint32_t, const Evento&) { return Veredicto::pasar; }, opciones);
       captura->fijarTeclasDeInteres(
           {TeclaDeInteres{TeclaDeInteres::Clase::tecla, tecla::kD, kControl | kOpcion}});
-      captura->esperarCapturas();
+    }
+    // Before the loop runs: the grabs' answers are read here, then by the loop alone.
+    if (!captura || !captura->esperarCapturas()) {
+      std::fprintf(stderr, "bench_captura_teclas: %s\n",
+                   error.empty() ? "las capturas no llegaron" : error.c_str());
+      estado = 1;
+    } else {
+      std::thread principal([&] { bucle.ejecutar(); });
       escena.medir(200);
       {
         std::lock_guard l(m);
         congelado.clear();
       }
       const auto con = escena.medir(n);
+      bucle.detener();
+      principal.join();
       std::lock_guard l(m);
       imprimir("teclado congelado por pulsación capturada", congelado);
       imprimir("pulsación al cliente, sin Tramola", sin);
@@ -144,8 +149,7 @@ int main(int argc, char** argv) {
                   (banco::percentil(con, 0.99) - banco::percentil(sin, 0.99)) * 1e6);
     }
     captura.reset();
-    bucle.detener();
-    principal.join();
+    proceso.reset();
   }
   return estado;
 }

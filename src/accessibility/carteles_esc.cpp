@@ -83,7 +83,15 @@ Veredicto CartelesEsc::reglaEsc(const Evento& evento) {
       evento.autorepeticion || (evento.banderas & kMascaraModificadores) != 0) {
     return Veredicto::pasar;
   }
-  auto analisis = analizarCartel();
+  AnalisisCartel analisis;
+  if (enMemoria_) {
+    analisis = std::move(*enMemoria_);
+    // A button pressed is gone: the next Esc looks again.
+    enMemoria_.reset();
+    if (analisis.decision != DecisionCartel::descartar) enMemoria_ = AnalisisCartel{};
+  } else {
+    analisis = analizarCartel();
+  }
   if (analisis.decision != DecisionCartel::descartar) return Veredicto::pasar;
   despachador_.despacharAccion(
       Accion{"pulsarBoton", {}, [this, boton = std::move(analisis.boton)] { pulsarBoton(boton); }});
@@ -153,6 +161,26 @@ ElementoAX CartelesEsc::buscarBotonDescartar(const ElementoAX& elemento, int pro
     if (auto r = buscarBotonDescartar(*hijo, profundidad + 1)) return r;
   }
   return {};
+}
+
+void CartelesEsc::seguirFrente(ColaPrincipal& cola) {
+  cola_ = &cola;
+  frente_ = espacio_.alCambiarFrente([this] { frenteCambio(); });
+}
+
+void CartelesEsc::frenteCambio() {
+  ++cambios_;
+  enMemoria_.reset();
+  for (double tras : {kAnalisisTrasCambio, kAnalisisDeNuevo}) {
+    cola_->publicarTras(tras, vigencia_.mientrasViva([this, cambio = cambios_] {
+      if (cambio == cambios_) analizarEnMemoria();
+    }));
+  }
+}
+
+void CartelesEsc::analizarEnMemoria() {
+  if (!ajustes_.escCierraCarteles()) return;
+  enMemoria_ = analizarCartel();
 }
 
 void CartelesEsc::pulsarBoton(ElementoAX boton) {

@@ -8,6 +8,8 @@
 #include "accessibility/acceso_ax.h"
 #include "engine/ajustes_motor.h"
 #include "engine/despachador.h"
+#include "engine/vigencia.h"
+#include "platform/cola_principal.h"
 #include "platform/espacio_trabajo.h"
 #include "platform/eventos.h"
 
@@ -36,7 +38,10 @@ struct AnalisisCartel {
 
 // Esc presses the dismissing button ("Not Now", "Más tarde", …) of an alert that ignores it.
 // The rule and the analysis run inside the event tap, every message bounded by a short timeout;
-// the press runs later on the main queue. Main thread only.
+// the press runs later on the main queue. Where the platform says when another window has the
+// keyboard (seguirFrente), the analysis is made then, off the key path, and again a little later
+// for a dialog whose tree comes after its window; Esc reads it from memory while no change came
+// since, and asks the window only while one is pending. Main thread only.
 class CartelesEsc {
  public:
   CartelesEsc(AccesoAX& ax, const EspacioTrabajo& espacio, const AjustesMotor& ajustes,
@@ -53,11 +58,24 @@ class CartelesEsc {
   // Presses the button (whatever comes of it) and releases it.
   void pulsarBoton(ElementoAX boton);
 
+  // The analysis kept current from the workspace's front changes, made on `cola`.
+  void seguirFrente(ColaPrincipal& cola);
+  static constexpr double kAnalisisTrasCambio = 0.05;
+  static constexpr double kAnalisisDeNuevo = 0.5;
+
  private:
+  void frenteCambio();
+  void analizarEnMemoria();
   AccesoAX& ax_;
   const EspacioTrabajo& espacio_;
   const AjustesMotor& ajustes_;
   Despachador& despachador_;
+  ColaPrincipal* cola_ = nullptr;
+  Suscripcion frente_;
+  // The front window's analysis, while no change came since it was made.
+  std::optional<AnalisisCartel> enMemoria_;
+  std::uint64_t cambios_ = 0;  // front changes so far; an analysis answers the one it began in
+  Vigencia vigencia_;
 };
 
 }  // namespace tramola

@@ -8,6 +8,7 @@ Aplicacion::Aplicacion(const Plataforma& p)
                              p.registro, p.multitouch, p.eventos},
             gestos) {
   motor.conectarTaps(manejoTaps);
+  carteles.seguirFrente(p.cola);
 }
 
 Ajustes& Aplicacion::ajustes() {

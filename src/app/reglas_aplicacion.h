@@ -37,6 +37,7 @@ class ReglasAplicacion final : public ReglasTeclas {
     return tramola::esTeclaCopiar(evento, p_.ajustes);
   }
   bool esNavegador() override { return p_.finder.esNavegador(); }
+  bool hayVentanaAlFrente() override { return p_.espacio.hayVentanaAlFrente(); }
 
   Accion accionTecla(AccionTecla accion, std::string_view argumento) override;
   Accion accionBotonVerde(ElementoAX boton, ElementoAX ventana, std::uint32_t numeroVentana,

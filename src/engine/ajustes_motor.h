@@ -57,6 +57,8 @@ struct AjustesMotor {
   Arreglo atajosValidos;
   std::vector<CombinacionAtajo> combinacionesAtajos;  // one per atajosValidos element, same order
   std::array<std::optional<std::string>, 12> appsTeclasF;  // slot n-1 is F-key n
+  // Not a setting, and not rebuilt: the platform's Eventos::teclasFSoloFunciones.
+  bool teclasFSoloFunciones = false;
 };
 
 // Rebuilds every field, one after the other in declaration order.

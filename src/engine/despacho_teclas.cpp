@@ -68,8 +68,12 @@ DecisionTecla tomada(const Evento& e, AccionTecla accion, std::string_view argum
 
 }  // namespace
 
-int indiceTeclaF(std::uint32_t tipo, const Evento& e) noexcept {
+int indiceTeclaF(std::uint32_t tipo, const Evento& e, bool soloFunciones) noexcept {
   if (marcado(e) || (e.banderas & kMascaraModificadores) != 0) return kSinFila;
+  if (soloFunciones) {
+    if (tipo != tipo_evento::kTeclaAbajo || e.autorepeticion) return kSinFila;
+    return filaDonde(&FilaTeclaF::codigoFuncion, e.codigoTecla);
+  }
   if (tipo == tipo_evento::kDefinidoPorSistema) {
     bool presionada = estadoTeclaAuxiliar(e.data1) == kEstadoPresionada;
     if (e.subtipo != kSubtipoTeclasAuxiliares || !presionada || repeticionTeclaAuxiliar(e.data1)) {
@@ -93,7 +97,7 @@ DecisionTecla decidirTecla(std::uint32_t tipo, const Evento& e, const AjustesMot
     std::int64_t codigo = e.codigoTecla;
     std::uint64_t mods = e.banderas & kMascaraModificadores;
     if (a.atajosVentanas() && codigo >= kFlechaIzquierda && codigo <= kFlechaArriba &&
-        !marcado(e) && mods == a.mascaraVentanas()) {
+        !marcado(e) && mods == a.mascaraVentanas() && reglas.hayVentanaAlFrente()) {
       return tomada(e, accionFlecha(codigo));
     }
     if (reglas.reglaFinder(e) == Veredicto::tragar) return {true, AccionTecla::ninguna, {}};
@@ -107,7 +111,7 @@ DecisionTecla decidirTecla(std::uint32_t tipo, const Evento& e, const AjustesMot
   } else if (tipo != tipo_evento::kDefinidoPorSistema) {
     return {};
   }
-  int fila = indiceTeclaF(tipo, e);
+  int fila = indiceTeclaF(tipo, e, a.teclasFSoloFunciones);
   if (fila == kSinFila) return {};
   if (fila == 5 && a.f5RecargaNavegador() && reglas.esNavegador()) {
     return {true, AccionTecla::recargarPagina, {}};

@@ -13,9 +13,9 @@ namespace tramola {
 
 // The row of the function-key row (1 for F1 … 12 for F12) that this event presses, whether it
 // comes as the F key, as the special code some keyboards send for that top-row key, or as the
-// media key it stands for; 0 for anything else. Never a repeat, an event of the engine's own, or
-// a press with Shift, Control, Option or Command.
-int indiceTeclaF(std::uint32_t tipo, const Evento& evento) noexcept;
+// media key it stands for (with `soloFunciones`, only as the F key); 0 for anything else. Never
+// a repeat, an event of the engine's own, or a press with Shift, Control, Option or Command.
+int indiceTeclaF(std::uint32_t tipo, const Evento& evento, bool soloFunciones = false) noexcept;
 
 // What a key press that the dispatch took asks for.
 enum class AccionTecla : std::uint8_t {
@@ -51,6 +51,8 @@ class ReglasTeclas {
   virtual std::optional<std::string_view> buscarAtajo(const Evento& evento) = 0;
   virtual bool esTeclaCopiar(const Evento& evento) = 0;
   virtual bool esNavegador() = 0;
+  // Whether a window has the keyboard, for the window keys: without one they are not taken.
+  virtual bool hayVentanaAlFrente() = 0;
 
   virtual Accion accionTecla(AccionTecla accion, std::string_view argumento) = 0;
   // The action owns both elements from then on.

@@ -12,7 +12,9 @@ Motor::Motor(const FacilidadesMotor& f, SumideroGestos& gestos)
       registro_(f.registro),
       reconocedor_(ajustes_, f.reloj, gestos),
       trackpads_(f.multitouch, f.registro, reconocedor_),
-      taps_(f.eventos, f.cola, f.registro) {}
+      taps_(f.eventos, f.cola, f.registro) {
+  ajustes_.teclasFSoloFunciones = f.eventos.teclasFSoloFunciones();
+}
 
 Motor::~Motor() {
   if (corriendo_) detenerMotor();

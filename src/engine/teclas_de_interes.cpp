@@ -67,6 +67,7 @@ std::vector<TeclaDeInteres> teclasDeInteres(const AjustesMotor& a) {
     const bool recarga = f.funcion == kF5 && a.f5RecargaNavegador();
     if (!a.appsTeclasF[i] && !recarga) continue;
     agregar(v, {Clase::tecla, f.funcion, 0, recarga});
+    if (a.teclasFSoloFunciones) continue;
     for (auto e : f.especiales) {
       if (e >= 0) agregar(v, {Clase::tecla, e, 0, recarga});
     }

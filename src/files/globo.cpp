@@ -28,20 +28,25 @@ void Globo::mostrarGlobo(std::string_view titulo, std::optional<std::string_view
     panel->fijarAlfa(1);
     panel->ordenarAlFrente();
   }
-  // Replacing the reference releases the previous panel unless its pending fade still holds it.
+  // Replacing the reference releases the previous panel. The pending fade holds no reference: a
+  // task still waiting when the application ends must not keep a window past its toolkit.
   globoActual_ = panel;
   if (!panel) return;
   cola_.publicarTras(kSegundosGloboVisible,
-                     vigencia_.mientrasViva([this, panel] { fundir(panel); }));
+                     vigencia_.mientrasViva([this, debil = std::weak_ptr<PanelAviso>(panel)] {
+                       if (auto p = debil.lock()) fundir(p);
+                     }));
 }
 
 void Globo::fundir(const std::shared_ptr<PanelAviso>& panel) {
   if (panel != globoActual_) return;
-  panel->animarAlfa(0, kSegundosFundidoGlobo, vigencia_.mientrasViva([this, panel] {
-    if (panel != globoActual_) return;
-    panel->ordenarFuera();
-    globoActual_.reset();
-  }));
+  panel->animarAlfa(0, kSegundosFundidoGlobo,
+                    vigencia_.mientrasViva([this, debil = std::weak_ptr<PanelAviso>(panel)] {
+                      auto p = debil.lock();
+                      if (!p || p != globoActual_) return;
+                      p->ordenarFuera();
+                      globoActual_.reset();
+                    }));
 }
 
 }  // namespace tramola

@@ -3,15 +3,21 @@
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
+#include <wayland-client.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QSocketNotifier>
+#include <QtGlobal>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "app/aplicacion.h"
 #include "app/vistas/facilidades_vistas.h"
@@ -22,6 +28,34 @@
 #include "ui/qt/ventana_ajustes.h"
 
 namespace tramola {
+
+namespace {
+
+// Qt ends the process itself when it loses its display (exit(1) on X11, _exit(1) on Wayland),
+// right after saying so in English: what this process has to stop before that (the engine, which
+// holds touchpads, key grabs and the helper's connection) is stopped here instead, and the
+// process ends with Tramola's own line. A message handler is the one hook Qt gives there, and it
+// is process-wide: so is this.
+std::function<void(const char* que)>* alPerderPantalla = nullptr;
+QtMessageHandler manejadorQtAnterior = nullptr;
+
+void mensajeDeQt(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto) {
+  if (alPerderPantalla) {
+    if (texto.startsWith("The X11 connection broke")) return (*alPerderPantalla)("x11");
+    if (texto.startsWith("The Wayland connection broke") ||
+        texto.startsWith("The Wayland connection experienced a fatal error")) {
+      return (*alPerderPantalla)("wayland");
+    }
+  }
+  if (manejadorQtAnterior) manejadorQtAnterior(tipo, contexto, texto);
+}
+
+std::string nombreWayland() {
+  const char* v = std::getenv("WAYLAND_DISPLAY");
+  return v && *v ? v : "wayland-0";
+}
+
+}  // namespace
 
 EscritorioLinux buscarEscritorio(TipoSesion sesion) {
   EscritorioLinux e;
@@ -96,12 +130,14 @@ Plataforma plataformaEscritorio(linux_::PlataformaLinux& p, qt::FacilidadesQt& t
 }
 
 int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
-  // Ctrl-C and the session's end are read on the run loop, so the engine is stopped in order.
-  // Blocked before Qt starts its threads, which inherit the mask.
+  // Ctrl-C and the session's end are read on the run loop, so the engine is stopped in order, and
+  // so is Ctrl+Z, which must let go of the key grabs before the process stops. Blocked before Qt
+  // starts its threads, which inherit the mask.
   sigset_t senales;
   sigemptyset(&senales);
   sigaddset(&senales, SIGINT);
   sigaddset(&senales, SIGTERM);
+  sigaddset(&senales, SIGTSTP);
   pthread_sigmask(SIG_BLOCK, &senales, nullptr);
   int fd = signalfd(-1, &senales, SFD_CLOEXEC | SFD_NONBLOCK);
   if (fd < 0) {
@@ -117,6 +153,16 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
       p.posix.registro.escribir(
           "Tramola: falta la plataforma Wayland de Qt para mostrar el ícono y las ventanas "
           "(instalá el paquete qt6-wayland)");
+      ::close(fd);
+      return 1;
+    }
+    // Qt aborts the process when no compositor answers where WAYLAND_DISPLAY says.
+    if (wl_display* d = wl_display_connect(nullptr)) {
+      wl_display_disconnect(d);
+    } else {
+      p.posix.registro.escribir("Tramola: no hay ningún compositor Wayland en " + nombreWayland() +
+                                " (WAYLAND_DISPLAY); sin él no puede mostrar el ícono ni las "
+                                "ventanas");
       ::close(fd);
       return 1;
     }
@@ -146,11 +192,17 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
     fin = true;
     QCoreApplication::exit(0);
   };
-  Suscripcion senal = bucle.vigilar(fd, [fd, &terminar] {
+  Suscripcion senal = bucle.vigilar(fd, [fd, &terminar, &p] {
     signalfd_siginfo info;
+    bool fin = false;
     while (::read(fd, &info, sizeof info) == sizeof info) {
+      if (info.ssi_signo == SIGTSTP) {
+        p.detenerPorLaTerminal();
+      } else {
+        fin = true;
+      }
     }
-    terminar();
+    if (fin) terminar();
   });
 
   qt::FacilidadesQt toolkit(p.catalogoApps);
@@ -164,12 +216,45 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
   // Registering the lid helper says what this machine lacks, not how to install it again.
   p.posix.zevadizi.fijarQueFalta([] { return lineaAyudante(leerAyudante()); });
   p.conectarAlBucle();
-  // Without the display there is nothing left to serve: stop in order, as on the session's end.
+  // Without the display there is nothing left to serve: stop in order, as on the session's end,
+  // and say so with the exit status.
+  bool pantallaPerdida = false;
   Suscripcion sinPantalla;
-  if (p.conexion) sinPantalla = p.conexion->alPerderse(terminar);
+  if (p.conexion) {
+    sinPantalla = p.conexion->alPerderse([&] {
+      pantallaPerdida = true;
+      terminar();
+    });
+  }
   int estado = 0;
   {
     Aplicacion app(plataforma);
+    // When Qt finds the display gone first: the same end, from inside Qt, which ends the process
+    // itself if this returns.
+    // Qt may find the display gone on two threads at once (its own event thread and this one),
+    // and ends the process as soon as this returns on either: the first one stops everything,
+    // and the other waits for it to end the process. On the same thread (stopping touched the
+    // display again) once is enough.
+    std::mutex perdiendo;
+    std::atomic<std::thread::id> quienPierde{};
+    std::function<void(const char*)> perder = [&](const char* que) {
+      if (quienPierde.load() == std::this_thread::get_id()) return;
+      perdiendo.lock();  // never unlocked: the holder ends the process
+      quienPierde = std::this_thread::get_id();
+      if (std::string_view(que) == "wayland") {
+        plataforma.registro.escribir("Tramola: se perdió la conexión con el compositor Wayland " +
+                                     nombreWayland());
+      } else if (p.conexion && !p.conexion->perdida()) {
+        plataforma.registro.escribir("Tramola: se perdió la conexión con la pantalla X11 " +
+                                     p.conexion->nombre());
+      }
+      app.delegado()->alTerminar();
+      plataforma.registro.escribir("Tramola: terminó");
+      std::fflush(nullptr);
+      std::_Exit(1);
+    };
+    alPerderPantalla = &perder;
+    manejadorQtAnterior = qInstallMessageHandler(mensajeDeQt);
     app.textos = textosLinux(plataforma.instancia.versionCorta().value_or(""));
     app.copiaDescarga.fijarTextoCopiado(app.textos.copiado);
     // A second start (from the menu, say) opens the running copy's window, as `tramola ajustes`.
@@ -207,9 +292,12 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
       plataforma.registro.escribir("Tramola: corriendo en este escritorio (Ctrl-C para salir)");
       if (!fin) QApplication::exec();
       app.delegado()->alTerminar();
+      if (pantallaPerdida) estado = 1;
     } else if (ui.terminada() && !app.delegado()->cedioALaOtraCopia()) {
       estado = 1;
     }
+    qInstallMessageHandler(manejadorQtAnterior);
+    alPerderPantalla = nullptr;
   }
   senal.quitar();
   ::close(fd);

@@ -58,11 +58,12 @@ Textos textosLinux(const std::string& version) {
       "touchpad los gestos de tres y cuatro dedos que tenga.";
   t.botonAjustesTrackpad = "Abrir ajustes del touchpad";
 
-  // The keyboard's Fn key never reaches a program: the F key and the media key that shares its
-  // place both open the app, and only another modifier lets the key through.
+  // Only the F key itself opens the app: the media or brightness key printed on it stays the
+  // desktop's, and another modifier lets the key through.
   t.notaTeclasF =
-      "Abre la app con Fn o sin Fn. Con Shift, Ctrl o Alt apretada, la tecla llega a la app de "
-      "adelante.";
+      "Abre la app la tecla F misma (en muchos teclados, con Fn); la de volumen o brillo que "
+      "comparte su lugar sigue siendo del escritorio. Con Shift, Ctrl o Alt apretada, la tecla "
+      "llega a la app de adelante.";
   t.notaF5 =
       "Con Chrome, Firefox u otro navegador adelante, F5 recarga la página. En el resto de las "
       "apps hace lo que tenga asignado.";

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/suscripcion.h"
 
 namespace tramola {
 
@@ -46,6 +49,15 @@ class EspacioTrabajo {
   // allocate: empty when there is no front application or it has none. The view lasts until the
   // running applications change; use it at once. Main thread only.
   virtual std::string_view bundleDelFrente() const = 0;
+  // Whether some window has the keyboard for the window keys to arrange, from what the platform
+  // already knows (the key path asks it). A platform that cannot tell says yes.
+  virtual bool hayVentanaAlFrente() const { return true; }
+  // Calls `f` whenever another window gets the keyboard, until the handle is dropped; an empty
+  // handle where the platform does not tell.
+  virtual Suscripcion alCambiarFrente(std::function<void()> f) const {
+    (void)f;
+    return {};
+  }
 };
 
 }  // namespace tramola

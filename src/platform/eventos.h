@@ -111,6 +111,11 @@ class Eventos {
   // others' input) a refused tap is final and nobody tries again; elsewhere a refusal is a
   // missing permission that may come later.
   virtual bool admiteTaps() const { return true; }
+  // Whether an F key of the top row is only its own key. Where it is not (the Mac's keyboards),
+  // the same key also comes as the media key or special code printed on it, and each of them
+  // stands for the F key's row; where it is (Linux: F1 is the keysym F1, and the brightness key
+  // beside it is the desktop's), only the F key does.
+  virtual bool teclasFSoloFunciones() const { return false; }
 
   virtual void publicar(const Evento& evento, UbicacionTap ubicacion) = 0;
   // Where the pointer is now, global display coordinates; none when it cannot be read.

@@ -268,11 +268,40 @@ TEST_F(DespachoTeclas, LaAccionDeUnaTeclaTomadaLlevaSusArgumentos) {
   EXPECT_EQ(abiertas[0].campos["bundle"], "com.ejemplo.Editor");
 }
 
+// Where the F keys are only themselves (Linux), an F key with an application takes its F key and
+// nothing else of its row: the media key printed on it stays the desktop's.
+TEST(TeclasFSoloFunciones, LaFilaTomaSoloLaTeclaF) {
+  struct SinReglas final : ReglasTeclas {
+    Veredicto reglaFinder(const Evento&) override { return Veredicto::pasar; }
+    Veredicto reglaEsc(const Evento&) override { return Veredicto::pasar; }
+    std::optional<std::string_view> buscarAtajo(const Evento&) override { return std::nullopt; }
+    bool esTeclaCopiar(const Evento&) override { return false; }
+    bool esNavegador() override { return false; }
+    bool hayVentanaAlFrente() override { return true; }
+    Accion accionTecla(AccionTecla, std::string_view) override { return {}; }
+    Accion accionBotonVerde(ElementoAX, ElementoAX, std::uint32_t, bool) override { return {}; }
+    Accion accionMostrarDock() override { return {}; }
+  } reglas;
+  AjustesMotor a;
+  a.appsTeclasF[0] = "org.gnome.Calculator";  // F1, brightness down beside it
+  a.appsTeclasF[9] = "firefox";               // F10, mute
+  a.teclasFSoloFunciones = true;
+  using C = TeclaDeInteres::Clase;
+  EXPECT_EQ(teclasDeInteres(a),
+            (std::vector<TeclaDeInteres>{{C::tecla, tecla::kF1, 0}, {C::tecla, tecla::kF10, 0}}));
+  EXPECT_TRUE(decidirTecla(tipo_evento::kTeclaAbajo, teclaAbajo(tecla::kF10), a, reglas).tomada);
+  EXPECT_FALSE(
+      decidirTecla(tipo_evento::kDefinidoPorSistema, multimedia(7, true), a, reglas).tomada);
+  EXPECT_FALSE(
+      decidirTecla(tipo_evento::kDefinidoPorSistema, multimedia(3, true), a, reglas).tomada);
+}
+
 TEST(IndiceTeclaF, FilaPorCodigoEspecialOTipoMultimedia) {
   struct Fila {
     const char* nombre;
     Evento evento;
     int fila;
+    int soloFunciones;  // where the F keys are only themselves (Linux)
   };
   auto sistema = [](std::int64_t data1, std::int16_t subtipo = kSubtipoTeclasAuxiliares) {
     Evento ev;
@@ -284,30 +313,31 @@ TEST(IndiceTeclaF, FilaPorCodigoEspecialOTipoMultimedia) {
   Evento arriba = teclaAbajo(96);
   arriba.tipo = tipo_evento::kTeclaArriba;
   const Fila filas[] = {
-      {"F1", teclaAbajo(122), 1},
-      {"F12", teclaAbajo(111), 12},
-      {"F5", teclaAbajo(96), 5},
-      {"F5 con fn", teclaAbajo(96, kFuncion), 0},
-      {"176 sin fn", teclaAbajo(176), 5},
-      {"176 con fn", teclaAbajo(176, kFuncion), 5},
-      {"131 se lee como 177", teclaAbajo(131, kFuncion), 4},
-      {"160", teclaAbajo(160), 3},
-      {"F5 con Control", teclaAbajo(96, kControl), 0},
-      {"F5 repetida", teclaAbajo(96, 0, true), 0},
-      {"F5 del propio Tramola", teclaAbajo(96, 0, false, true), 0},
-      {"una letra", teclaAbajo(0), 0},
-      {"soltar F5", arriba, 0},
-      {"play/pausa", sistema(0x100A00), 8},
-      {"silencio", sistema(0x70A00), 10},
-      {"bajar brillo", sistema(0x30A00), 1},
-      {"play/pausa soltada", sistema(0x100B00), 0},
-      {"play/pausa repetida", sistema(0x100A01), 0},
-      {"otro subtipo", sistema(0x100A00, 7), 0},
-      {"tipo multimedia sin fila", sistema(0x40A00), 0},
-      {"sólo cuentan los 32 bits bajos", sistema(0x7'0010'0A00), 8},
+      {"F1", teclaAbajo(122), 1, 1},
+      {"F12", teclaAbajo(111), 12, 12},
+      {"F5", teclaAbajo(96), 5, 5},
+      {"F5 con fn", teclaAbajo(96, kFuncion), 0, 5},
+      {"176 sin fn", teclaAbajo(176), 5, 0},
+      {"176 con fn", teclaAbajo(176, kFuncion), 5, 0},
+      {"131 se lee como 177", teclaAbajo(131, kFuncion), 4, 0},
+      {"160", teclaAbajo(160), 3, 0},
+      {"F5 con Control", teclaAbajo(96, kControl), 0, 0},
+      {"F5 repetida", teclaAbajo(96, 0, true), 0, 0},
+      {"F5 del propio Tramola", teclaAbajo(96, 0, false, true), 0, 0},
+      {"una letra", teclaAbajo(0), 0, 0},
+      {"soltar F5", arriba, 0, 0},
+      {"play/pausa", sistema(0x100A00), 8, 0},
+      {"silencio", sistema(0x70A00), 10, 0},
+      {"bajar brillo", sistema(0x30A00), 1, 0},
+      {"play/pausa soltada", sistema(0x100B00), 0, 0},
+      {"play/pausa repetida", sistema(0x100A01), 0, 0},
+      {"otro subtipo", sistema(0x100A00, 7), 0, 0},
+      {"tipo multimedia sin fila", sistema(0x40A00), 0, 0},
+      {"sólo cuentan los 32 bits bajos", sistema(0x7'0010'0A00), 8, 0},
   };
   for (const auto& f : filas) {
     EXPECT_EQ(indiceTeclaF(f.evento.tipo, f.evento), f.fila) << f.nombre;
+    EXPECT_EQ(indiceTeclaF(f.evento.tipo, f.evento, true), f.soloFunciones) << f.nombre;
   }
 }
 

@@ -35,6 +35,7 @@
 #include "backends/posix/utiles_posix.h"
 #include "engine/acciones_teclas.h"
 #include "main/textos_linux.h"
+#include "main/tramola_prueba.h"
 #include "ui/qt/ventana_ajustes.h"
 
 extern char** environ;
@@ -45,6 +46,7 @@ namespace {
 using posix::prueba::CarpetaTemporal;
 using posix::prueba::VariableEntorno;
 namespace prueba = linux_::prueba;
+using prueba::Tramola;
 
 // Generous: reached only when something is broken.
 constexpr auto kPlazo = std::chrono::seconds(20);
@@ -262,76 +264,6 @@ TEST_F(PlataformaEscritorioTest, EnKdeLaVistaDeLaTeclaSuperEsLaOrdenPuestaAMano)
   EXPECT_EQ(veces(), 1);
 }
 
-// A `tramola` started as a person starts it, its standard error kept in a file; killed, if still
-// running, with the object.
-class Tramola {
- public:
-  // `args` after the program's name; with `como`, run as that user instead (needs root).
-  Tramola(const std::vector<std::string>& entorno, const std::string& registro,
-          std::vector<std::string> args = {"escritorio"}, const passwd* como = nullptr) {
-    std::vector<std::string> variables;
-    for (char** e = environ; *e; ++e) variables.emplace_back(*e);
-    variables.insert(variables.end(), entorno.begin(), entorno.end());
-    std::vector<char*> env;
-    for (auto& v : variables) env.push_back(v.data());
-    env.push_back(nullptr);
-    std::string programa = TRAMOLA_BIN;
-    std::vector<char*> argv{programa.data()};
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (como) {
-      int salida = ::open(registro.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      pid_ = ::fork();
-      if (pid_ == 0) {
-        int nada = ::open("/dev/null", O_WRONLY);
-        ::dup2(nada, STDOUT_FILENO);
-        ::dup2(salida, STDERR_FILENO);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(como->pw_gid) != 0 ||
-            ::setuid(como->pw_uid) != 0) {
-          ::_exit(127);
-        }
-        ::execve(argv[0], argv.data(), env.data());
-        ::_exit(127);
-      }
-      ::close(salida);
-      return;
-    }
-    posix_spawn_file_actions_t acciones;
-    posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_addopen(&acciones, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, registro.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, argv[0], &acciones, nullptr, argv.data(), env.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&acciones);
-  }
-  ~Tramola() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  Tramola(const Tramola&) = delete;
-  Tramola& operator=(const Tramola&) = delete;
-
-  pid_t pid() const { return pid_; }
-  // The wait status once it ended, waiting up to the deadline; none while it still runs.
-  std::optional<int> esperarFin() {
-    auto limite = std::chrono::steady_clock::now() + kPlazo;
-    while (std::chrono::steady_clock::now() < limite) {
-      int estado = 0;
-      if (::waitpid(pid_, &estado, WNOHANG) == pid_) {
-        pid_ = -1;
-        return estado;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return std::nullopt;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
 template <class F>
 bool esperar(F condicion) {
   return prueba::esperarQue(condicion, kPlazo);
@@ -433,11 +365,11 @@ class BandejaDelPanel {
 // same: the tray icon, the permission window that says what is missing, and it keeps running.
 TEST(CorrerAplicacionTest, SinPoderLeerLosTouchpadsTramolaEsLaAplicacionYMuestraElPermiso) {
   if (!prueba::existe(prueba::ServidorX::kXvfb)) GTEST_SKIP() << "falta Xvfb (paquete xvfb)";
-  // As root every touchpad could be read: the application runs as an ordinary user instead.
-  const passwd* como = nullptr;
+  // As root every touchpad could be read: the application runs as an ordinary user instead, one
+  // of its own, so that no other copy of Tramola running on this machine is in its way.
+  std::optional<prueba::Usuario> como;
   if (::geteuid() == 0) {
-    como = ::getpwnam("nobody");
-    if (!como) GTEST_SKIP() << "falta el usuario nobody para correr sin ser root";
+    como = prueba::usuarioPropio();
   } else if (linux_::procesoEnGrupo("input")) {
     GTEST_SKIP() << "quien corre las pruebas está en el grupo input: el permiso ya está";
   }
@@ -453,8 +385,8 @@ TEST(CorrerAplicacionTest, SinPoderLeerLosTouchpadsTramolaEsLaAplicacionYMuestra
   ASSERT_EQ(::mkdir(casa.c_str(), 0700), 0);
   ASSERT_EQ(::mkdir((casa + "/run").c_str(), 0700), 0);
   if (como) {
-    ASSERT_EQ(::chown(casa.c_str(), como->pw_uid, como->pw_gid), 0);
-    ASSERT_EQ(::chown((casa + "/run").c_str(), como->pw_uid, como->pw_gid), 0);
+    ASSERT_EQ(::chown(casa.c_str(), como->uid, como->gid), 0);
+    ASSERT_EQ(::chown((casa + "/run").c_str(), como->uid, como->gid), 0);
   }
   std::string registro = tmp.ruta() + "/tramola.log";
   auto leido = [&] { return posix::prueba::leerArchivo(registro).value_or(""); };
@@ -462,7 +394,7 @@ TEST(CorrerAplicacionTest, SinPoderLeerLosTouchpadsTramolaEsLaAplicacionYMuestra
   Tramola tramola({"DISPLAY=" + x.nombre(), "WAYLAND_DISPLAY=", "HOME=" + casa,
                    "XDG_CONFIG_HOME=" + casa, "XDG_RUNTIME_DIR=" + casa + "/run",
                    "DBUS_SESSION_BUS_ADDRESS=unix:path=" + casa + "/sin-bus"},
-                  registro, {}, como);
+                  registro, std::vector<std::string>{}, como);
   ASSERT_GT(tramola.pid(), 0);
 
   bool icono = false;

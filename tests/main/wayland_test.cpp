@@ -23,6 +23,7 @@
 #include "backends/linux/servicios_prueba.h"
 #include "backends/posix/utiles_posix.h"
 #include "main/aplicacion_linux.h"
+#include "main/weston_prueba.h"
 #include "ui/qt/bandeja_qt.h"
 #include "ui/qt/ventana_ajustes.h"
 
@@ -35,36 +36,9 @@ using posix::prueba::CarpetaTemporal;
 using posix::prueba::VariableEntorno;
 namespace prueba = linux_::prueba;
 
-constexpr const char* kWeston = "/usr/bin/weston";
 using prueba::esperarQue;
-
-// A headless Weston with its socket in a runtime folder of its own; stopped (SIGTERM, by pid)
-// with the object.
-class Weston {
- public:
-  Weston()
-      : runtime_(carpeta_.ruta() + "/run"),
-        socket_("tramola-prueba"),
-        hijo_(crearRuntime()
-                  ? std::vector<std::string>{kWeston, "--backend=headless-backend.so",
-                                             "--socket=" + socket_, "--idle-time=0", "--no-config"}
-                  : std::vector<std::string>{"/bin/false"},
-              {"XDG_RUNTIME_DIR=" + runtime_}, false, true) {
-    listo_ = esperarQue([&] { return ::access((runtime_ + "/" + socket_).c_str(), F_OK) == 0; });
-  }
-  bool listo() const { return listo_; }
-  const std::string& runtime() const { return runtime_; }
-  const std::string& socket() const { return socket_; }
-  const std::string& carpeta() const { return carpeta_.ruta(); }
-
- private:
-  bool crearRuntime() { return ::mkdir(runtime_.c_str(), 0700) == 0; }
-
-  CarpetaTemporal carpeta_;
-  std::string runtime_, socket_;
-  prueba::Hijo hijo_;
-  bool listo_ = false;
-};
+using prueba::kWeston;
+using prueba::Weston;
 
 // The desktop entries of this process's tests: GIO reads the XDG folders once per process.
 const std::string& datosEscritorio() {

@@ -30,6 +30,7 @@ SERVICIO = "tramola-zevadizi.service"
 ARCHIVOS = {
     "usr/bin/tramola": 0o755,
     "usr/libexec/tramola-zevadizi": 0o755,
+    "usr/libexec/tramola-teclas": 0o755,
     "usr/lib/systemd/system/tramola-zevadizi.service": 0o644,
     "usr/lib/systemd/system/tramola-zevadizi.socket": 0o644,
     "usr/lib/sysusers.d/tramola.conf": 0o644,
@@ -42,6 +43,7 @@ ARCHIVOS = {
     "usr/share/icons/hicolor/scalable/status/tramola-arrow.down.circle.svg": 0o644,
     "usr/share/man/man1/tramola.1.gz": 0o644,
     "usr/share/man/man8/tramola-zevadizi.8.gz": 0o644,
+    "usr/share/man/man1/tramola-teclas.1.gz": 0o644,
     "usr/share/doc/tramola/copyright": 0o644,
     "usr/share/doc/tramola/changelog.gz": 0o644,
     "usr/share/doc/tramola/README.md.gz": 0o644,
@@ -147,7 +149,7 @@ class Contenido(unittest.TestCase):
 
     def test_programas_sin_simbolos(self):
         todos = miembros()
-        for nombre in ("usr/bin/tramola", "usr/libexec/tramola-zevadizi"):
+        for nombre in ("usr/bin/tramola", "usr/libexec/tramola-zevadizi", "usr/libexec/tramola-teclas"):
             with self.subTest(nombre=nombre):
                 ruta = os.path.join(carpeta, os.path.basename(nombre))
                 with open(ruta, "wb") as f:
@@ -284,7 +286,8 @@ class RaizDePrueba(unittest.TestCase):
 SUPLENTES = ("systemd-sysusers", "systemctl", "deb-systemd-helper", "deb-systemd-invoke",
              "udevadm")
 RECARGAR_UDEV = "udevadm control --reload-rules"
-DISPARAR_UDEV = "udevadm trigger --subsystem-match=misc --sysname-match=uinput"
+DISPARAR_UDEV = ["udevadm trigger --subsystem-match=misc --sysname-match=uinput",
+                 "udevadm trigger --subsystem-match=input --action=change"]
 CON, SIN, APARTE = "systemd y udev corren", "sin systemd", "en otra raíz, con systemd"
 HABILITAR = [f"deb-systemd-helper unmask {SOCKET}", f"deb-systemd-helper --quiet was-enabled {SOCKET}"]
 RECARGAR = "systemctl --system daemon-reload"
@@ -295,7 +298,7 @@ CASOS_GUIONES = [
         f"deb-systemd-helper enable {SOCKET}",
         RECARGAR,
         f"deb-systemd-invoke start {SOCKET}",
-        RECARGAR_UDEV, DISPARAR_UDEV]),
+        RECARGAR_UDEV, *DISPARAR_UDEV]),
     ("actualización con el socket deshabilitado a mano", CON, ["postinst", "configure", "0.0.9"],
      False, [
         "systemd-sysusers tramola.conf", *HABILITAR,
@@ -303,7 +306,7 @@ CASOS_GUIONES = [
         RECARGAR,
         f"deb-systemd-invoke start {SOCKET}",
         f"deb-systemd-invoke restart {SERVICIO}",
-        RECARGAR_UDEV, DISPARAR_UDEV]),
+        RECARGAR_UDEV, *DISPARAR_UDEV]),
     ("una remoción que falló vuelve atrás", CON, ["postinst", "abort-remove"], True, [
         "systemd-sysusers tramola.conf", *HABILITAR,
         f"deb-systemd-helper enable {SOCKET}",

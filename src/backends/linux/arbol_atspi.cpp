@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -292,6 +293,11 @@ MensajeDbus ArbolAtspi::llamar(const NodoAtspi& n, const char* interfaz, const c
                                float espera, Anadir anadir) {
   // An object of a bus that ended is nothing on the one that followed it.
   if (!n || !a11y_ || n.conexion() != conexion_) return nullptr;
+  const auto ahora = std::chrono::steady_clock::now();
+  if (auto s = silenciadas_.find(n.bus()); s != silenciadas_.end()) {
+    if (ahora < s->second) return nullptr;
+    silenciadas_.erase(s);
+  }
   sd_bus_message* m = nullptr;
   int r = sd_bus_message_new_method_call(a11y_->get(), &m, n.bus().c_str(), n.ruta().c_str(),
                                          interfaz, metodo);
@@ -299,10 +305,23 @@ MensajeDbus ArbolAtspi::llamar(const NodoAtspi& n, const char* interfaz, const c
   if (r >= 0) r = anadir(m);
   ErrorDbus e;
   sd_bus_message* respuesta = nullptr;
-  if (r >= 0) r = sd_bus_call(a11y_->get(), m, microsegundos(espera), &e, &respuesta);
+  if (r >= 0) {
+    ++llamadas_;
+    r = sd_bus_call(a11y_->get(), m, microsegundos(espera), &e, &respuesta);
+  }
   MensajeDbus leida(respuesta);
   if (r < 0) {
-    if (sd_bus_is_open(a11y_->get()) <= 0) perder();
+    if (sd_bus_is_open(a11y_->get()) <= 0) {
+      perder();
+    } else if (r == -ETIMEDOUT && n.bus() != ATSPI_DBUS_NAME_REGISTRY) {
+      silenciadas_[n.bus()] = ahora + kSilencio;
+      auto pid = pidPorBus_.find(n.bus());
+      registro_.escribir(
+          "Tramola: una aplicación (" +
+          (pid != pidPorBus_.end() ? "proceso " + std::to_string(pid->second) : n.bus()) +
+          ") no contestó a tiempo por la accesibilidad; Tramola no le pregunta nada por " +
+          std::to_string(kSilencio.count()) + " s (Esc no cierra sus carteles mientras tanto)");
+    }
     return nullptr;
   }
   return leida;

@@ -112,6 +112,13 @@ class ArbolAtspi {
   // Performs the element's click, press or activate action (the first one otherwise).
   bool pulsar(const NodoAtspi& n, float espera);
 
+  // An application that let a call time out (hung, stopped) is not asked again for a while:
+  // every call to it fails at once meanwhile, so that a hung application costs one wait, not one
+  // per key. Said in one log line.
+  static constexpr std::chrono::seconds kSilencio{30};
+  // The calls sent, for measurements.
+  std::uint64_t llamadas() const { return llamadas_; }
+
  private:
   static constexpr std::size_t kMaximoAplicaciones = 512;
   static constexpr std::size_t kMaximoObjetos = 4096;
@@ -143,6 +150,9 @@ class ArbolAtspi {
   bool dichoSinBus_ = false;  // said so in the log; joining again says it came back
   std::optional<std::chrono::steady_clock::time_point> ultimoIntento_;
   std::map<std::string, std::int32_t> pidPorBus_;
+  // Applications that let a call time out, by connection name: until when they are not asked.
+  std::map<std::string, std::chrono::steady_clock::time_point> silenciadas_;
+  std::uint64_t llamadas_ = 0;
   // By connection name and path, with when it was read.
   std::map<std::string, std::pair<RolAtspi, std::chrono::steady_clock::time_point>> rolPorObjeto_;
   Suscripcion vigiaA11y_;

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <string>
+#include <optional>
 
+#include "backends/linux/proceso_teclas_x11.h"
 #include "platform/demora_bloq_mayus.h"
-#include "platform/registro_sistema.h"
 
 namespace tramola::linux_ {
 
@@ -17,29 +16,24 @@ namespace tramola::linux_ {
 // on, and the press and its release go to no client. So Caps Lock toggles on press in both
 // directions. With the system's delay (75) the grab is let go and the keymap is as it was.
 //
-// The grab is served on an X connection and a thread of its own, so a busy main thread never
-// holds the keyboard; a dead process takes it with its connection.
+// The grab is held and answered by the process that holds the key grabs (ProcesoTeclasX11),
+// which needs nothing of the application for it: a busy or stopped application never holds the
+// keyboard, and a dead one takes the grab with that process. Main thread only.
 class BloqMayusX11 final : public DemoraBloqMayus {
  public:
-  // On the display `pantalla`. Main thread only.
-  BloqMayusX11(std::string pantalla, RegistroSistema& registro);
+  explicit BloqMayusX11(ProcesoTeclasX11& proceso);
   ~BloqMayusX11() override;
   BloqMayusX11(const BloqMayusX11&) = delete;
   BloqMayusX11& operator=(const BloqMayusX11&) = delete;
 
   void fijar(std::int64_t valor) override;
-  // Whether the grab is in force now.
-  bool activo() const;
-
-  struct Estado;
+  // Whether the grab is in force now (once the process has answered the last fijar).
+  bool activo();
 
  private:
-  void detener();
-
-  std::string pantalla_;
-  RegistroSistema& registro_;
-  std::unique_ptr<Estado> estado_;
-  bool avisado_ = false;
+  ProcesoTeclasX11& proceso_;
+  bool pedido_ = false;
+  std::optional<bool> activo_;  // none until the process answers the last fijar
 };
 
 }  // namespace tramola::linux_

@@ -2,12 +2,14 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,8 +47,13 @@ struct ConexionX11::Estado {
   Suscripcion vigia;              // the watch on the connection's descriptor
   std::atomic<bool> perdida{false};
   bool perdidaTratada = false;
+  bool avisarPerdida = true;
   bool atencionPedida = false;  // a task to serve the queued events is on its way
   bool atendiendo = false;
+  // XInput 2 selections on the root window: how many subscribers want each event of each device.
+  std::map<int, std::map<int, int>> seleccionesXI;
+  int xi = 0;  // 1: the server has XInput 2.2; -1: it has not; 0: not asked yet
+  void aplicarXI();
 };
 
 struct TrampaErroresX::Registro {
@@ -243,6 +250,10 @@ bool ConexionX11::perdida() const {
   return estado_->perdida;
 }
 
+void ConexionX11::callarPerdida() {
+  estado_->avisarPerdida = false;
+}
+
 std::optional<ExtensionX> ConexionX11::extension(const char* nombre) const {
   ExtensionX x;
   if (!XQueryExtension(estado_->dpy, nombre, &x.opcode, &x.primerEvento, &x.primerError)) {
@@ -266,6 +277,49 @@ Suscripcion ConexionX11::alEvento(int tipo, Manejador manejador) {
 
 Suscripcion ConexionX11::alEventoGenerico(int opcodeExtension, int tipo, Manejador manejador) {
   return estado_->agregar(opcodeExtension, tipo, std::move(manejador));
+}
+
+void ConexionX11::Estado::aplicarXI() {
+  if (perdida) return;
+  std::vector<std::vector<unsigned char>> bits;
+  std::vector<XIEventMask> mascaras;
+  bits.reserve(seleccionesXI.size());
+  for (auto it = seleccionesXI.begin(); it != seleccionesXI.end();) {
+    auto& b = bits.emplace_back(XIMaskLen(XI_LASTEVENT), 0);
+    bool alguno = false;
+    for (const auto& [tipo, n] : it->second) {
+      if (n > 0) {
+        XISetMask(b.data(), tipo);
+        alguno = true;
+      }
+    }
+    // An empty mask clears the device's selection; it is sent once, then forgotten.
+    mascaras.push_back({it->first, static_cast<int>(b.size()), b.data()});
+    it = alguno ? std::next(it) : seleccionesXI.erase(it);
+  }
+  if (mascaras.empty()) return;
+  XISelectEvents(dpy, DefaultRootWindow(dpy), mascaras.data(), static_cast<int>(mascaras.size()));
+  XFlush(dpy);
+}
+
+Suscripcion ConexionX11::seleccionarXI(int dispositivo, std::vector<int> tipos) {
+  auto& e = *estado_;
+  if (e.xi == 0) {
+    int opcode, evento, error, mayor = 2, menor = 2;
+    e.xi = XQueryExtension(e.dpy, "XInputExtension", &opcode, &evento, &error) &&
+                   XIQueryVersion(e.dpy, &mayor, &menor) == Success
+               ? 1
+               : -1;
+  }
+  if (e.xi < 0) return {};
+  for (int t : tipos) ++e.seleccionesXI[dispositivo][t];
+  e.aplicarXI();
+  return Suscripcion([debil = std::weak_ptr<Estado>(estado_), dispositivo, tipos] {
+    auto x = debil.lock();
+    if (!x) return;
+    for (int t : tipos) --x->seleccionesXI[dispositivo][t];
+    x->aplicarXI();
+  });
 }
 
 Suscripcion ConexionX11::alPerderse(std::function<void()> alPerder) {
@@ -293,6 +347,10 @@ Suscripcion ConexionX11::servirEn(ColaPrincipal& cola, const Vigilar& vigilar) {
       x->cola = nullptr;
     }
   });
+}
+
+bool ConexionX11::servida() const {
+  return estado_->cola != nullptr;
 }
 
 void ConexionX11::atender() {
@@ -362,7 +420,8 @@ void ConexionX11::Estado::tratarPerdida() {
   vigia.quitar();  // a closed descriptor stays readable
   if (perdidaTratada) return;
   perdidaTratada = true;
-  registro.escribir("Tramola: se perdió la conexión con la pantalla X11 " + nombre);
+  if (avisarPerdida)
+    registro.escribir("Tramola: se perdió la conexión con la pantalla X11 " + nombre);
   auto avisar = alPerder;
   for (const auto& a : avisar) {
     if (a->activa) a->f();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/cola_principal.h"
 #include "platform/registro_sistema.h"
@@ -68,16 +69,26 @@ class ConexionX11 {
   // Generic events (XInput 2 …) by the extension's major opcode and the event type; the event's
   // cookie already holds its data when the handler runs.
   Suscripcion alEventoGenerico(int opcodeExtension, int tipo, Manejador manejador);
+  // Selects the XInput 2 events `tipos` (XI_RawKeyRelease …) of `dispositivo` (XIAllDevices,
+  // XIAllMasterDevices, a device id) on the root window until the handle is dropped. The server
+  // keeps one selection per client and window, so every subscriber's go through here and add up.
+  // Nothing when the server has no XInput 2.2.
+  Suscripcion seleccionarXI(int dispositivo, std::vector<int> tipos);
   // Called once, on the queue that serves the connection, when the server is lost. From then on
   // every request does nothing, and every trap ends with the error of codigo 0.
   Suscripcion alPerderse(std::function<void()> alPerder);
   bool perdida() const;
+  // The loss goes unsaid from now on: where another connection of the same program says it.
+  void callarPerdida();
 
   // Serves the events on `cola` from now on: `vigilar` watches the connection's descriptor (the
   // run loop's descriptor watch), and events that Xlib read while waiting for a reply are served
   // by a task posted to `cola`. Until the handle is dropped.
   using Vigilar = std::function<Suscripcion(int fd, std::function<void()> alPoderLeer)>;
   Suscripcion servirEn(ColaPrincipal& cola, const Vigilar& vigilar);
+  // Whether a queue serves the connection (servirEn): what its events keep current can be read
+  // from memory then.
+  bool servida() const;
   // Reads every event that arrived and hands it to its handlers. Called by the serving queue; a
   // thread that serves its connection by hand calls it when the descriptor is readable.
   void atender();

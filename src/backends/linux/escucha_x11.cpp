@@ -1,5 +1,6 @@
 #include "backends/linux/escucha_x11.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
@@ -30,21 +31,6 @@ std::uint64_t banderaDeModificador(std::int64_t codigo) {
   }
 }
 
-void seleccionar(Display* dpy, bool escuchar) {
-  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-  unsigned char jerarquia[XIMaskLen(XI_LASTEVENT)] = {};
-  if (escuchar) {
-    XISetMask(bits, XI_RawKeyPress);
-    XISetMask(bits, XI_RawKeyRelease);
-    XISetMask(bits, XI_RawButtonPress);
-    XISetMask(jerarquia, XI_HierarchyChanged);
-  }
-  XIEventMask mascaras[] = {{XIAllMasterDevices, sizeof bits, bits},
-                            {XIAllDevices, sizeof jerarquia, jerarquia}};
-  XISelectEvents(dpy, DefaultRootWindow(dpy), mascaras, 2);
-  XFlush(dpy);
-}
-
 }  // namespace
 
 std::unique_ptr<EscuchaX11> EscuchaX11::crear(ConexionX11& conexion, TraduccionX11& traduccion,
@@ -52,9 +38,14 @@ std::unique_ptr<EscuchaX11> EscuchaX11::crear(ConexionX11& conexion, TraduccionX
                                               CallbackTap callback, std::string& error) {
   Display* dpy = conexion.pantalla();
   auto xi = conexion.extension("XInputExtension");
+  auto xkb = conexion.extension("XKEYBOARD");
   int mayor = 2, menor = 2;
   if (!xi || XIQueryVersion(dpy, &mayor, &menor) != Success) {
     error = "el servidor X de " + conexion.nombre() + " no tiene XInput 2.2";
+    return nullptr;
+  }
+  if (!xkb) {
+    error = "el servidor X de " + conexion.nombre() + " no tiene XKB";
     return nullptr;
   }
   std::unique_ptr<EscuchaX11> e(
@@ -62,13 +53,16 @@ std::unique_ptr<EscuchaX11> EscuchaX11::crear(ConexionX11& conexion, TraduccionX
   e->xtest_ = dispositivosXTest(dpy);
   EscuchaX11* s = e.get();
   auto crudo = [](const XEvent& ev) { return static_cast<const XIRawEvent*>(ev.xcookie.data); };
-  e->suscripciones_.push_back(conexion.alEventoGenerico(xi->opcode, XI_RawKeyPress, [=](auto& ev) {
-    s->alTecla(static_cast<unsigned>(crudo(ev)->detail), crudo(ev)->sourceid, true);
+  e->suscripciones_.push_back(conexion.alEvento(xkb->primerEvento, [s](const XEvent& ev) {
+    const auto& x = reinterpret_cast<const XkbEvent&>(ev);
+    if (x.any.xkb_type != XkbStateNotify) return;
+    const auto& st = x.state;
+    if (st.event_type != KeyPress && st.event_type != KeyRelease) return;
+    s->alEstado(st.keycode, st.event_type == KeyPress, st.mods);
   }));
-  e->suscripciones_.push_back(
-      conexion.alEventoGenerico(xi->opcode, XI_RawKeyRelease, [=](auto& ev) {
-        s->alTecla(static_cast<unsigned>(crudo(ev)->detail), crudo(ev)->sourceid, false);
-      }));
+  e->suscripciones_.push_back(conexion.alEventoGenerico(xi->opcode, XI_RawKeyPress, [=](auto& ev) {
+    s->alTecla(static_cast<unsigned>(crudo(ev)->detail), crudo(ev)->sourceid);
+  }));
   e->suscripciones_.push_back(
       conexion.alEventoGenerico(xi->opcode, XI_RawButtonPress, [=](auto& ev) {
         s->alBoton(static_cast<unsigned>(crudo(ev)->detail), crudo(ev)->sourceid);
@@ -76,13 +70,20 @@ std::unique_ptr<EscuchaX11> EscuchaX11::crear(ConexionX11& conexion, TraduccionX
   // A device that comes or goes may take an id whose answer was kept.
   e->suscripciones_.push_back(conexion.alEventoGenerico(xi->opcode, XI_HierarchyChanged,
                                                         [=](auto&) { s->propios_.olvidar(); }));
-  seleccionar(dpy, true);
+  e->suscripciones_.push_back(conexion.seleccionarXI(XIAllDevices, {XI_HierarchyChanged}));
+  XkbSelectEventDetails(dpy, XkbUseCoreKbd, XkbStateNotify, XkbModifierStateMask,
+                        XkbModifierStateMask);
+  XFlush(dpy);
   return e;
 }
 
 EscuchaX11::~EscuchaX11() {
-  suscripciones_.clear();
-  if (!conexion_.perdida()) seleccionar(conexion_.pantalla(), false);
+  todo_.quitar();
+  if (!conexion_.perdida()) {
+    XkbSelectEventDetails(conexion_.pantalla(), XkbUseCoreKbd, XkbStateNotify, XkbModifierStateMask,
+                          0);
+    XFlush(conexion_.pantalla());
+  }
 }
 
 bool EscuchaX11::propio(int tipoX, unsigned detalle, int origen) {
@@ -91,28 +92,71 @@ bool EscuchaX11::propio(int tipoX, unsigned detalle, int origen) {
   return diario_.reconocer(tipoX, detalle, xtest);
 }
 
-void EscuchaX11::alTecla(unsigned codigoX, int origen, bool abajo) {
-  const bool marcado = propio(abajo ? KeyPress : KeyRelease, codigoX, origen);
-  const auto codigo = traduccion_.codigoDeX(codigoX);
-  const std::uint64_t bandera = codigo ? banderaDeModificador(*codigo) : 0;
-  Evento e;
-  e.datosUsuario = marcado ? kMarcaPropia : 0;
-  if (bandera != 0) {
-    if (abajo) {
-      modificadores_[codigoX] = bandera;
-    } else {
-      modificadores_.erase(codigoX);
-    }
-    e.tipo = tipo_evento::kModificadores;
-    e.codigoTecla = *codigo;
-    for (const auto& [k, b] : modificadores_) e.banderas |= b;
-  } else if (abajo) {
-    e.tipo = tipo_evento::kTeclaAbajo;
-    e.codigoTecla = codigo.value_or(-1);
-    for (const auto& [k, b] : modificadores_) e.banderas |= b;
-  } else {
+void EscuchaX11::escucharTodo(bool si) {
+  if (si == static_cast<bool>(todo_)) return;
+  if (!si) {
+    todo_.quitar();
     return;
   }
+  todo_ = conexion_.seleccionarXI(XIAllMasterDevices, {XI_RawKeyPress, XI_RawButtonPress});
+  // Once the server has the selection, whatever is pressed comes. A release of Super already
+  // waiting then was too fast to know what came between.
+  Display* dpy = conexion_.pantalla();
+  XSync(dpy, False);
+  struct Busqueda {
+    int xkb;
+    bool hallada = false;
+  } b{conexion_.extension("XKEYBOARD")->primerEvento};
+  XEvent ev;
+  // The predicate sees every waiting event and takes none.
+  XCheckIfEvent(
+      dpy, &ev,
+      [](Display*, XEvent* e, XPointer p) -> Bool {
+        auto* b = reinterpret_cast<Busqueda*>(p);
+        const auto& x = reinterpret_cast<const XkbEvent&>(*e);
+        if (e->type == b->xkb && x.any.xkb_type == XkbStateNotify &&
+            x.state.event_type == KeyRelease) {
+          b->hallada = true;
+        }
+        return False;
+      },
+      reinterpret_cast<XPointer>(&b));
+  superIncierto_ = b.hallada;
+}
+
+void EscuchaX11::alEstado(unsigned codigoX, bool abajo, unsigned estadoX) {
+  const auto codigo = traduccion_.codigoDeX(codigoX);
+  if (!codigo || banderaDeModificador(*codigo) == 0) return;
+  Evento e;
+  // Where the change comes from is not told: the diary's notes alone say it was Tramola's.
+  e.datosUsuario =
+      diario_.reconocer(abajo ? KeyPress : KeyRelease, codigoX, true) ? kMarcaPropia : 0;
+  e.tipo = tipo_evento::kModificadores;
+  e.codigoTecla = *codigo;
+  e.banderas = traduccion_.banderasDeX(estadoX);
+  banderas_ = e.banderas;
+  if (!abajo && superIncierto_ && habilitado_) {
+    // Something may have been pressed with it, unheard: told as a key of no code.
+    Evento otra;
+    otra.tipo = tipo_evento::kTeclaAbajo;
+    otra.codigoTecla = -1;
+    otra.banderas = banderas_;
+    callback_(otra.tipo, otra);
+  }
+  superIncierto_ = false;
+  escucharTodo((banderas_ & kComando) != 0);
+  if (habilitado_) callback_(e.tipo, e);
+}
+
+void EscuchaX11::alTecla(unsigned codigoX, int origen) {
+  const auto codigo = traduccion_.codigoDeX(codigoX);
+  // A modifier's own key comes as the state change above.
+  if (codigo && banderaDeModificador(*codigo) != 0) return;
+  Evento e;
+  e.datosUsuario = propio(KeyPress, codigoX, origen) ? kMarcaPropia : 0;
+  e.tipo = tipo_evento::kTeclaAbajo;
+  e.codigoTecla = codigo.value_or(-1);
+  e.banderas = banderas_;
   if (habilitado_) callback_(e.tipo, e);
 }
 
@@ -130,7 +174,7 @@ void EscuchaX11::alBoton(unsigned botonX, int origen) {
     e.tipo = tipo_evento::kOtroAbajo;
     e.boton = botonX == Button2 ? 2 : static_cast<std::int64_t>(botonX) - 5;
   }
-  for (const auto& [k, b] : modificadores_) e.banderas |= b;
+  e.banderas = banderas_;
   if (habilitado_) callback_(e.tipo, e);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,14 +12,17 @@
 
 namespace tramola::linux_ {
 
-// The tap that only listens, on X11: XInput 2 raw events of the master devices on the root
-// window, which arrive whatever window has the focus and whoever grabs, and are never taken from
-// anyone. A modifier key going down or up is a modifier change whose flags are the modifiers held
-// after it; a mouse button press is its press (the wheel's buttons a scroll). Other key presses
-// come to it as key-down events: on X11 the tap that may swallow sees only the keys it claimed,
-// so this is where the others are heard. Tramola's own posted events carry the engine's marker:
-// those noted in the diary (XTest), and whatever comes from the virtual device of `nodoPropio`.
-// Served on the main queue with the process' connection.
+// The tap that only listens, on X11. What it is for is the lone Super: a modifier key going down
+// or up is a modifier change whose flags are the modifiers held after it, and any other key or
+// button pressed meanwhile (a key-down event; a mouse button press, the wheel's a scroll) tells
+// that Super was not alone. A key nobody takes must cost the user nothing, so it hears no key
+// unless it must: the modifier changes come from XKB's state notifications, which only modifier
+// keys send, and XInput 2 raw key and button presses of the master devices (which arrive whatever
+// window has the focus and whoever grabs) are selected only while Super is down. A Super released
+// before that selection is in force (faster than any hand) is no lone tap: what was pressed
+// meanwhile cannot be known. Tramola's own posted events carry the engine's marker: those noted in
+// the diary (XTest), and whatever comes from the virtual device of `nodoPropio`. Served on the
+// main queue with the process' connection.
 class EscuchaX11 final : public TapEventos {
  public:
   // None when the server has no XInput 2.2, with the reason in `error`.
@@ -41,9 +43,11 @@ class EscuchaX11 final : public TapEventos {
         diario_(d),
         propios_(c.pantalla(), nodo),
         callback_(std::move(cb)) {}
-  void alTecla(unsigned codigoX, int origen, bool abajo);
+  void alEstado(unsigned codigoX, bool abajo, unsigned estadoX);
+  void alTecla(unsigned codigoX, int origen);
   void alBoton(unsigned botonX, int origen);
   bool propio(int tipoX, unsigned detalle, int origen);
+  void escucharTodo(bool si);
 
   ConexionX11& conexion_;
   TraduccionX11& traduccion_;
@@ -52,7 +56,10 @@ class EscuchaX11 final : public TapEventos {
   CallbackTap callback_;
   bool habilitado_ = true;
   std::vector<int> xtest_;
-  std::map<unsigned, std::uint64_t> modificadores_;  // X keycode held → its modifier flag
+  std::uint64_t banderas_ = 0;  // the modifiers held, as the last state notification said
+  Suscripcion todo_;            // the raw presses, while Super is down
+  // A Super release already waiting when the raw presses were selected: see above.
+  bool superIncierto_ = false;
   std::vector<Suscripcion> suscripciones_;
 };
 

@@ -96,12 +96,26 @@ EspacioTrabajoLinux::EspacioTrabajoLinux(ConexionX11& conexion, RegistroSistema&
   XSelectInput(dpy, raiz, mascara);
   const Atom activa = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
   propiedades_ = conexion_.alEvento(PropertyNotify, [this, raiz, activa](const XEvent& e) {
-    if (e.xproperty.window == raiz && e.xproperty.atom == activa) frenteCambio();
+    if (e.xproperty.window != raiz || e.xproperty.atom != activa) return;
+    frenteCambio();
+    auto oyentes = alCambiarFrente_;
+    for (const auto& f : oyentes) {
+      if (*f) (*f)();
+    }
   });
   frenteCambio();
 }
 
 EspacioTrabajoLinux::~EspacioTrabajoLinux() = default;
+
+Suscripcion EspacioTrabajoLinux::alCambiarFrente(std::function<void()> f) const {
+  auto oyente = std::make_shared<std::function<void()>>(std::move(f));
+  alCambiarFrente_.push_back(oyente);
+  return Suscripcion([this, oyente] {
+    *oyente = nullptr;  // not even for a change being told now
+    std::erase(alCambiarFrente_, oyente);
+  });
+}
 
 void EspacioTrabajoLinux::frenteCambio() const {
   auto v = ventanaActiva(conexion_.pantalla());
@@ -114,7 +128,11 @@ void EspacioTrabajoLinux::frenteCambio() const {
 }
 
 std::optional<AppEnEjecucion> EspacioTrabajoLinux::appDelFrente() const {
-  auto v = ventanaActiva(conexion_.pantalla());
+  // Where the loop serves the connection, the active window is the one its last change said:
+  // asked on the key path, it costs no request then.
+  auto v = conexion_.servida()
+               ? (ventanaFrente_ != 0 ? std::optional<unsigned long>(ventanaFrente_) : std::nullopt)
+               : ventanaActiva(conexion_.pantalla());
   if (!v) {
     ventanaFrente_ = 0;
     frente_.reset();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +59,8 @@ class EspacioTrabajoLinux final : public EspacioTrabajo {
   // server: 0 when there was none. Cheap enough for the key path, which may let a window
   // combination through when there is no window to arrange.
   unsigned long ventanaDelFrente() const { return ventanaFrente_; }
+  bool hayVentanaAlFrente() const override { return ventanaFrente_ != 0; }
+  Suscripcion alCambiarFrente(std::function<void()> f) const override;
 
  private:
   std::optional<std::string> idDe(unsigned long ventana, pid_t pid) const;
@@ -71,6 +75,7 @@ class EspacioTrabajoLinux final : public EspacioTrabajo {
   mutable std::vector<AppGio> apps_;
   mutable double appsLeidas_ = -1;  // monotonic seconds of the last reading; -1: never
   mutable unsigned long ventanaFrente_ = 0;
+  mutable std::vector<std::shared_ptr<std::function<void()>>> alCambiarFrente_;
   mutable std::optional<AppEnEjecucion> frente_;
   mutable bool frenteAnonimo_ = false;
   // What the log already said: no active window, or the anonymous window in front.

@@ -77,35 +77,61 @@ bool DiarioPropio::reconocer(int tipoX, unsigned detalle, bool desdeXTest) {
 }
 
 std::unique_ptr<EventosX11> EventosX11::abrir(ConexionX11& conexion, ColaPrincipal& cola,
-                                              const Reloj& reloj, RegistroSistema& registro,
-                                              std::string& error) {
+                                              VigiaDescriptores& vigia, const Reloj& reloj,
+                                              RegistroSistema& registro, std::string& error) {
   Display* dpy = conexion.pantalla();
   int evento, errorBase, mayor, menor;
   if (!XTestQueryExtension(dpy, &evento, &errorBase, &mayor, &menor)) {
     error = "el servidor X de " + conexion.nombre() + " no tiene la extensión XTest";
     return nullptr;
   }
-  return std::unique_ptr<EventosX11>(new EventosX11(conexion, cola, reloj, registro));
+  return std::unique_ptr<EventosX11>(new EventosX11(conexion, cola, vigia, reloj, registro));
 }
 
-EventosX11::EventosX11(ConexionX11& conexion, ColaPrincipal& cola, const Reloj& reloj,
-                       RegistroSistema& registro)
+EventosX11::EventosX11(ConexionX11& conexion, ColaPrincipal& cola, VigiaDescriptores& vigia,
+                       const Reloj& reloj, RegistroSistema& registro)
     : conexion_(conexion),
       cola_(cola),
+      vigia_(vigia),
       dpy_(conexion.pantalla()),
       diario_(reloj),
-      diarioCaptura_(reloj),
       registro_(registro),
       traduccion_(std::make_unique<TraduccionX11>(conexion)),
-      salida_(std::make_unique<SalidaTeclasX11>(
-          conexion, *traduccion_, cola, registro,
-          [this](int tipoX, unsigned detalle) { anotar(tipoX, detalle); })) {}
+      salida_(
+          std::make_unique<SalidaTeclasX11>(conexion, *traduccion_, cola, registro,
+                                            [this](int tipoX, unsigned detalle, unsigned estadoX) {
+                                              anotar(tipoX, detalle, estadoX);
+                                            })) {}
 
 EventosX11::~EventosX11() = default;
 
-void EventosX11::anotar(int tipoX, unsigned detalle) {
+ProcesoTeclasX11* EventosX11::procesoTeclas() {
+  if (proceso_ || procesoIntentado_) return proceso_.get();
+  procesoIntentado_ = true;
+  std::string programa = opcionesCaptura_.programa;
+  if (programa.empty()) {
+    if (auto ruta = rutaProgramaTeclas()) {
+      programa = *ruta;
+    } else {
+      registro_.escribir(
+          "Tramola: no se encuentra tramola-teclas junto a tramola; las teclas de Tramola y Bloq "
+          "Mayús sin demora no van a funcionar (reinstalá el paquete)");
+      return nullptr;
+    }
+  }
+  std::string error;
+  proceso_ =
+      ProcesoTeclasX11::lanzar(programa, conexion_.nombre(), cola_, vigia_, registro_, error);
+  if (!proceso_) {
+    registro_.escribir(
+        "Tramola: las teclas de Tramola y Bloq Mayús sin demora no van a funcionar: " + error);
+  }
+  return proceso_.get();
+}
+
+void EventosX11::anotar(int tipoX, unsigned detalle, unsigned estadoX) {
   diario_.anotar(tipoX, detalle);
-  diarioCaptura_.anotar(tipoX, detalle);
+  if (tipoX == KeyPress && proceso_) proceso_->anotarPropia(detalle, estadoX);
 }
 
 void EventosX11::fijarVistaGeneral(std::function<void()> f, std::string escritorio) {
@@ -116,26 +142,20 @@ void EventosX11::fijarVistaGeneral(std::function<void()> f, std::string escritor
 
 ManijaTap EventosX11::crearTap(UbicacionTap, OpcionTap opcion, std::uint64_t,
                                CallbackTap callback) {
-  std::string error;
-  ManijaTap tap;
   if (opcion == OpcionTap::puedeTragar) {
-    tap = CapturaTeclasX11::crear(conexion_.nombre(), cola_, registro_, diarioCaptura_,
-                                  std::move(callback), opcionesCaptura_, error);
-  } else {
-    tap = EscuchaX11::crear(conexion_, *traduccion_, diario_, opcionesCaptura_.nodoPropio,
-                            std::move(callback), error);
-    if (!tap) {
-      // Only the lone ⌘ needs it: the keys Tramola takes work without it, and trying again
-      // would not give the server what it lacks.
-      registro_.escribir("Tramola: la tecla Super sola no va a funcionar: " + error);
-      return std::make_unique<TapSordo>();
-    }
+    // Without the grabs' process the tap cannot be: why was said once already.
+    auto* proceso = procesoTeclas();
+    if (!proceso) return nullptr;
+    return std::make_unique<CapturaTeclasX11>(*proceso, std::move(callback), opcionesCaptura_);
   }
-  if (!tap && !avisadoSinTap_) {
-    avisadoSinTap_ = true;
-    registro_.escribir("Tramola: no se puede escuchar el teclado en X11: " + error);
-  }
-  return tap;
+  std::string error;
+  auto tap = EscuchaX11::crear(conexion_, *traduccion_, diario_, opcionesCaptura_.nodoPropio,
+                               std::move(callback), error);
+  if (tap) return tap;
+  // Only the lone Super needs it: the keys Tramola takes work without it, and trying again would
+  // not give the server what it lacks.
+  registro_.escribir("Tramola: la tecla Super sola no va a funcionar: " + error);
+  return std::make_unique<TapSordo>();
 }
 
 void EventosX11::publicar(const Evento& e, UbicacionTap) {
@@ -182,7 +202,7 @@ void EventosX11::mostrarVistaGeneral() {
 // At the pointer: X puts a synthetic button where the pointer is.
 void EventosX11::boton(unsigned b, bool abajo) {
   if (b == 0) return;
-  anotar(abajo ? ButtonPress : ButtonRelease, b);
+  anotar(abajo ? ButtonPress : ButtonRelease, b, 0);
   XTestFakeButtonEvent(dpy_, b, abajo, CurrentTime);
   XFlush(dpy_);
 }
@@ -203,7 +223,7 @@ void EventosX11::teclaMultimedia(const Evento& e) {
     return;
   }
   const bool abajo = estado == kEstadoPresionada;
-  anotar(abajo ? KeyPress : KeyRelease, codigo);
+  anotar(abajo ? KeyPress : KeyRelease, codigo, 0);
   XTestFakeKeyEvent(dpy_, codigo, abajo, CurrentTime);
   XFlush(dpy_);
 }

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "backends/linux/conexion_x11.h"
+#include "backends/linux/proceso_teclas_x11.h"
 #include "backends/linux/salida_teclas_x11.h"
 #include "backends/linux/traduccion_x11.h"
 #include "platform/cola_principal.h"
 #include "platform/eventos.h"
 #include "platform/registro_sistema.h"
 #include "platform/reloj.h"
+#include "platform/vigia_descriptores.h"
 
 namespace tramola::linux_ {
 
@@ -42,6 +44,11 @@ struct OpcionesCaptura {
   // The event node of Tramola's virtual input device: what comes from it is Tramola's own. Empty
   // without the device.
   std::string nodoPropio;
+  // The program that holds the grabs; empty: the one rutaProgramaTeclas() finds.
+  std::string programa;
+  // Called before each press is decided: what the rules read from memory is brought up to the
+  // events that came before it (the main connection's, such as a new active window).
+  std::function<void()> antesDeDecidir;
 };
 
 // Tramola's own events on X11. An X event has no field where a marker could travel, and every
@@ -75,19 +82,20 @@ class DiarioPropio {
   std::deque<Nota> notas_;
 };
 
-// The platform's event taps and posting on X11. The tap that may swallow is key grabs served on
-// a connection and a thread of their own (CapturaTeclasX11); the tap that listens reads XInput 2
-// raw events (EscuchaX11); neither sees the mouse's presses on window buttons or the system's
-// gestures, which X11 does not deliver to anyone. Posting goes through XTest on the process' X
-// connection: keys with their flags and text (SalidaTeclasX11), mouse buttons at the pointer, and
-// media keys as the keysyms desktops bind. Every event posted is written in the diaries of both
-// taps, which give Tramola's own events the engine's marker. Main thread only.
+// The platform's event taps and posting on X11. The tap that may swallow is key grabs held by a
+// process of their own (CapturaTeclasX11 over ProcesoTeclasX11, which Caps Lock without delay
+// shares); the tap that listens reads XInput 2 raw events (EscuchaX11); neither sees the mouse's
+// presses on window buttons or the system's gestures, which X11 does not deliver to anyone.
+// Posting goes through XTest on the process' X connection: keys with their flags and text
+// (SalidaTeclasX11), mouse buttons at the pointer, and media keys as the keysyms desktops bind.
+// Every event posted is written in the listening tap's diary, and every key press is told to the
+// grabs' process, so that both give Tramola's own events the engine's marker. Main thread only.
 class EventosX11 final : public Eventos {
  public:
   // None when the server has no XTest, with the reason in `error`.
   static std::unique_ptr<EventosX11> abrir(ConexionX11& conexion, ColaPrincipal& cola,
-                                           const Reloj& reloj, RegistroSistema& registro,
-                                           std::string& error);
+                                           VigiaDescriptores& vigia, const Reloj& reloj,
+                                           RegistroSistema& registro, std::string& error);
   ~EventosX11() override;
   EventosX11(const EventosX11&) = delete;
   EventosX11& operator=(const EventosX11&) = delete;
@@ -96,31 +104,37 @@ class EventosX11 final : public Eventos {
                      CallbackTap callback) override;
   void publicar(const Evento& evento, UbicacionTap ubicacion) override;
   std::optional<Punto> posicionPuntero() override;
+  bool teclasFSoloFunciones() const override { return true; }
 
   DiarioPropio& diario() { return diario_; }
 
   // How the taps made from now on serve their grabs (the deadline, the browser question, the
   // virtual device whose events are Tramola's own …); the tap that listens reads the node too.
   OpcionesCaptura& opcionesCaptura() { return opcionesCaptura_; }
+  // The process that holds the key grabs, started on first use (the program is opcionesCaptura's
+  // at that moment); none when it cannot be started, with one log line.
+  ProcesoTeclasX11* procesoTeclas();
   // What stands for the platform's "focus the Dock" shortcut (⌃F3 with fn, which no X11 keyboard
   // sends): the desktop's overview or launcher. Not called on desktops that answer a lone Super
   // themselves (`escritorio`, as $XDG_CURRENT_DESKTOP says), which would get it twice.
   void fijarVistaGeneral(std::function<void()> f, std::string escritorio);
 
  private:
-  EventosX11(ConexionX11& conexion, ColaPrincipal& cola, const Reloj& reloj,
-             RegistroSistema& registro);
-  void anotar(int tipoX, unsigned detalle);
+  EventosX11(ConexionX11& conexion, ColaPrincipal& cola, VigiaDescriptores& vigia,
+             const Reloj& reloj, RegistroSistema& registro);
+  void anotar(int tipoX, unsigned detalle, unsigned estadoX);
   void boton(unsigned botonX, bool abajo);
   void teclaMultimedia(const Evento& e);
   void mostrarVistaGeneral();
 
   ConexionX11& conexion_;
   ColaPrincipal& cola_;
+  VigiaDescriptores& vigia_;
   Display* dpy_;
   DiarioPropio diario_;
-  DiarioPropio diarioCaptura_;
   RegistroSistema& registro_;
+  std::unique_ptr<ProcesoTeclasX11> proceso_;
+  bool procesoIntentado_ = false;
   std::unique_ptr<TraduccionX11> traduccion_;
   std::unique_ptr<SalidaTeclasX11> salida_;
   OpcionesCaptura opcionesCaptura_;
@@ -128,7 +142,6 @@ class EventosX11 final : public Eventos {
   bool escritorioConSuper_ = false;
   std::string escritorio_;
   bool avisadoSuper_ = false;
-  bool avisadoSinTap_ = false;
   std::set<unsigned long> sinTecla_;  // keysyms already reported as missing from the keymap
 };
 

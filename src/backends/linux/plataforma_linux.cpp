@@ -1,5 +1,8 @@
 #include "backends/linux/plataforma_linux.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <utility>
 
@@ -32,8 +35,8 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
   std::unique_ptr<PlataformaLinux> p(new PlataformaLinux());
   p->conexion = ConexionX11::abrir(pantalla, p->posix.registro, motivo);
   if (!p->conexion) return nullptr;
-  p->eventos =
-      EventosX11::abrir(*p->conexion, p->posix.bucle, p->posix.reloj, p->posix.registro, motivo);
+  p->eventos = EventosX11::abrir(*p->conexion, p->posix.bucle, p->posix.bucle, p->posix.reloj,
+                                 p->posix.registro, motivo);
   if (!p->eventos) return nullptr;
   const char* variable = std::getenv("XDG_CURRENT_DESKTOP");
   const std::string escritorio = variable ? variable : "";
@@ -57,7 +60,13 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
       },
       super == SuperSola::vistaGeneral ? escritorio : std::string());
   p->espacio = std::make_unique<EspacioTrabajoLinux>(*p->conexion, p->posix.registro);
-  p->bloqMayus = std::make_unique<BloqMayusX11>(p->conexion->nombre(), p->posix.registro);
+  // Started now, so that it is ready by the time the engine asks for its keys.
+  if (auto* proceso = p->eventos->procesoTeclas()) {
+    p->bloqMayus = std::make_unique<BloqMayusX11>(*proceso);
+  }
+  p->eventos->opcionesCaptura().antesDeDecidir = [c = p->conexion.get()] {
+    if (c->servida()) c->atender();
+  };
   p->eventos->opcionesCaptura().navegadorAlFrente = [e = p->espacio.get()] {
     return esNavegadorLinux(e->bundleDelFrente());
   };
@@ -123,11 +132,8 @@ void PlataformaLinux::conectarAlBucle() {
       return posix.bucle.vigilar(fd, std::move(alPoderLeer));
     });
     // Every X facility stands on the display: without it there is nothing left to do but stop in
-    // order, as on the session's end.
-    perdida_ = conexion->alPerderse([this] {
-      posix.registro.escribir("Tramola: sin la pantalla X11 no puede seguir; se detiene");
-      posix.bucle.detener();
-    });
+    // order, as on the session's end. The connection's own line says why.
+    perdida_ = conexion->alPerderse([this] { posix.bucle.detener(); });
   }
   // The accessibility bus may end and start again: followed, so Esc goes with it.
   if (arbolAtspi) arbolAtspi->seguir(posix.bucle);
@@ -142,6 +148,32 @@ void PlataformaLinux::conectarAlBucle() {
   }
   despertar_ =
       DespertarLogind::seguir(std::move(*bus), posix.bucle, posix.notificaciones, posix.registro);
+}
+
+}  // namespace tramola::linux_
+
+namespace tramola::linux_ {
+
+void PlataformaLinux::detenerPorLaTerminal() {
+  auto* proceso = eventos ? eventos->procesoTeclas() : nullptr;
+  if (proceso && !proceso->soltar(0.2)) {
+    posix.registro.escribir(
+        "Tramola: el proceso de las teclas no contestó antes de detenerse; deja pasar las teclas "
+        "mientras Tramola está detenida");
+  }
+  // The signal's own default action stops the process once the signal is let through.
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  struct sigaction porOmision = {}, antes = {};
+  porOmision.sa_handler = SIG_DFL;
+  ::sigaction(SIGTSTP, &porOmision, &antes);
+  ::kill(::getpid(), SIGTSTP);
+  ::pthread_sigmask(SIG_UNBLOCK, &tstp, nullptr);
+  // Continued.
+  ::pthread_sigmask(SIG_BLOCK, &tstp, nullptr);
+  ::sigaction(SIGTSTP, &antes, nullptr);
+  if (proceso) proceso->retomar();
 }
 
 }  // namespace tramola::linux_

@@ -70,6 +70,10 @@ class PlataformaLinux {
   // Serves the X connection, if any, and logind's wake-ups on the run loop from now on (one log
   // line when the system bus cannot be reached). Losing the X server stops the run loop.
   void conectarAlBucle();
+  // Stops the process as a terminal's Ctrl+Z asks (SIGTSTP, which the caller read and blocks),
+  // having let go of every key grab first, so that no key waits for it meanwhile; returns once it
+  // is continued (SIGCONT), with the grabs taken again.
+  void detenerPorLaTerminal();
 
   posix::PlataformaPosix posix;
   MultitouchLinux multitouch;

@@ -2,6 +2,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -21,8 +22,9 @@ bool abajoEn(const char (&teclas)[32], unsigned codigoX) {
 
 SalidaTeclasX11::SalidaTeclasX11(ConexionX11& conexion, TraduccionX11& traduccion,
                                  ColaPrincipal& cola, RegistroSistema& registro,
-                                 std::function<void(int, unsigned)> anotar)
-    : traduccion_(traduccion),
+                                 std::function<void(int, unsigned, unsigned)> anotar)
+    : conexion_(conexion),
+      traduccion_(traduccion),
       cola_(cola),
       registro_(registro),
       anotar_(std::move(anotar)),
@@ -41,8 +43,8 @@ unsigned long SalidaTeclasX11::keysymDeCaracter(char16_t c) {
   return 0x01000000UL | c;
 }
 
-void SalidaTeclasX11::enviar(unsigned codigoX, bool abajo) {
-  anotar_(abajo ? KeyPress : KeyRelease, codigoX);
+void SalidaTeclasX11::enviar(unsigned codigoX, bool abajo, unsigned estadoX) {
+  anotar_(abajo ? KeyPress : KeyRelease, codigoX, estadoX);
   XTestFakeKeyEvent(dpy_, codigoX, abajo, CurrentTime);
 }
 
@@ -190,6 +192,10 @@ bool SalidaTeclasX11::intentarPresionar(const Evento& e, bool forzar) {
       traduccion_.estadoX(kMascaraModificadores) | ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
   const unsigned sobran = todos & ~deseado;
   std::vector<unsigned> abajo = modificadoresAbajo(sobran);
+  // Counted, and the raw releases listened to, before the releases go: ours must be told from
+  // the user's.
+  for (unsigned k : abajo) ++propiasSoltadas_[k];
+  if (!abajo.empty()) seguirSoltadas();
   for (unsigned k : abajo) enviar(k, false);
   if (!abajo.empty()) {
     XSync(dpy_, False);
@@ -240,11 +246,39 @@ bool SalidaTeclasX11::intentarPresionar(const Evento& e, bool forzar) {
       p.presionadas.push_back(k);
     }
   }
-  enviar(p.codigoX, true);
+  enviar(p.codigoX, true, deseado);
   XFlush(dpy_);
   if (p.repuesta) ++restauraciones_;
   abiertas_.push_back(std::move(p));
   return true;
+}
+
+void SalidaTeclasX11::seguirSoltadas() {
+  const bool hay = std::any_of(abiertas_.begin(), abiertas_.end(),
+                               [](const Pulsacion& a) { return !a.soltadas.empty(); }) ||
+                   !propiasSoltadas_.empty();
+  if (hay && !escuchaSoltar_) {
+    if (auto xi = conexion_.extension("XInputExtension")) {
+      escuchaSoltar_ =
+          conexion_.alEventoGenerico(xi->opcode, XI_RawKeyRelease, [this](const XEvent& ev) {
+            alSoltarCrudo(
+                static_cast<unsigned>(static_cast<const XIRawEvent*>(ev.xcookie.data)->detail));
+          });
+      seleccionSoltar_ = conexion_.seleccionarXI(XIAllMasterDevices, {XI_RawKeyRelease});
+    }
+  } else if (!hay) {
+    seleccionSoltar_.quitar();
+    escuchaSoltar_.quitar();
+  }
+}
+
+void SalidaTeclasX11::alSoltarCrudo(unsigned codigoX) {
+  if (auto it = propiasSoltadas_.find(codigoX); it != propiasSoltadas_.end()) {
+    if (--it->second == 0) propiasSoltadas_.erase(it);
+  } else {
+    for (auto& a : abiertas_) std::erase(a.soltadas, codigoX);
+  }
+  seguirSoltadas();
 }
 
 void SalidaTeclasX11::soltar(const Evento& e) {
@@ -260,12 +294,24 @@ void SalidaTeclasX11::soltar(const Evento& e) {
     }
     return;
   }
+  if (!it->soltadas.empty()) {
+    // Every event the server handled before now, the user's releases among them, is read first:
+    // they trim the list of keys to press again.
+    XSync(dpy_, False);
+    conexion_.atender();
+    it = std::find_if(abiertas_.begin(), abiertas_.end(),
+                      [&](const Pulsacion& a) { return a.codigo == e.codigoTecla; });
+    if (it == abiertas_.end()) return;
+  }
   Pulsacion p = std::move(*it);
   abiertas_.erase(it);
   enviar(p.codigoX, false);
   for (auto k = p.presionadas.rbegin(); k != p.presionadas.rend(); ++k) enviar(*k, false);
-  for (unsigned k : p.soltadas) enviar(k, true);
+  for (unsigned k : p.soltadas) {
+    if (!estaAbajo(k)) enviar(k, true);
+  }
   XFlush(dpy_);
+  seguirSoltadas();
   if (p.repuesta) {
     cola_.publicarTras(kDemoraRestaurar, [this, vivo = std::weak_ptr<bool>(vivo_)] {
       if (!vivo.lock()) return;

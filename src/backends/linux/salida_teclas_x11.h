@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,17 +26,21 @@ namespace tramola::linux_ {
 //
 // A modifier that the user holds on a real keyboard cannot be let up through XTest's own device;
 // then the press waits, with the presses posted after it, until the user lets that modifier up
-// (at most kEsperaMaxima seconds), so that "@" typed on ⌘2 never reaches the client as ⌘@.
-// Main thread only.
+// (at most kEsperaMaxima seconds), so that "@" typed on ⌘2 never reaches the client as ⌘@. One
+// held through XTest itself (xdotool, a VNC server, an on-screen keyboard) is let up, and pressed
+// again after the key only if the user still holds it then: a release of the user's that came
+// meanwhile (which the server drops, the key being up) is read from the raw events, and the key's
+// state from the server at that moment. Main thread only.
 class SalidaTeclasX11 {
  public:
   static constexpr double kEsperaMaxima = 2.0;
   static constexpr double kIntervaloEspera = 0.02;
   static constexpr double kDemoraRestaurar = 0.25;
 
-  // `anotar` is told of every key event just before it is sent (X type, keycode).
+  // `anotar` is told of every key event just before it is sent (X type, keycode, and for the
+  // press of the key itself the modifier state it comes with; 0 for the modifier keys).
   SalidaTeclasX11(ConexionX11& conexion, TraduccionX11& traduccion, ColaPrincipal& cola,
-                  RegistroSistema& registro, std::function<void(int, unsigned)> anotar);
+                  RegistroSistema& registro, std::function<void(int, unsigned, unsigned)> anotar);
   ~SalidaTeclasX11();
   SalidaTeclasX11(const SalidaTeclasX11&) = delete;
   SalidaTeclasX11& operator=(const SalidaTeclasX11&) = delete;
@@ -66,15 +71,20 @@ class SalidaTeclasX11 {
   unsigned teclaRepuesto(unsigned long keysym);
   void restaurarRepuesto();
   void esperar();
-  void enviar(unsigned codigoX, bool abajo);
+  void enviar(unsigned codigoX, bool abajo, unsigned estadoX = 0);
   bool estaAbajo(unsigned codigoX) const;
+  // Raw key releases are read while some modifier is let up for a key: the user's tell that the
+  // user no longer holds it.
+  void alSoltarCrudo(unsigned codigoX);
+  void seguirSoltadas();
   // The modifier keys down now whose modifier (among Shift, Control, Alt, Super) is in `bits`.
   std::vector<unsigned> modificadoresAbajo(unsigned bits) const;
 
+  ConexionX11& conexion_;
   TraduccionX11& traduccion_;
   ColaPrincipal& cola_;
   RegistroSistema& registro_;
-  std::function<void(int, unsigned)> anotar_;
+  std::function<void(int, unsigned, unsigned)> anotar_;
   Display* dpy_;
 
   std::vector<Pulsacion> abiertas_;  // pressed and not yet released
@@ -84,6 +94,8 @@ class SalidaTeclasX11 {
   unsigned long keysymRepuesto_ = 0;
   int restauraciones_ = 0;  // restorations on their way; the last one restores
   bool avisadoSinRepuesto_ = false;
+  std::map<unsigned, int> propiasSoltadas_;  // our releases the raw events have not shown yet
+  Suscripcion seleccionSoltar_, escuchaSoltar_;
   std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
 };
 

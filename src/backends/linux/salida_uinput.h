@@ -60,6 +60,8 @@ class SalidaUinput final : public Eventos {
   void publicar(const Evento& evento, UbicacionTap ubicacion) override;
   std::optional<Punto> posicionPuntero() override;
   bool admiteTaps() const override { return resto_ && resto_->admiteTaps(); }
+  // Linux's F keys, whatever the desktop.
+  bool teclasFSoloFunciones() const override { return true; }
 
  private:
   static constexpr std::size_t kCodigos = 0x300;  // KEY_CNT

@@ -7,6 +7,7 @@
 
 #include "backends/linux/cliente_prueba.h"
 #include "backends/linux/conexion_prueba.h"
+#include "backends/posix/bucle_posix.h"
 
 namespace tramola::linux_ {
 namespace {
@@ -17,6 +18,10 @@ class BloqMayusX11Test : public prueba::ConexionPrueba {
     ConexionPrueba::SetUp();
     if (!preparada()) return;
     cliente.emplace(servidor->nombre());
+    std::string error;
+    proceso =
+        ProcesoTeclasX11::lanzar(TRAMOLA_TECLAS, servidor->nombre(), bucle, bucle, registro, error);
+    ASSERT_TRUE(proceso) << error;
   }
   bool bloqueado() {
     XkbStateRec estado;
@@ -27,9 +32,11 @@ class BloqMayusX11Test : public prueba::ConexionPrueba {
   void bloqMayus(bool abajo) {
     cliente->tecla(XK_Caps_Lock, abajo);
     XSync(cliente->dpy, False);
-    // The grab's thread answers on its own connection.
+    // The grabs' process answers on its own connection.
     cliente->esperar([] { return false; }, 0.1);
   }
+  posix::BuclePosix bucle;
+  std::unique_ptr<ProcesoTeclasX11> proceso;
   std::optional<prueba::ClientePrueba> cliente;
 };
 
@@ -49,7 +56,7 @@ TEST_F(BloqMayusX11Test, SinDemoraCambiaAlApretarEnLosDosSentidos) {
   };
   for (bool sinDemora : {false, true}) {
     SCOPED_TRACE(sinDemora ? "sin demora" : "como X lo hace");
-    BloqMayusX11 bloq(servidor->nombre(), registro);
+    BloqMayusX11 bloq(*proceso);
     bloq.fijar(sinDemora ? 0 : 75);
     EXPECT_EQ(bloq.activo(), sinDemora);
     for (const auto& p : pasos) {
@@ -63,7 +70,7 @@ TEST_F(BloqMayusX11Test, SinDemoraCambiaAlApretarEnLosDosSentidos) {
     cliente->teclas.clear();
   }
   // Back to the system's way: the keymap is as it was.
-  BloqMayusX11 bloq(servidor->nombre(), registro);
+  BloqMayusX11 bloq(*proceso);
   bloq.fijar(0);
   bloq.fijar(75);
   EXPECT_FALSE(bloq.activo());
@@ -82,7 +89,7 @@ TEST_F(BloqMayusX11Test, OtroProgramaConLaTeclaSeAvisaUnaVez) {
   XGrabKey(otro, XKeysymToKeycode(otro, XK_Caps_Lock), AnyModifier, DefaultRootWindow(otro), False,
            GrabModeAsync, GrabModeAsync);
   XSync(otro, False);
-  BloqMayusX11 bloq(servidor->nombre(), registro);
+  BloqMayusX11 bloq(*proceso);
   bloq.fijar(0);
   bloq.fijar(0);  // the 5-minute re-application
   EXPECT_FALSE(bloq.activo());

@@ -34,8 +34,9 @@ class TapsX11Test : public prueba::ConexionPrueba {
     ConexionPrueba::SetUp();
     if (!preparada()) return;
     std::string error;
-    eventos = EventosX11::abrir(*conexion, bucle, reloj, registro, error);
+    eventos = EventosX11::abrir(*conexion, bucle, bucle, reloj, registro, error);
     ASSERT_TRUE(eventos) << error;
+    eventos->opcionesCaptura().programa = TRAMOLA_TECLAS;
     servida = conexion->servirEn(
         bucle, [this](int fd, std::function<void()> f) { return bucle.vigilar(fd, std::move(f)); });
     cliente.emplace(servidor->nombre());
@@ -69,7 +70,7 @@ class TapsX11Test : public prueba::ConexionPrueba {
   }
   void fijar(std::vector<TeclaDeInteres> teclas) {
     captura->fijarTeclasDeInteres(teclas);
-    dynamic_cast<CapturaTeclasX11&>(*captura).esperarCapturas();
+    ASSERT_TRUE(dynamic_cast<CapturaTeclasX11&>(*captura).esperarCapturas());
   }
   void atender() { bucle.atender(); }
   // Waits for the client to receive `keysym` `n` times, serving the main queue meanwhile.
@@ -289,6 +290,91 @@ TEST_F(TapsX11Test, UnaCombinacionDeOtroProgramaSeAvisaUnaVezYLasDemasSiguen) {
   EXPECT_TRUE(ajenas.back().empty());
 }
 
+// Desktops that grab through XInput 2 (mutter does, for its shortcuts and for Super alone, which
+// opens its overview) do not refuse the core grabs: theirs are found all the same, and a client
+// that holds Super alone leaves no Super combination to Tramola.
+TEST_F(TapsX11Test, LoQueOtroTomaPorXInput2EsDeEse) {
+  if (!preparada()) return;
+  Display* otro = XOpenDisplay(servidor->nombre().c_str());
+  ASSERT_TRUE(otro);
+  int op = 0, ev = 0, er = 0, mayor = 2, menor = 2;
+  ASSERT_TRUE(XQueryExtension(otro, "XInputExtension", &op, &ev, &er));
+  ASSERT_EQ(XIQueryVersion(otro, &mayor, &menor), Success);
+  auto tomarXI2 = [&](unsigned long keysym, int mods) {
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_KeyPress);
+    XIEventMask m{XIAllMasterDevices, sizeof bits, bits};
+    XIGrabModifiers g{mods, 0};
+    XIGrabKeycode(otro, XIAllMasterDevices, XKeysymToKeycode(otro, keysym), DefaultRootWindow(otro),
+                  XIGrabModeAsync, XIGrabModeAsync, False, &m, 1, &g);
+    XSync(otro, False);
+  };
+  tomarXI2(XK_Super_L, 0);
+  tomarXI2(XK_d, ControlMask | Mod1Mask);
+  std::vector<std::vector<TeclaDeInteres>> ajenas;
+  eventos->opcionesCaptura().alCambiarAjenas = [&](const std::vector<TeclaDeInteres>& l) {
+    ajenas.push_back(l);
+  };
+  crearCaptura({tecla(tecla::kDos, kComando), tecla(tecla::kD, kControl | kOpcion),
+                tecla(tecla::kEscape, 0)},
+               [](std::uint32_t, const Evento&) { return true; });
+  ASSERT_EQ(ajenas.size(), 1u);
+  EXPECT_EQ(ajenas[0], (std::vector<TeclaDeInteres>{tecla(tecla::kDos, kComando),
+                                                    tecla(tecla::kD, kControl | kOpcion)}));
+  ASSERT_EQ(registro.lineas.size(), 2u);
+  EXPECT_NE(registro.lineas[0].find("Super sola"), std::string::npos) << registro.lineas[0];
+  EXPECT_NE(registro.lineas[1].find("Ctrl+Alt+D;"), std::string::npos) << registro.lineas[1];
+  // Esc is still Tramola's.
+  cliente->combinacion({}, XK_Escape);
+  cliente->combinacion({}, XK_x);
+  ASSERT_TRUE(llegan(XK_x));
+  EXPECT_EQ(cliente->presiones(XK_Escape), 0);
+  XCloseDisplay(otro);
+}
+
+// Window managers grab their keys again after every keymap change (xfwm4 does, on each
+// MappingNotify), and Tramola changes the keymap to type a character the keymap lacks: a
+// combination the window manager held must still be its own after that, however fast Tramola is.
+TEST_F(TapsX11Test, UnaCombinacionAjenaSigueSiendoDelOtroTrasCambiosDelMapa) {
+  if (!preparada()) return;
+  Display* otro = XOpenDisplay(servidor->nombre().c_str());
+  ASSERT_TRUE(otro);
+  const KeyCode d = XKeysymToKeycode(otro, XK_d);
+  const unsigned mods = ControlMask | Mod1Mask;
+  XGrabKey(otro, d, mods, DefaultRootWindow(otro), False, GrabModeAsync, GrabModeAsync);
+  XSync(otro, False);
+  crearCaptura({tecla(tecla::kD, kControl | kOpcion), tecla(tecla::kEscape, 0)},
+               [](std::uint32_t, const Evento&) { return true; });
+  static int rechazos = 0;
+  auto anterior = XSetErrorHandler([](Display*, XErrorEvent* e) {
+    rechazos += e->error_code == BadAccess;
+    return 0;
+  });
+  struct Caso {
+    const char* nombre;
+    std::function<void()> cambiar;
+  };
+  const Caso casos[] = {
+      {"la tecla de repuesto de Tramola",
+       [&] { prueba::ponerEnTeclaLibre(servidor->nombre(), XK_ntilde); }},
+      {"otra distribución", [&] { prueba::ponerEnTeclaLibre(servidor->nombre(), XK_eacute); }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    // As the window manager does on the change: lets go, and grabs again once it has read it.
+    XUngrabKey(otro, d, mods, DefaultRootWindow(otro));
+    XSync(otro, False);
+    c.cambiar();
+    dejarCorrer(0.2);  // Tramola's grabs have read the change by now
+    rechazos = 0;
+    XGrabKey(otro, d, mods, DefaultRootWindow(otro), False, GrabModeAsync, GrabModeAsync);
+    XSync(otro, False);
+    EXPECT_EQ(rechazos, 0) << "Tramola tomó Ctrl+Alt+D del otro programa";
+  }
+  XSetErrorHandler(anterior);
+  XCloseDisplay(otro);
+}
+
 TEST_F(TapsX11Test, ElTextoSeEscribeEnSuNivelOEnUnaTeclaDeRepuesto) {
   if (!preparada()) return;
   posix::EspacioTrabajoAusente espacio;
@@ -317,43 +403,123 @@ TEST_F(TapsX11Test, ElTextoSeEscribeEnSuNivelOEnUnaTeclaDeRepuesto) {
   EXPECT_TRUE(registro.lineas.empty());
 }
 
-TEST_F(TapsX11Test, LaEscuchaOyeModificadoresTeclasYBotonesYMarcaLosPropios) {
+// Keys that come through XTest (xdotool, a VNC server) share XTest's device with Tramola's own:
+// Super held that way is let up for the "@", and pressed again after it only if the user still
+// holds it then. A release of the user's in between must not leave Super down for good.
+TEST_F(TapsX11Test, SuperSoloVuelveSiElUsuarioTodaviaLoTiene) {
   if (!preparada()) return;
-  std::vector<Evento> oidos;
-  auto escucha = escuchar(oidos);
-  ASSERT_TRUE(escucha);
-  cliente->combinacion({XK_Super_L}, XK_c);  // ⌘C: no lone ⌘
-  ASSERT_TRUE(llegan(XK_c));
-  // Posted on another connection: its order against the client's input is the server's.
-  publicarPulsacion(*eventos, tecla::kX, 0, 0);
-  ASSERT_TRUE(llegan(XK_x));
-  XTestFakeButtonEvent(cliente->dpy, 3, True, CurrentTime);
-  XTestFakeButtonEvent(cliente->dpy, 3, False, CurrentTime);
-  XSync(cliente->dpy, False);
-  cliente->esperar([&] { return oidos.size() >= 5; }, 5, [this] { atender(); });
-  struct Oido {
-    std::uint32_t tipo;
-    std::int64_t codigo;
-    std::uint64_t banderas;
-    bool propio;
-    bool operator==(const Oido&) const = default;
+  auto superAbajo = [&] {
+    char teclas[32] = {};
+    XQueryKeymap(cliente->dpy, teclas);
+    const KeyCode k = XKeysymToKeycode(cliente->dpy, XK_Super_L);
+    return (teclas[k / 8] & (1 << (k % 8))) != 0;
   };
+  auto arroba = [](std::uint32_t tipo) {
+    Evento e;
+    e.tipo = tipo;
+    e.codigoTecla = tecla::kA;
+    e.texto = u"@";
+    e.datosUsuario = kMarcaPropia;
+    return e;
+  };
+  for (bool sigue : {false, true}) {
+    SCOPED_TRACE(sigue ? "lo sigue teniendo" : "lo suelta en el medio");
+    cliente->teclas.clear();
+    cliente->tecla(XK_Super_L, true);
+    XSync(cliente->dpy, False);
+    eventos->publicar(arroba(tipo_evento::kTeclaAbajo), UbicacionTap::hid);
+    ASSERT_TRUE(llegan(XK_at));
+    if (!sigue) {
+      cliente->tecla(XK_Super_L, false);  // dropped by the server: Super is up already
+      XSync(cliente->dpy, False);
+    }
+    eventos->publicar(arroba(tipo_evento::kTeclaArriba), UbicacionTap::hid);
+    dejarCorrer(0.1);
+    XSync(cliente->dpy, False);
+    EXPECT_EQ(superAbajo(), sigue);
+    if (sigue) cliente->tecla(XK_Super_L, false);
+    XSync(cliente->dpy, False);
+    EXPECT_FALSE(superAbajo());
+    for (const auto& t : cliente->teclas) {
+      if (t.keysym == XK_at) {
+        EXPECT_EQ(t.estado & Mod4Mask, 0u) << "llegó Super+@";
+      }
+    }
+  }
+}
+
+struct Oido {
+  std::uint32_t tipo;
+  std::int64_t codigo;
+  std::uint64_t banderas;
+  bool propio;
+  bool operator==(const Oido&) const = default;
+};
+std::vector<Oido> resumir(const std::vector<Evento>& oidos) {
   std::vector<Oido> r;
   for (const auto& e : oidos) {
     r.push_back({e.tipo, e.codigoTecla, e.banderas, e.datosUsuario == kMarcaPropia});
   }
-  namespace te = tipo_evento;
-  EXPECT_EQ(r, (std::vector<Oido>{{te::kModificadores, tecla::kComandoIzquierdo, kComando, false},
-                                  {te::kTeclaAbajo, tecla::kC, kComando, false},
-                                  {te::kModificadores, tecla::kComandoIzquierdo, 0, false},
-                                  {te::kTeclaAbajo, tecla::kX, 0, true},
-                                  {te::kDerechoAbajo, 0, 0, false}}));
+  return r;
 }
 
-// What comes from Tramola's virtual device is its own with no note in the diary, in both taps:
-// here the server's XTest devices play that device, given its "Device Node" as X's input drivers
-// give it.
-TEST_F(TapsX11Test, LoQueVieneDelDispositivoVirtualEsPropioEnLosDosTaps) {
+// The listening tap is for the lone Super: it hears every modifier change, and keys and buttons
+// only while Super is down; a key nobody takes otherwise reaches no one but the application.
+TEST_F(TapsX11Test, LaEscuchaOyeModificadoresYLoQueSeApretaConSuper) {
+  if (!preparada()) return;
+  std::vector<Evento> oidos;
+  auto escucha = escuchar(oidos);
+  ASSERT_TRUE(escucha);
+  auto pausa = [&] { dejarCorrer(0.05); };  // as a hand does, between keys
+  cliente->combinacion({}, XK_x);           // nothing held: unheard
+  ASSERT_TRUE(llegan(XK_x));
+  cliente->tecla(XK_Super_L, true);
+  pausa();
+  cliente->combinacion({}, XK_c);  // ⌘C: no lone ⌘
+  XTestFakeButtonEvent(cliente->dpy, 3, True, CurrentTime);
+  XTestFakeButtonEvent(cliente->dpy, 3, False, CurrentTime);
+  pausa();
+  cliente->tecla(XK_Super_L, false);
+  pausa();
+  XTestFakeButtonEvent(cliente->dpy, 3, True, CurrentTime);  // Super up again: unheard
+  XTestFakeButtonEvent(cliente->dpy, 3, False, CurrentTime);
+  // Tramola's own modifier press, as it types with Shift.
+  publicarPulsacion(*eventos, tecla::kA, kMayusculas, 0);
+  ASSERT_TRUE(llegan(XK_A));
+  cliente->esperar([&] { return oidos.size() >= 6; }, 5, [this] { atender(); });
+  dejarCorrer(0.1);
+  namespace te = tipo_evento;
+  EXPECT_EQ(resumir(oidos),
+            (std::vector<Oido>{{te::kModificadores, tecla::kComandoIzquierdo, kComando, false},
+                               {te::kTeclaAbajo, tecla::kC, kComando, false},
+                               {te::kDerechoAbajo, 0, kComando, false},
+                               {te::kModificadores, tecla::kComandoIzquierdo, 0, false},
+                               {te::kModificadores, tecla::kMayusculasIzquierda, kMayusculas, true},
+                               {te::kModificadores, tecla::kMayusculasIzquierda, 0, true}}));
+}
+
+// A Super that comes and goes faster than the raw presses can be selected (input typed by a
+// program at full speed) may have had a key pressed with it unheard: that is told, so it is no
+// lone tap.
+TEST_F(TapsX11Test, UnSuperDemasiadoRapidoNoEsUnToqueSolo) {
+  if (!preparada()) return;
+  std::vector<Evento> oidos;
+  auto escucha = escuchar(oidos);
+  ASSERT_TRUE(escucha);
+  cliente->combinacion({XK_Super_L}, XK_e);
+  cliente->esperar([&] { return oidos.size() >= 3; }, 5, [this] { atender(); });
+  dejarCorrer(0.1);
+  auto r = resumir(oidos);
+  ASSERT_GE(r.size(), 3u);
+  EXPECT_EQ(r.front().tipo, tipo_evento::kModificadores);
+  EXPECT_EQ(r.back(), (Oido{tipo_evento::kModificadores, tecla::kComandoIzquierdo, 0, false}));
+  // Between them, a key: the e itself, or one of no code when it could not be heard.
+  EXPECT_EQ(r[r.size() - 2].tipo, tipo_evento::kTeclaAbajo);
+}
+
+// What comes from Tramola's virtual device is its own with no note in the diary: here the
+// server's XTest devices play that device, given its "Device Node" as X's input drivers give it.
+TEST_F(TapsX11Test, LoQueVieneDelDispositivoVirtualEsPropioAlEscuchar) {
   if (!preparada()) return;
   const std::string nodo = "/dev/input/event42";
   const Atom propiedad = XInternAtom(dpy, "Device Node", False);
@@ -367,20 +533,18 @@ TEST_F(TapsX11Test, LoQueVieneDelDispositivoVirtualEsPropioEnLosDosTaps) {
   std::vector<Evento> oidos;
   auto escucha = escuchar(oidos);
   ASSERT_TRUE(escucha);
-  // Like the key rules: an event of the engine's own is never taken.
-  crearCaptura({tecla(tecla::kD, kControl | kOpcion)},
-               [](std::uint32_t, const Evento& e) { return e.datosUsuario != kMarcaPropia; });
-  cliente->combinacion({XK_Control_L, XK_Alt_L}, XK_d);
+  cliente->tecla(XK_Super_L, true);
+  dejarCorrer(0.05);
+  cliente->combinacion({}, XK_d);
   XTestFakeButtonEvent(cliente->dpy, 2, True, CurrentTime);
   XTestFakeButtonEvent(cliente->dpy, 2, False, CurrentTime);
-  cliente->combinacion({}, XK_x);
-  ASSERT_TRUE(llegan(XK_x));
-  EXPECT_EQ(cliente->presiones(XK_d), 1);
-  ASSERT_EQ(vistos.size(), 1u);
-  EXPECT_EQ(vistos[0].datosUsuario, kMarcaPropia);
-  cliente->esperar([&] { return oidos.size() >= 6; }, 5, [this] { atender(); });
-  ASSERT_GE(oidos.size(), 6u);  // ⌃ and ⌥ down and up, the middle button, x
-  for (const auto& e : oidos) EXPECT_EQ(e.datosUsuario, kMarcaPropia) << e.tipo;
+  dejarCorrer(0.05);
+  cliente->tecla(XK_Super_L, false);
+  cliente->esperar([&] { return oidos.size() >= 4; }, 5, [this] { atender(); });
+  ASSERT_EQ(oidos.size(), 4u);  // Super down, d, the middle button, Super up
+  // The modifier changes come from XKB, which does not say from which device.
+  EXPECT_EQ(oidos[1].datosUsuario, kMarcaPropia);
+  EXPECT_EQ(oidos[2].datosUsuario, kMarcaPropia);
 }
 
 TEST(EscritorioAtiendeSuperTest, GnomeYKdeSiLosDemasNo) {

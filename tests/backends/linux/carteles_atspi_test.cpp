@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <thread>
+
 #include "accessibility/acceso_ax.h"
 #include "accessibility/carteles_esc.h"
 #include "backends/linux/accesibilidad_linux.h"
 #include "backends/linux/escritorio_prueba.h"
+#include "backends/linux/espacio_trabajo_linux.h"
 #include "backends/linux/lista_ventanas_x11.h"
 #include "backends/posix/ausentes_posix.h"
 #include "backends/posix/bucle_posix.h"
 #include "engine/ajustes_motor.h"
 #include "engine/despachador.h"
+#include "engine/teclas.h"
 
 namespace tramola::linux_ {
 namespace {
@@ -191,6 +196,75 @@ TEST_F(CartelesAtspi, LaAplicacionQueTerminaAMitadDaFallosNoUnCorte) {
   EXPECT_EQ(ax->realizarAccion(analisis.boton, ax::kPulsar), ResultadoAX::fallo);
   EXPECT_EQ(ax->copiarAtributo(app, ax::kVentanaEnfocada).resultado, ResultadoAX::fallo);
   EXPECT_EQ(carteles->analizarCartel().decision, DecisionCartel::ninguna);
+}
+
+// Where the workspace says when another window has the keyboard, the analysis is made then, off
+// the key path: Esc is decided from memory, with no message to the application, for a dialog as
+// for a plain window.
+TEST_F(CartelesAtspi, ConElFrenteSeguidoEscSeDecideSinPreguntar) {
+  auto servida = conexion->servirEn(
+      bucle, [this](int fd, std::function<void()> f) { return bucle.vigilar(fd, std::move(f)); });
+  EspacioTrabajoLinux espacio(*conexion, registro);
+  AccesoAX accesoEscritorio(*ax, *lista, espacio, eventos);
+  CartelesEsc seguidos(accesoEscritorio, espacio, ajustes, despachador);
+  seguidos.seguirFrente(bucle);
+  ajustes.escCierraCarteles.fijar(true);
+  auto dejarCorrer = [&](double segundos) {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::duration<double>(segundos);
+    while (std::chrono::steady_clock::now() < fin) {
+      bucle.atender();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  Evento esc;
+  esc.tipo = tipo_evento::kTeclaAbajo;
+  esc.codigoTecla = tecla::kEscape;
+  struct Caso {
+    const char* nombre;
+    std::function<void()> alFrente;
+    Veredicto veredicto;
+  };
+  std::unique_ptr<prueba::VentanaPrueba> documento;
+  const Caso casos[] = {
+      {"un cartel con Ahora no", [&] { abrirDialogo("Ahora no"); }, Veredicto::tragar},
+      {"una ventana común",
+       [&] {
+         dialogo.reset();
+         documento = abrirVentana({40, 40, 200, 150}, "documento");
+       },
+       Veredicto::pasar},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    c.alFrente();
+    if (HasFatalFailure()) return;
+    dejarCorrer(CartelesEsc::kAnalisisDeNuevo + 0.2);
+    const auto antes = arbol->llamadas();
+    EXPECT_EQ(seguidos.reglaEsc(esc), c.veredicto);
+    EXPECT_EQ(arbol->llamadas(), antes) << "Esc preguntó a la aplicación";
+  }
+}
+
+// A hung application (here stopped) makes the first look at its tree wait for the time-out, and
+// the next ones not: it is not asked again for a while, and the log says so once.
+TEST_F(CartelesAtspi, UnaAplicacionColgadaCuestaUnaEsperaNoUnaPorEsc) {
+  abrirDialogo("Ahora no");
+  ASSERT_EQ(carteles->analizarCartel().decision, DecisionCartel::descartar);
+  ASSERT_EQ(::kill(dialogo->pid(), SIGSTOP), 0);
+  // Past what the tree keeps of it, so that it must be asked.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(carteles->analizarCartel().decision, DecisionCartel::ninguna);
+  }
+  int lineas = 0;
+  for (const auto& l : registro.lineas)
+    lineas += l.find("no contestó a tiempo") != std::string::npos;
+  EXPECT_EQ(lineas, 1);
+  const auto antes = arbol->llamadas();
+  carteles->analizarCartel();
+  // The registry may be asked which application has the process; the hung one is not.
+  EXPECT_LE(arbol->llamadas() - antes, 2u);
+  ::kill(dialogo->pid(), SIGCONT);
 }
 
 // The accessibility bus may end and start again (its launcher quits, and the next application

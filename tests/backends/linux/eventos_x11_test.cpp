@@ -124,7 +124,7 @@ class EventosX11Test : public prueba::ConexionPrueba {
     ventana.emplace(servidor->nombre());
     ASSERT_TRUE(ventana->dpy);
     std::string error;
-    eventos = EventosX11::abrir(*conexion, bucle, reloj, registro, error);
+    eventos = EventosX11::abrir(*conexion, bucle, bucle, reloj, registro, error);
     ASSERT_TRUE(eventos) << error;
   }
 
