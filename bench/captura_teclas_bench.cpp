@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "backends/linux/captura_teclas_x11.h"
+#include "backends/linux/x11/captura_teclas_x11.h"
 #include "backends/linux/servicios_prueba.h"
 #include "backends/posix/bucle_posix.h"
 #include "backends/posix/registro_stderr.h"

@@ -9,7 +9,7 @@
 #include <linux/input.h>
 
 #include "asignaciones.h"
-#include "backends/linux/salida_uinput.h"
+#include "backends/linux/evdev/salida_uinput.h"
 #include "backends/sim/escritorio.h"
 #include "engine/acciones_gestos.h"
 #include "engine/acciones_teclas.h"

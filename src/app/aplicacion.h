@@ -23,7 +23,7 @@
 #include "files/atajos_archivos.h"
 #include "files/copia_descarga.h"
 #include "files/globo.h"
-#include "lid/app/tapa_cerrada.h"
+#include "lid_controller/tapa_cerrada.h"
 #include "platform/plataforma.h"
 
 namespace tramola {

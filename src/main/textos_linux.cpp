@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include "ajustes/esquema_ajustes.h"
-#include "backends/linux/eventos_x11.h"
-#include "backends/linux/permiso_linux.h"
-#include "backends/linux/vista_general_linux.h"
+#include "backends/linux/x11/eventos_x11.h"
+#include "backends/linux/evdev/permiso_linux.h"
+#include "backends/linux/dbus/vista_general_linux.h"
 #include "backends/posix/canal_zevadizi_posix.h"
 #include "platform/teclado.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "backends/linux/protocolo_teclas.h"
-#include "backends/linux/servidor_teclas_x11.h"
+#include "backends/linux/x11/protocolo_teclas.h"
+#include "backends/linux/x11/servidor_teclas_x11.h"
 #include "main/lector_opciones.h"
 
 namespace {

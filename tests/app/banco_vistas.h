@@ -8,7 +8,7 @@
 #include "app/vistas/vista_ajustes.h"
 #include "backends/sim/escritorio.h"
 #include "files/atajos_archivos.h"
-#include "lid/app/tapa_cerrada.h"
+#include "lid_controller/tapa_cerrada.h"
 
 namespace tramola {
 

@@ -29,8 +29,8 @@
 
 #include "ajustes/esquema_ajustes.h"
 #include "app/aplicacion.h"
-#include "backends/linux/conexion_x11.h"
-#include "backends/linux/permiso_linux.h"
+#include "backends/linux/x11/conexion_x11.h"
+#include "backends/linux/evdev/permiso_linux.h"
 #include "backends/linux/servicios_prueba.h"
 #include "backends/posix/utiles_posix.h"
 #include "engine/acciones_teclas.h"

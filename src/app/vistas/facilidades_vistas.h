@@ -9,7 +9,7 @@
 #include "app/textos.h"
 #include "app/vistas/entradas.h"
 #include "files/atajos_archivos.h"
-#include "lid/app/tapa_cerrada.h"
+#include "lid_controller/tapa_cerrada.h"
 #include "platform/archivos.h"
 #include "platform/catalogo_apps.h"
 #include "platform/espacio_trabajo.h"

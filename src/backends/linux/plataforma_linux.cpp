@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "backends/linux/eleccion_salida.h"
-#include "backends/linux/navegadores_linux.h"
+#include "backends/linux/evdev/eleccion_salida.h"
+#include "backends/linux/gio/navegadores_linux.h"
 
 namespace tramola::linux_ {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "backends/linux/conexion_x11.h"
+#include "backends/linux/x11/conexion_x11.h"
 #include "backends/linux/servicios_prueba.h"
 #include "backends/posix/utiles_posix.h"
 

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "backends/linux/conexion_x11.h"
-#include "backends/linux/pantallas_x11.h"
+#include "backends/linux/x11/conexion_x11.h"
+#include "backends/linux/x11/pantallas_x11.h"
 #include "backends/linux/servicios_prueba.h"
-#include "backends/linux/ventanas_ewmh.h"
+#include "backends/linux/x11/ventanas_ewmh.h"
 #include "backends/posix/utiles_posix.h"
 #include "platform/espacio_trabajo.h"
 

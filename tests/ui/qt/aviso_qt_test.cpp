@@ -15,8 +15,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
 
-#include "backends/linux/conexion_x11.h"
-#include "backends/linux/pantallas_x11.h"
+#include "backends/linux/x11/conexion_x11.h"
+#include "backends/linux/x11/pantallas_x11.h"
 #include "backends/posix/archivos_posix.h"
 #include "backends/posix/ausentes_posix.h"
 #include "backends/posix/bucle_posix.h"

@@ -1,0 +1,337 @@
+#include "backends/linux/x11/espacio_trabajo_linux.h"
+
+#include <unistd.h>
+
+#include "backends/linux/gio/gio_comun.h"
+// After GLib: Xlib's macros clash with some of its names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <memory>
+
+#include "backends/linux/x11/propiedades_x11.h"
+
+namespace tramola::linux_ {
+namespace {
+
+using gio::kSufijo;
+using gio::nombreDeIcono;
+using gio::PtrG;
+using gio::sinSufijo;
+
+// A window whose owner GIO does not know asks for a new reading at most this often.
+constexpr double kReleerApps = 10;
+
+std::string minusculas(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool igualesSinMayusculas(const std::string& a, const std::string& b) {
+  return !a.empty() && minusculas(a) == minusculas(b);
+}
+
+PtrG<GDesktopAppInfo> infoDe(const std::string& id) {
+  if (id.empty()) return nullptr;
+  return PtrG<GDesktopAppInfo>(g_desktop_app_info_new((id + std::string(kSufijo)).c_str()));
+}
+
+std::string mensaje(GError* error) {
+  std::string r = error && error->message ? error->message : "error desconocido";
+  if (error) g_error_free(error);
+  return r;
+}
+
+std::string ejecutableDe(pid_t pid) {
+  char ruta[4096];
+  const std::string enlace = "/proc/" + std::to_string(pid) + "/exe";
+  const ssize_t n = ::readlink(enlace.c_str(), ruta, sizeof ruta - 1);
+  if (n <= 0) return {};
+  std::string r(ruta, static_cast<std::size_t>(n));
+  return r.substr(r.rfind('/') + 1);
+}
+
+double ahora() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::vector<AppGio> appsGio() {
+  std::vector<AppGio> r;
+  GList* todas = g_app_info_get_all();
+  for (GList* l = todas; l; l = l->next) {
+    auto* info = static_cast<GAppInfo*>(l->data);
+    if (!G_IS_DESKTOP_APP_INFO(info)) continue;
+    auto* d = G_DESKTOP_APP_INFO(info);
+    AppGio a;
+    const char* id = g_app_info_get_id(info);
+    a.id = sinSufijo(id ? id : "");
+    const char* nombre = g_app_info_get_name(info);
+    a.nombre = nombre ? nombre : a.id;
+    const char* archivo = g_desktop_app_info_get_filename(d);
+    a.archivo = archivo ? archivo : "";
+    const char* clase = g_desktop_app_info_get_startup_wm_class(d);
+    a.claseVentana = clase ? clase : "";
+    const char* ejecutable = g_app_info_get_executable(info);
+    a.ejecutable = ejecutable ? ejecutable : "";
+    a.ejecutable = a.ejecutable.substr(a.ejecutable.rfind('/') + 1);
+    if (!a.id.empty()) r.push_back(std::move(a));
+  }
+  g_list_free_full(todas, g_object_unref);
+  return r;
+}
+
+EspacioTrabajoLinux::EspacioTrabajoLinux(ConexionX11& conexion, RegistroSistema& registro)
+    : conexion_(conexion), registro_(registro) {
+  Display* dpy = conexion_.pantalla();
+  const Window raiz = DefaultRootWindow(dpy);
+  // Added to what the connection already selects on the root window, which others may share.
+  XWindowAttributes atributos;
+  long mascara = PropertyChangeMask;
+  if (XGetWindowAttributes(dpy, raiz, &atributos)) mascara |= atributos.your_event_mask;
+  XSelectInput(dpy, raiz, mascara);
+  const Atom activa = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+  propiedades_ = conexion_.alEvento(PropertyNotify, [this, raiz, activa](const XEvent& e) {
+    if (e.xproperty.window != raiz || e.xproperty.atom != activa) return;
+    frenteCambio();
+    auto oyentes = alCambiarFrente_;
+    for (const auto& f : oyentes) {
+      if (*f) (*f)();
+    }
+  });
+  frenteCambio();
+}
+
+EspacioTrabajoLinux::~EspacioTrabajoLinux() = default;
+
+Suscripcion EspacioTrabajoLinux::alCambiarFrente(std::function<void()> f) const {
+  auto oyente = std::make_shared<std::function<void()>>(std::move(f));
+  alCambiarFrente_.push_back(oyente);
+  return Suscripcion([this, oyente] {
+    *oyente = nullptr;  // not even for a change being told now
+    std::erase(alCambiarFrente_, oyente);
+  });
+}
+
+void EspacioTrabajoLinux::frenteCambio() const {
+  auto v = ventanaActiva(conexion_.pantalla());
+  ventanaFrente_ = v.value_or(0);
+  if (v) {
+    frente_ = appDeFrente(*v);
+  } else {
+    frente_.reset();
+  }
+}
+
+std::optional<AppEnEjecucion> EspacioTrabajoLinux::appDelFrente() const {
+  // Where the loop serves the connection, the active window is the one its last change said:
+  // asked on the key path, it costs no request then.
+  auto v = conexion_.servida()
+               ? (ventanaFrente_ != 0 ? std::optional<unsigned long>(ventanaFrente_) : std::nullopt)
+               : ventanaActiva(conexion_.pantalla());
+  if (!v) {
+    ventanaFrente_ = 0;
+    frente_.reset();
+    if (!dichoSinActiva_) {
+      registro_.escribir(
+          "Tramola: el gestor de ventanas no marca ninguna ventana activa (_NET_ACTIVE_WINDOW): "
+          "las combinaciones de ventanas no tienen qué acomodar");
+      dichoSinActiva_ = true;
+    }
+    return std::nullopt;
+  }
+  dichoSinActiva_ = false;
+  // An anonymous window is looked at again: its client may name itself after it maps.
+  if (*v != ventanaFrente_ || !frente_ || frenteAnonimo_) {
+    ventanaFrente_ = *v;
+    frente_ = appDeFrente(*v);
+  }
+  if (frenteAnonimo_ && ventanaFrente_ != dichaAnonima_) {
+    registro_.escribir("Tramola: la ventana activa «" + frente_->nombre +
+                       "» no dice de qué proceso es (_NET_WM_PID): se acomoda con el gestor de "
+                       "ventanas, sin el árbol de accesibilidad de su aplicación");
+    dichaAnonima_ = ventanaFrente_;
+  }
+  return frente_;
+}
+
+AppEnEjecucion EspacioTrabajoLinux::appDeFrente(unsigned long ventana) const {
+  frenteAnonimo_ = false;
+  if (auto a = appDeVentana(ventana)) return *a;
+  // A client that never says who it is (xev, a bare Xlib program) still has the keyboard: its
+  // window stands for itself, process 0, which the window actions arrange through the window
+  // manager alone.
+  frenteAnonimo_ = true;
+  AppEnEjecucion app;
+  app.nombre = tituloDeVentana(conexion_.pantalla(), ventana).value_or("");
+  return app;
+}
+
+std::string_view EspacioTrabajoLinux::bundleDelFrente() const {
+  return frente_ && frente_->bundleId ? std::string_view(*frente_->bundleId) : std::string_view();
+}
+
+std::optional<AppEnEjecucion> EspacioTrabajoLinux::appDeVentana(unsigned long ventana) const {
+  Display* dpy = conexion_.pantalla();
+  auto pid = pidDeVentana(dpy, ventana);
+  auto clase = claseDeVentana(dpy, ventana);
+  if (!pid && !clase) return std::nullopt;
+  AppEnEjecucion a;
+  a.pid = pid.value_or(0);
+  a.bundleId = idDe(ventana, a.pid);
+  if (a.bundleId) {
+    if (auto info = infoDe(*a.bundleId)) a.nombre = g_app_info_get_name(G_APP_INFO(info.get()));
+  }
+  if (a.nombre.empty() && clase) a.nombre = clase->clase.empty() ? clase->instancia : clase->clase;
+  return a;
+}
+
+std::optional<std::string> EspacioTrabajoLinux::idDe(unsigned long ventana, pid_t pid) const {
+  Display* dpy = conexion_.pantalla();
+  if (auto gtk = leerBytes(dpy, ventana, "_GTK_APPLICATION_ID", "UTF8_STRING")) {
+    if (infoDe(*gtk)) return *gtk;
+  }
+  auto clase = claseDeVentana(dpy, ventana);
+  const std::string ejecutable = pid > 0 ? ejecutableDe(pid) : "";
+  std::vector<std::string> nombres;
+  if (clase) nombres = {clase->clase, clase->instancia};
+  nombres.push_back(ejecutable);
+  for (const auto& n : nombres) {
+    for (const auto& v : {n, minusculas(n)}) {
+      if (infoDe(v)) return v;
+    }
+  }
+  // By what the entries say of their windows and programs; read again when none matches, since
+  // the application may have been installed since.
+  auto buscar = [&]() -> std::optional<std::string> {
+    for (const auto& a : apps_) {
+      if (clase && (igualesSinMayusculas(a.claseVentana, clase->clase) ||
+                    igualesSinMayusculas(a.claseVentana, clase->instancia))) {
+        return a.id;
+      }
+    }
+    for (const auto& a : apps_) {
+      if (!a.ejecutable.empty() &&
+          (a.ejecutable == ejecutable || (clase && a.ejecutable == clase->instancia))) {
+        return a.id;
+      }
+    }
+    return std::nullopt;
+  };
+  if (auto id = buscar()) return id;
+  if (appsLeidas_ < 0 || ahora() - appsLeidas_ > kReleerApps) {
+    apps_ = appsGio();
+    appsLeidas_ = ahora();
+    return buscar();
+  }
+  return std::nullopt;
+}
+
+std::vector<AppEnEjecucion> EspacioTrabajoLinux::appsEnEjecucion() const {
+  Display* dpy = conexion_.pantalla();
+  std::vector<AppEnEjecucion> r;
+  auto ventanas = leerVentanas(dpy, DefaultRootWindow(dpy), "_NET_CLIENT_LIST");
+  if (!ventanas) return r;
+  for (unsigned long v : *ventanas) {
+    auto a = appDeVentana(v);
+    if (!a) continue;
+    const bool repetida = std::any_of(r.begin(), r.end(), [&](const AppEnEjecucion& o) {
+      return a->pid != 0 ? o.pid == a->pid : o.bundleId == a->bundleId && o.nombre == a->nombre;
+    });
+    if (!repetida) r.push_back(std::move(*a));
+  }
+  return r;
+}
+
+std::optional<std::string> EspacioTrabajoLinux::rutaDeApp(const std::string& bundleId) const {
+  auto info = infoDe(bundleId);
+  if (!info) return std::nullopt;
+  const char* ruta = g_desktop_app_info_get_filename(info.get());
+  if (!ruta) return std::nullopt;
+  return std::string(ruta);
+}
+
+bool EspacioTrabajoLinux::abrirApp(const std::string& bundleId, bool activar) {
+  auto info = infoDe(bundleId);
+  if (!info) return false;
+  Display* dpy = conexion_.pantalla();
+  if (activar) {
+    // Already running: its window comes to the front, as the window manager allows.
+    if (auto ventanas = leerVentanas(dpy, DefaultRootWindow(dpy), "_NET_CLIENT_LIST")) {
+      for (auto it = ventanas->rbegin(); it != ventanas->rend(); ++it) {
+        auto a = appDeVentana(*it);
+        if (!a || a->bundleId != bundleId) continue;
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = *it;
+        e.xclient.message_type = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 2;  // on the user's behalf
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy, DefaultRootWindow(dpy), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XFlush(dpy);
+        return true;
+      }
+    }
+  }
+  PtrG<GAppLaunchContext> contexto(g_app_launch_context_new());
+  GError* error = nullptr;
+  if (!g_app_info_launch(G_APP_INFO(info.get()), nullptr, contexto.get(), &error)) {
+    registro_.escribir("Tramola: no se pudo abrir la app " + bundleId + ": " + mensaje(error));
+    return false;
+  }
+  return true;
+}
+
+bool EspacioTrabajoLinux::abrirUrl(const std::string& url) {
+  PtrG<GAppLaunchContext> contexto(g_app_launch_context_new());
+  GError* error = nullptr;
+  // A desktop entry opened as a file is the application it describes.
+  if (url.starts_with("file://") && url.ends_with(kSufijo)) {
+    gchar* ruta = g_filename_from_uri(url.c_str(), nullptr, nullptr);
+    PtrG<GDesktopAppInfo> app(ruta ? g_desktop_app_info_new_from_filename(ruta) : nullptr);
+    g_free(ruta);
+    if (app) {
+      if (g_app_info_launch(G_APP_INFO(app.get()), nullptr, contexto.get(), &error)) return true;
+      registro_.escribir("Tramola: no se pudo abrir " + url + ": " + mensaje(error));
+      return false;
+    }
+  }
+  if (!g_app_info_launch_default_for_uri(url.c_str(), contexto.get(), &error)) {
+    // GIO says that nothing handles it in English; what is missing is said here.
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED)) {
+      g_error_free(error);
+      const bool carpeta = url.starts_with("file://") && url.ends_with('/');
+      registro_.escribir("Tramola: no se pudo abrir " + url +
+                         (carpeta ? ": no hay ninguna app instalada que abra carpetas (instalá un "
+                                    "gestor de archivos)"
+                                  : ": no hay ninguna app instalada que lo abra"));
+      return false;
+    }
+    registro_.escribir("Tramola: no se pudo abrir " + url + ": " + mensaje(error));
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> EspacioTrabajoLinux::iconoDeArchivo(const std::string& ruta) const {
+  std::string nombre;
+  if (ruta.ends_with(kSufijo)) {
+    PtrG<GDesktopAppInfo> app(g_desktop_app_info_new_from_filename(ruta.c_str()));
+    if (app) nombre = nombreDeIcono(g_app_info_get_icon(G_APP_INFO(app.get())));
+  } else {
+    PtrG<GFile> archivo(g_file_new_for_path(ruta.c_str()));
+    PtrG<GFileInfo> info(g_file_query_info(archivo.get(), G_FILE_ATTRIBUTE_STANDARD_ICON,
+                                           G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+    if (info) nombre = nombreDeIcono(g_file_info_get_icon(info.get()));
+  }
+  if (nombre.empty()) return std::nullopt;
+  return nombre;
+}
+
+}  // namespace tramola::linux_
