@@ -117,14 +117,14 @@ std::string ultimasLineas(const std::string& texto, int n) {
 }
 
 // The bench's children, read from /proc: pid, state and start time (clock ticks since boot).
-struct Hijo {
+struct ProcesoHijo {
   pid_t pid;
   char estado;
   unsigned long long inicio;
 };
 
-std::vector<Hijo> hijosDe(pid_t padre) {
-  std::vector<Hijo> r;
+std::vector<ProcesoHijo> hijosDe(pid_t padre) {
+  std::vector<ProcesoHijo> r;
   DIR* d = ::opendir("/proc");
   if (!d) return r;
   while (dirent* e = ::readdir(d)) {
@@ -939,7 +939,10 @@ int main(int argc, char** argv) {
     }
   }
   std::fputs(texto.str().c_str(), stdout);
-  if (!escribir(salida, texto.str())) {
+  if (gDetener) {
+    // A table cut short does not replace a whole one.
+    std::printf("\n(interrumpido: no se escribe %s)\n", salida.c_str());
+  } else if (!escribir(salida, texto.str())) {
     std::fprintf(stderr, "bench_atajos_comparados: no se pudo escribir %s\n", salida.c_str());
     estado = 1;
   } else {
