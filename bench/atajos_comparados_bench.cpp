@@ -360,6 +360,7 @@ struct ResultadoContrincante {
   // The key nobody takes with nothing running, measured just before the contender started and
   // just after it ended: what the machine gives then, and not at some other time of its load.
   std::vector<double> libreSin;
+  double carga = 0;  // the machine's load average (1 min) when its turn began
 };
 
 ResultadoCelda medirCelda(MedidorTeclas& m, const Celda& celda, bool nadie, int n) {
@@ -463,6 +464,7 @@ void medirContrincante(const Contrincante& c, MedidorTeclas& m, const std::strin
                        ResultadoContrincante& res) {
   const std::string registro = carpeta + "/" + c.nombre + ".log";
   const unsigned long long ticks = ticksAhora();
+  std::istringstream(leerArchivo("/proc/loadavg")) >> res.carga;
   const Celda& libre = celdas().front();
   auto sinNada = [&] {
     const auto r = medirCelda(m, libre, true, n);
@@ -654,6 +656,12 @@ Tabla armarTabla(const std::vector<Contrincante>& cs, const std::vector<Resultad
     std::snprintf(b, sizeof b, "%.1f MB", static_cast<double>(*r.rss) / 1024);
     return std::string(b);
   });
+  fila("the machine's load average (1 min) when its turn began", "",
+       [&](const ResultadoContrincante& r) {
+         char b[16];
+         std::snprintf(b, sizeof b, "%.1f", r.carga);
+         return std::string(b);
+       });
   return t;
 }
 
