@@ -109,7 +109,6 @@ std::unique_ptr<MedidorTeclas> MedidorTeclas::abrir(const std::string& pantalla,
   XFixesSelectSelectionInput(d, m->ventana_, m->portapapeles_, XFixesSetSelectionOwnerNotifyMask);
   XMapWindow(d, m->ventana_);
   XSync(d, False);
-  m->xVentana_ = kX;
   m->sonda_ = m->codigo(XK_x);
 
   m->fifo_ = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
@@ -191,13 +190,7 @@ std::string MedidorTeclas::enfocar() {
     Window foco;
     int revertir;
     XGetInputFocus(d, &foco, &revertir);
-    if (foco == ventana_ && propiedadVentana(d, raiz, "_NET_ACTIVE_WINDOW") == ventana_) {
-      int x, y;
-      Window hija;
-      XTranslateCoordinates(d, ventana_, raiz, 0, 0, &x, &y, &hija);
-      xVentana_ = x;
-      return {};
-    }
+    if (foco == ventana_ && propiedadVentana(d, raiz, "_NET_ACTIVE_WINDOW") == ventana_) return {};
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = ventana_;
@@ -331,7 +324,6 @@ void MedidorTeclas::servirEvento(XEvent& e, std::int64_t ns) {
       Window hija;
       XTranslateCoordinates(cliente_, ventana_, DefaultRootWindow(cliente_), 0, 0, &x, &y, &hija);
     }
-    xVentana_ = x;
     const int ancho = DisplayWidth(cliente_, DefaultScreen(cliente_));
     const bool izquierda = x < ancho / 4;
     const bool derecha = x > ancho / 2 - 20;

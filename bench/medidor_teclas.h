@@ -109,7 +109,6 @@ class MedidorTeclas {
     Intento r;
   } espera_;
   bool esperando_ = false;
-  int xVentana_ = 0;
   std::vector<PedidoX> pedidos_;
 };
 
