@@ -62,6 +62,9 @@ capturas: build
 	tests/ui/qt/con_pantalla.sh $(BUILD)/tests/ui/qt/prueba_ventanas_qt $(CURDIR)/docs/screenshots
 	tests/ui/qt/con_pantalla.sh $(BUILD)/tests/ui/qt/prueba_avisos_qt $(CURDIR)/docs/screenshots
 
+# Every bench program with its defaults. bench_atajos_comparados also writes its table to
+# $(BUILD)/bench/atajos_comparados.md (docs/linux.md, Figures); it skips sxhkd or xbindkeys,
+# saying so, where they (or wmctrl, xdotool) are not installed.
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
