@@ -6,6 +6,7 @@
 
 #include <string>
 // After gtest: Xlib's macros clash with its names.
+#include <X11/XF86keysym.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -185,6 +186,22 @@ TEST_F(TecladoX11Test, CadaSuper2PorXTestEscribeSuArroba) {
         return r;
       }() << "\n" << leido();
   EXPECT_EQ(cliente->presiones(XK_2), 0);
+}
+
+// An F key with an application takes its F key only: the media key printed on it (Mute on F10,
+// brightness on F1) stays the desktop's and reaches whoever has the focus.
+TEST_F(TecladoX11Test, UnaTeclaFConAppNoTomaSuTeclaMultimedia) {
+  ajustar("teclasF",
+          "{\"10\":\"tramola-prueba-inexistente\", \"1\":\"tramola-prueba-inexistente\"}");
+  arrancar();
+  ASSERT_TRUE(prueba::esperarQue([&] { return tomada(cliente->dpy, XK_F10, 0); })) << leido();
+  for (unsigned long media : {XF86XK_AudioMute, XF86XK_MonBrightnessDown}) {
+    SCOPED_TRACE(XKeysymToString(media));
+    EXPECT_FALSE(tomada(cliente->dpy, media, 0));
+    cliente->teclas.clear();
+    cliente->combinacion({}, media);
+    EXPECT_TRUE(cliente->esperar([&] { return cliente->vio(media); }, 5)) << leido();
+  }
 }
 
 }  // namespace
