@@ -868,6 +868,9 @@ int main(int argc, char** argv) {
       // takes it for a second copy nor is taken for one by it.
       const std::string medida = carpeta + "/tramola-medida";
       fs::copy_file(tramola, medida);
+      // Its key grabs' process is looked for beside it.
+      const fs::path teclas = fs::path(tramola).parent_path() / "tramola-teclas";
+      if (fs::exists(teclas)) fs::copy_file(teclas, carpeta + "/tramola-teclas");
       const std::vector<std::vector<std::string>> ajustes = {
           {"yaAbrioAjustes", "true"},
           {"yaRegistroArranque", "true"},

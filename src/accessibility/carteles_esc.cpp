@@ -86,12 +86,13 @@ Veredicto CartelesEsc::reglaEsc(const Evento& evento) {
   AnalisisCartel analisis;
   if (enMemoria_) {
     analisis = std::move(*enMemoria_);
-    // A button pressed is gone: the next Esc looks again.
-    enMemoria_.reset();
-    if (analisis.decision != DecisionCartel::descartar) enMemoria_ = AnalisisCartel{};
   } else {
     analisis = analizarCartel();
   }
+  // What was found holds until the front window changes, where that is followed; but a button
+  // pressed is gone: the next Esc looks again.
+  enMemoria_.reset();
+  if (frente_ && analisis.decision != DecisionCartel::descartar) enMemoria_ = AnalisisCartel{};
   if (analisis.decision != DecisionCartel::descartar) return Veredicto::pasar;
   despachador_.despacharAccion(
       Accion{"pulsarBoton", {}, [this, boton = std::move(analisis.boton)] { pulsarBoton(boton); }});

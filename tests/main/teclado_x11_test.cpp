@@ -6,6 +6,7 @@
 
 #include <string>
 // After gtest: Xlib's macros clash with its names.
+#include <X11/XF86keysym.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -58,16 +59,35 @@ class TecladoX11Test : public ::testing::Test {
     registro = tmp.ruta() + "/tramola.log";
   }
 
+  std::vector<std::string> entorno() const {
+    return {"DISPLAY=" + x->nombre(),
+            "WAYLAND_DISPLAY=",
+            "HOME=" + casa,
+            "XDG_CONFIG_HOME=" + casa,
+            "XDG_RUNTIME_DIR=" + casa + "/run",
+            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + casa + "/no"};
+  }
+  // A setting written as the user writes it, before the application starts.
+  void ajustar(const std::string& clave, const std::string& valor) {
+    prueba::Tramola defaults(entorno(), tmp.ruta() + "/defaults.log",
+                             std::vector<std::string>{"defaults", "write", clave, valor}, como);
+    auto fin = defaults.esperarFin();
+    ASSERT_TRUE(fin && WIFEXITED(*fin) && WEXITSTATUS(*fin) == 0)
+        << posix::prueba::leerArchivo(tmp.ruta() + "/defaults.log").value_or("");
+  }
   void arrancar() {
-    tramola.emplace(
-        std::vector<std::string>{"DISPLAY=" + x->nombre(), "WAYLAND_DISPLAY=", "HOME=" + casa,
-                                 "XDG_CONFIG_HOME=" + casa, "XDG_RUNTIME_DIR=" + casa + "/run",
-                                 "DBUS_SESSION_BUS_ADDRESS=unix:path=" + casa + "/no"},
-        registro, std::vector<std::string>{"escritorio"}, como);
+    tramola.emplace(entorno(), registro, std::vector<std::string>{"escritorio"}, como);
     ASSERT_GT(tramola->pid(), 0);
     ASSERT_TRUE(prueba::esperarQue([&] {
       return tomada(cliente->dpy, XK_d, ControlMask | Mod1Mask);
     })) << leido();
+    // Its windows (the permission's, the settings') have shown, and may have taken the focus: the
+    // user's application has it again from here on.
+    ASSERT_TRUE(prueba::esperarQue([&] {
+      return leido().find("corriendo en este escritorio") != std::string::npos;
+    })) << leido();
+    cliente->esperar([] { return false; }, 0.2);
+    cliente->enfocar();
   }
   std::string leido() { return posix::prueba::leerArchivo(registro).value_or(""); }
   // Ctrl+Alt+D, then a key nobody takes, as the user types them; whether both reach the client
@@ -134,6 +154,54 @@ TEST_F(TecladoX11Test, SinVentanaActivaLasFlechasLleganALaApp) {
   cliente->combinacion({}, XK_x);
   ASSERT_TRUE(cliente->esperar([&] { return cliente->vio(XK_x); }, 5));
   EXPECT_TRUE(cliente->vio(XK_Left)) << leido();
+}
+
+// Keys typed by a program through XTest (xdotool, a VNC server) share XTest's device with the
+// "@" Tramola types: a Super+2 right after another one is still the user's, and types "@". At a
+// typist's pace: much faster, the Shift Tramola holds for one "@" can fall on the next press.
+TEST_F(TecladoX11Test, CadaSuper2PorXTestEscribeSuArroba) {
+  ajustar("command2Arroba", "true");
+  arrancar();
+  ASSERT_TRUE(prueba::esperarQue([&] { return tomada(cliente->dpy, XK_2, Mod4Mask); })) << leido();
+  cliente->enfocar();
+  cliente->teclas.clear();
+  constexpr int kVeces = 30;
+  for (int i = 0; i < kVeces; ++i) {
+    cliente->combinacion({XK_Super_L}, XK_2);
+    cliente->esperar([] { return false; }, 0.15);
+  }
+  // An "@" on the spare key Tramola maps for a moment may be read before this client's keymap
+  // has it (NoSymbol); it is Tramola's character all the same, not the user's "2".
+  auto escritas = [&] { return cliente->presiones(XK_at) + cliente->presiones(NoSymbol); };
+  ASSERT_TRUE(cliente->esperar([&] { return escritas() >= kVeces; }, 10)) << escritas() << " de "
+                                                                          << kVeces << "\n"
+                                                                          <<
+      [&] {
+        std::string r;
+        for (const auto& t : cliente->teclas) {
+          if (t.tipo != KeyPress) continue;
+          const char* n = XKeysymToString(t.keysym);
+          r += std::string(n ? n : "?") + "/" + std::to_string(t.estado) + " ";
+        }
+        return r;
+      }() << "\n" << leido();
+  EXPECT_EQ(cliente->presiones(XK_2), 0);
+}
+
+// An F key with an application takes its F key only: the media key printed on it (Mute on F10,
+// brightness on F1) stays the desktop's and reaches whoever has the focus.
+TEST_F(TecladoX11Test, UnaTeclaFConAppNoTomaSuTeclaMultimedia) {
+  ajustar("teclasF",
+          "{\"10\":\"tramola-prueba-inexistente\", \"1\":\"tramola-prueba-inexistente\"}");
+  arrancar();
+  ASSERT_TRUE(prueba::esperarQue([&] { return tomada(cliente->dpy, XK_F10, 0); })) << leido();
+  for (unsigned long media : {XF86XK_AudioMute, XF86XK_MonBrightnessDown}) {
+    SCOPED_TRACE(XKeysymToString(media));
+    EXPECT_FALSE(tomada(cliente->dpy, media, 0));
+    cliente->teclas.clear();
+    cliente->combinacion({}, media);
+    EXPECT_TRUE(cliente->esperar([&] { return cliente->vio(media); }, 5)) << leido();
+  }
 }
 
 }  // namespace

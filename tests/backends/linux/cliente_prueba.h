@@ -36,6 +36,14 @@ class ClientePrueba {
     entrada.input = True;
     XSetWMHints(dpy, ventana, &entrada);
     XSelectInput(dpy, ventana, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+    // As toolkits do, the keymap is read again whenever it changes (Tramola maps a spare key for
+    // a moment to type a character the keymap lacks).
+    int opcode = 0, error = 0, mayor = XkbMajorVersion, menor = XkbMinorVersion;
+    if (XkbQueryExtension(dpy, &opcode, &xkb, &error, &mayor, &menor)) {
+      XkbSelectEvents(dpy, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask);
+    } else {
+      xkb = -1;
+    }
     XMapWindow(dpy, ventana);
     XEvent e;
     do XNextEvent(dpy, &e);
@@ -72,6 +80,10 @@ class ClientePrueba {
     while (XPending(dpy) > 0) {
       XEvent e;
       XNextEvent(dpy, &e);
+      if (e.type == MappingNotify) XRefreshKeyboardMapping(&e.xmapping);
+      if (e.type == xkb && reinterpret_cast<XkbEvent&>(e).any.xkb_type == XkbMapNotify) {
+        XkbRefreshKeyboardMapping(&reinterpret_cast<XkbEvent&>(e).map);
+      }
       if (e.type != KeyPress && e.type != KeyRelease) continue;
       KeySym ks = NoSymbol;
       char texto[8];
@@ -105,6 +117,7 @@ class ClientePrueba {
 
   Display* dpy;
   Window ventana = 0;
+  int xkb = -1;  // XKB's first event
   std::vector<Tecla> teclas;
 };
 

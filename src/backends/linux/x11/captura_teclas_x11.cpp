@@ -11,6 +11,7 @@ namespace pt = protocolo_teclas;
 namespace {
 
 constexpr double kEsperaCapturas = 5.0;
+constexpr double kEsperaLiberado = 0.005;
 
 }  // namespace
 
@@ -74,6 +75,9 @@ void CapturaTeclasX11::alPedido(const pt::Pedido& p) {
     v = callback_(p.tipo, e);
   }
   proceso_.veredicto(p.id, v == Veredicto::tragar);
+  // The action a taken press queued runs after this returns: only once the keyboard moves again
+  // (bounded, for a process that does not say so).
+  if (v == Veredicto::tragar) proceso_.esperarLiberado(p.id, kEsperaLiberado);
 }
 
 }  // namespace tramola::linux_

@@ -94,6 +94,9 @@ struct ProcesoTeclasX11::Estado {
   void terminar();
   void leer();
   void tratar(const pt::Mensaje& m);
+  // Messages read while waiting for a thaw, handed out on the queue afterwards.
+  std::deque<pt::Mensaje> diferidos;
+  void tratarDiferidos();
   void perdido();
   void enviar(const std::vector<std::uint8_t>& m) {
     if (canal) canal->enviar(m);
@@ -171,6 +174,7 @@ void ProcesoTeclasX11::Estado::terminar() {
 }
 
 void ProcesoTeclasX11::Estado::leer() {
+  tratarDiferidos();  // in the order they came, before what follows them
   bool cerrado = false;
   while (canal) {
     auto datos = canal->recibir(cerrado);
@@ -224,6 +228,8 @@ void ProcesoTeclasX11::Estado::tratar(const pt::Mensaje& m) {
     case pt::Tipo::estadoBloqMayus:
       if (oyentes.bloqMayus) oyentes.bloqMayus(m.si);
       break;
+    case pt::Tipo::liberado:
+      break;  // waited for by esperarLiberado, when at all
     default:
       break;
   }
@@ -314,6 +320,53 @@ bool ProcesoTeclasX11::soltar(double segundos) {
 
 void ProcesoTeclasX11::retomar() {
   estado_->enviar(pt::simple(pt::Tipo::retomar));
+}
+
+void ProcesoTeclasX11::Estado::tratarDiferidos() {
+  while (!diferidos.empty()) {
+    pt::Mensaje m = std::move(diferidos.front());
+    diferidos.pop_front();
+    tratar(m);
+  }
+}
+
+bool ProcesoTeclasX11::esperarLiberado(std::uint64_t id, double segundos) {
+  auto& e = *estado_;
+  const auto limite = Reloj::now() + std::chrono::duration_cast<Reloj::duration>(
+                                         std::chrono::duration<double>(segundos));
+  bool dicho = false, cerrado = false;
+  while (!dicho && e.canal && !cerrado) {
+    if (auto datos = e.canal->recibir(cerrado)) {
+      std::string error;
+      auto m = pt::leer(*datos, error);
+      if (!m) {
+        e.registro.escribir("Tramola: el proceso de las teclas mandó " + error +
+                            "; se lo reinicia");
+        cerrado = true;
+        break;
+      }
+      if (m->tipo == pt::Tipo::liberado && m->numero == id) {
+        dicho = true;
+      } else {
+        e.diferidos.push_back(std::move(*m));
+      }
+      continue;
+    }
+    const auto resto =
+        std::chrono::duration_cast<std::chrono::microseconds>(limite - Reloj::now()).count();
+    if (resto <= 0) break;
+    pollfd fd{e.canal->descriptor(), POLLIN, 0};
+    timespec t{0, static_cast<long>(resto) * 1000};
+    ::ppoll(&fd, 1, &t, nullptr);
+  }
+  if (cerrado) {
+    e.perdido();
+  } else if (!e.diferidos.empty()) {
+    e.cola.publicar([debil = std::weak_ptr<Estado>(estado_)] {
+      if (auto x = debil.lock()) x->tratarDiferidos();
+    });
+  }
+  return dicho;
 }
 
 bool ProcesoTeclasX11::esperar(const std::function<bool()>& listo, double segundos) {

@@ -62,6 +62,11 @@ class ProcesoTeclasX11 {
   // Takes the grabs again.
   void retomar();
 
+  // Waits until the process says that the press `id` was answered and the keyboard thawed, at
+  // most `segundos`; the process' other messages meanwhile are handed out afterwards, on the
+  // queue. Whether it said so.
+  bool esperarLiberado(std::uint64_t id, double segundos);
+
   // Reads and hands out the process' messages at once, until `listo` holds or `segundos` pass;
   // whether it holds. For those who must know an answer before going on (tests, a switch's state).
   bool esperar(const std::function<bool()>& listo, double segundos);

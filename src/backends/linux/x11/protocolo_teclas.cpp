@@ -150,6 +150,10 @@ std::vector<std::uint8_t> registro(std::string_view linea) {
   return Escritor(Tipo::registro).texto(linea).fin();
 }
 
+std::vector<std::uint8_t> liberado(std::uint64_t id) {
+  return Escritor(Tipo::liberado).poner(id).fin();
+}
+
 std::vector<std::uint8_t> respuesta(double segundos) {
   return Escritor(Tipo::respuesta).poner(segundos).fin();
 }
@@ -200,6 +204,7 @@ std::optional<Mensaje> leer(std::span<const std::uint8_t> datos, std::string& er
       break;
     }
     case Tipo::hola:
+    case Tipo::liberado:
       bien = l.tomar(m.numero);
       break;
     case Tipo::pedido: {

@@ -43,6 +43,7 @@ enum class Tipo : std::uint8_t {
   suelto = 69,     // every grab is let go, as soltar asked
   respuesta = 70,  // how long the keyboard stayed frozen for a press (when timing was asked for)
   estadoBloqMayus = 71,  // whether Caps Lock's grab is in force
+  liberado = 72,         // the press `numero` was answered and the server has thawed the keyboard
 };
 
 struct Pedido {
@@ -86,6 +87,7 @@ std::vector<std::uint8_t> pedido(const Pedido& p);
 std::vector<std::uint8_t> hechas(std::uint64_t generacion, std::span<const TeclaDeInteres> ajenas);
 std::vector<std::uint8_t> registro(std::string_view linea);
 std::vector<std::uint8_t> respuesta(double segundos);
+std::vector<std::uint8_t> liberado(std::uint64_t id);
 
 // None for a message that is not whole, too long, or of no known type; `error` says what.
 std::optional<Mensaje> leer(std::span<const std::uint8_t> datos, std::string& error);

@@ -570,6 +570,12 @@ void ServidorTeclasX11::Estado::alPresionar(const XKeyEvent& k) {
   }
   XFlush(dpy);
   if (opciones.medir) canal.enviar(pt::respuesta(segundosDesde(llegada)));
+  if (p.id != 0 && !cerrado) {
+    // Once the server has thawed the keyboard, the application may act: what its action asks of
+    // the server then never comes before the thaw.
+    XSync(dpy, False);
+    canal.enviar(pt::liberado(p.id));
+  }
   auto diferidosAhora = std::move(diferidos);
   diferidos.clear();
   for (const auto& m : diferidosAhora) tratar(m);
