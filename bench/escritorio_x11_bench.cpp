@@ -62,7 +62,7 @@ class Escritorio : public prueba::EscritorioX {
     }
     arbol = std::make_unique<ArbolAtspi>(registro);
     ax = std::make_unique<AccesibilidadLinux>(*ventanas, *pantallas, *arbol);
-    lista = std::make_unique<ListaVentanasX11>(*ventanas, *pantallas);
+    lista = std::make_unique<ListaVentanasX11>(*ventanas);
     frente = std::make_unique<prueba::FrenteX11>(*ventanas);
     acceso = std::make_unique<AccesoAX>(*ax, *lista, *frente, eventos);
     arreglo = std::make_unique<ArregloVentanas>(*acceso, *pantallas);

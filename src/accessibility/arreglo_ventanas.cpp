@@ -8,21 +8,22 @@ namespace {
 constexpr double kCercaniaPosicion = 8;
 constexpr double kCercaniaTamano = 16;
 
+// A screen holds its left edge and its bottom one, not its top one, as the point test of a y-up
+// space does (screens have always been picked so): a centre on the line between two screens one
+// above the other goes to the upper one.
+bool contieneComoPantalla(const Rect& r, Punto p) {
+  return p.x >= r.x && p.x < r.x + r.ancho && p.y > r.y && p.y <= r.y + r.alto;
+}
+
 }  // namespace
 
 Rect marcoDestino(const std::vector<Pantalla>& pantallas, const Rect& marco) {
   if (pantallas.empty()) return marco;
-  double alto = pantallas[0].marco.y + pantallas[0].marco.alto;
-  Punto centro{marco.x + marco.ancho / 2, alto - (marco.y + marco.alto / 2)};
-  const Pantalla* elegida = &pantallas[0];
+  Punto centro{marco.x + marco.ancho / 2, marco.y + marco.alto / 2};
   for (const auto& p : pantallas) {
-    if (p.marco.contiene(centro)) {
-      elegida = &p;
-      break;
-    }
+    if (contieneComoPantalla(p.marco, centro)) return p.visible;
   }
-  const Rect& v = elegida->visible;
-  return Rect{v.x, alto - (v.y + v.alto), v.ancho, v.alto};
+  return pantallas[0].visible;
 }
 
 bool cercano(const Rect& actual, const Rect& destino) {

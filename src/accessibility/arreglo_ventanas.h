@@ -11,9 +11,7 @@
 
 namespace tramola {
 
-// Window geometry, all in accessibility coordinates: origin at the top left of the primary
-// screen, y down. Screens come in platform coordinates (origin bottom left, y up) and are
-// converted here.
+// Window geometry, windows and screens alike in global coordinates (y down).
 
 // The visible area (without menu bar and Dock) of the first screen that holds the frame's centre,
 // or of the primary screen when none does; the frame itself when there are no screens.

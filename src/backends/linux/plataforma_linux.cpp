@@ -107,7 +107,7 @@ Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
   if (!ventanas && conexion) {
     ventanas = std::make_unique<VentanasEwmh>(*conexion);
     pantallas = std::make_unique<PantallasX11>(*ventanas);
-    listaVentanas = std::make_unique<ListaVentanasX11>(*ventanas, *pantallas);
+    listaVentanas = std::make_unique<ListaVentanasX11>(*ventanas);
     arbolAtspi = std::make_unique<ArbolAtspi>(posix.registro);
     accesibilidad = std::make_unique<AccesibilidadLinux>(*ventanas, *pantallas, *arbolAtspi);
   }

@@ -65,7 +65,7 @@ class Escritorio {
   ListaVentanasSim listaVentanas;
   AccesibilidadSim accesibilidad{reloj, bitacora, espacio, listaVentanas, eventos.permiso};
   PortapapelesSim portapapeles{reloj, bitacora};
-  PanelesAvisoSim panelesAviso{reloj, bitacora, cola};
+  PanelesAvisoSim panelesAviso{reloj, bitacora, cola, pantallas};
   MedidorTextoSim medidorTexto;
   CatalogoAppsSim catalogoApps;
   // The application shell's: Tramola's own process, the permission, the update package.

@@ -282,7 +282,7 @@ LecturaAX AccesibilidadLinux::atributoVentana(Objeto& o, std::string_view a) {
   if (a == ax::kPosicion || a == ax::kTamano) {
     auto m = ventanas_.marco(o.x);
     if (!m) return fallo();
-    Rect r = raizAAccesibilidad(*m, pantallas_.primario());
+    const Rect& r = *m;
     return a == ax::kPosicion ? LecturaAX::con(r.origen()) : LecturaAX::con(r.tamano());
   }
   if (a == ax::kHijos) {
@@ -344,7 +344,7 @@ LecturaAX AccesibilidadLinux::atributoNodo(Objeto& o, std::string_view a) {
   if (a == ax::kPosicion || a == ax::kTamano) {
     auto m = arbol_.extension(n, o.espera);
     if (!m) return fallo();
-    Rect r = raizAAccesibilidad(*m, pantallas_.primario());
+    const Rect& r = *m;
     return a == ax::kPosicion ? LecturaAX::con(r.origen()) : LecturaAX::con(r.tamano());
   }
   if (item) {
@@ -404,8 +404,7 @@ ResultadoAX AccesibilidadLinux::fijarAtributo(const ElementoAX& elemento, std::s
   if (atributo == ax::kPosicion) {
     const Punto* p = valor.como<Punto>();
     if (!p) return ResultadoAX::fallo;
-    hecho = ventanas_.moverRedimensionar(o->x, accesibilidadARaiz(*p, pantallas_.primario()),
-                                         std::nullopt);
+    hecho = ventanas_.moverRedimensionar(o->x, *p, std::nullopt);
   } else if (atributo == ax::kTamano) {
     const Tamano* t = valor.como<Tamano>();
     if (!t || t->ancho <= 0 || t->alto <= 0) return ResultadoAX::fallo;

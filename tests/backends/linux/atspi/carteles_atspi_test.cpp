@@ -79,7 +79,7 @@ class CartelesAtspi : public prueba::EscritorioPrueba {
     ASSERT_TRUE(bus->esperarNombre("org.a11y.Bus")) << "no arrancó el bus de accesibilidad";
     arbol = std::make_unique<ArbolAtspi>(registro);
     ax = std::make_unique<AccesibilidadLinux>(*ventanas, *pantallas, *arbol);
-    lista = std::make_unique<ListaVentanasX11>(*ventanas, *pantallas);
+    lista = std::make_unique<ListaVentanasX11>(*ventanas);
     frente = std::make_unique<prueba::FrenteX11>(*ventanas);
     acceso = std::make_unique<AccesoAX>(*ax, *lista, *frente, eventos);
     carteles = std::make_unique<CartelesEsc>(*acceso, *frente, ajustes, despachador);

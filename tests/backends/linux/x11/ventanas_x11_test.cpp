@@ -76,18 +76,6 @@ TEST(ReservaDe, DoceValoresOCuatroDeBordeEntero) {
   EXPECT_FALSE(reservaDe({1, 2, 3}, {1280, 480}));
 }
 
-TEST(Coordenadas, DeLaRaizALasDeLaPlataformaYLasDeAccesibilidad) {
-  // The primary monitor at the right of another, and lower: both conversions hang on it.
-  const Rect primario{640, 100, 800, 600};
-  const Rect ventana{700, 150, 200, 100};
-  EXPECT_EQ(raizAPlataforma(ventana, primario), (Rect{60, 450, 200, 100}));
-  EXPECT_EQ(plataformaARaiz(raizAPlataforma(ventana, primario), primario), ventana);
-  EXPECT_EQ(raizAAccesibilidad(ventana, primario), (Rect{60, 50, 200, 100}));
-  EXPECT_EQ(accesibilidadARaiz({60, 50}, primario), (Punto{700, 150}));
-  // A monitor left of and above the primary one has negative coordinates in both.
-  EXPECT_EQ(raizAPlataforma({0, 0, 640, 480}, primario), (Rect{-640, 220, 640, 480}));
-}
-
 class ArregloX11 : public EscritorioPrueba {
  protected:
   void SetUp() override {
@@ -95,7 +83,7 @@ class ArregloX11 : public EscritorioPrueba {
     if (!preparada()) return;
     arbol = std::make_unique<ArbolAtspi>(registro);
     ax = std::make_unique<AccesibilidadLinux>(*ventanas, *pantallas, *arbol);
-    lista = std::make_unique<ListaVentanasX11>(*ventanas, *pantallas);
+    lista = std::make_unique<ListaVentanasX11>(*ventanas);
     frente = std::make_unique<prueba::FrenteX11>(*ventanas);
     acceso = std::make_unique<AccesoAX>(*ax, *lista, *frente, eventos);
     arreglo = std::make_unique<ArregloVentanas>(*acceso, *pantallas);
@@ -268,8 +256,7 @@ TEST_F(ArregloX11, UnPanelConReservaQuedaFueraDelAreaVisible) {
   })) << "openbox no tomó en cuenta el panel";
   auto p = pantallas->pantallas();
   ASSERT_EQ(p.size(), 1u);
-  // Platform coordinates: y up from the bottom, where the panel is.
-  EXPECT_EQ(p[0].visible, (Rect{0, 40, 640, 440}));
+  EXPECT_EQ(p[0].visible, (Rect{0, 0, 640, 440}));
   auto v = abrirVentana();
   ASSERT_TRUE(v) << "openbox no tomó la ventana";
   arreglo->maximizarVentana();
