@@ -26,6 +26,10 @@ struct VentanaAlFrente {
   // server's number): fill and restore remember a frame by it. 0 when there is none; a backend
   // whose ids are wider folds them into 32 bits.
   std::uint32_t numero = 0;
+  // What the window manager says of its kind, where it says it: a dialog, a modal window. An
+  // alert whose application says nothing of it is still one for Esc.
+  bool dialogo = false;
+  bool modal = false;
 };
 
 // The desktop's windows, in verbs. Every call reaches the window manager (a request on the X

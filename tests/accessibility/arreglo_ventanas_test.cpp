@@ -175,7 +175,7 @@ TEST_F(ArregloVentanasTest, ElBotonVerdeLlenaOPonePantallaCompletaYSiLaRechazanL
   unaVentana("[100, 100, 800, 600]", "[]",
              R"(, "rechaza": ["AXFullScreen"], "hijos": [{"id": "verde", "rol": "AXButton"}])");
   auto verde = [&] { return e.accesibilidad.elementoPorId("verde"); };
-  auto doc = [&] { return e.accesibilidad.elementoPorId("doc"); };
+  auto doc = [&] { return e.accesibilidad.ventanaPorId("doc"); };
   ventanas.accionBotonVerde(verde(), doc(), 42, true);
   EXPECT_THAT(pulsados(), ElementsAre("verde"));
   EXPECT_THAT(escrituras(), IsEmpty());

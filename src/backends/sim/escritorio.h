@@ -64,6 +64,7 @@ class Escritorio {
   CanalZevadiziSim canalZevadizi{reloj, cola, bitacora, servicioZevadizi, sistema, procesos};
   ListaVentanasSim listaVentanas;
   AccesibilidadSim accesibilidad{reloj, bitacora, espacio, listaVentanas, eventos.permiso};
+  VentanasSim ventanas{accesibilidad, espacio, listaVentanas};
   PortapapelesSim portapapeles{reloj, bitacora};
   PanelesAvisoSim panelesAviso{reloj, bitacora, cola, pantallas};
   MedidorTextoSim medidorTexto;
