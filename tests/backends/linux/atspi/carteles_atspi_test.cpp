@@ -318,5 +318,26 @@ TEST_F(CartelesAtspi, ElItemDeMenuConSuAtajoSePulsaEnUnaAplicacionQt) {
   EXPECT_EQ(menus.esperarFin(10), 4);
 }
 
+// A window its toolkit calls plain and the window manager a dialog (Qt's Qt::Dialog main window)
+// is the alert it looks like: Esc presses its dismissing button.
+TEST_F(CartelesAtspi, UnDialogoSegunElGestorDeVentanasEsUnCartel) {
+  posix::prueba::VariableEntorno siempre("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+  Hijo ventana({kVentanaMenus, "--dialogo"}, {}, false, true);
+  ASSERT_TRUE(esperarQue([&] { return static_cast<bool>(arbol->aplicacion(ventana.pid(), 1)); }))
+      << "la ventana de Qt no apareció en el bus de accesibilidad";
+  ASSERT_TRUE(esperarQue([&] {
+    VentanaX a = ventanas->activa();
+    return a != 0 && ventanas->pid(a) == ventana.pid();
+  }));
+  EXPECT_TRUE(x11->alFrente().dialogo);
+  auto app = acceso->elementoApp(ventana.pid(), 1);
+  EXPECT_EQ(ax->rol(ax->ventanaEnfocada(app)), RolAX::dialogo);
+  auto analisis = carteles->analizarCartel();
+  ASSERT_EQ(analisis.decision, DecisionCartel::descartar);
+  EXPECT_EQ(ax->nombre(analisis.boton), "Cancelar");
+  carteles->pulsarBoton(std::move(analisis.boton));
+  EXPECT_EQ(ventana.esperarFin(10), 5);
+}
+
 }  // namespace
 }  // namespace tramola::linux_
