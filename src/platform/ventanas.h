@@ -26,8 +26,8 @@ struct VentanaAlFrente {
   // server's number): fill and restore remember a frame by it. 0 when there is none; a backend
   // whose ids are wider folds them into 32 bits.
   std::uint32_t numero = 0;
-  // What the window manager says of its kind, where it says it: a dialog, a modal window. An
-  // alert whose application says nothing of it is still one for Esc.
+  // What the window manager says of its kind, where it says it: a dialog, a modal window. Esc
+  // takes it for an alert even where its application's tree does not say so.
   bool dialogo = false;
   bool modal = false;
 };
@@ -42,7 +42,8 @@ class Ventanas {
 
   // The window with the keyboard focus, with its process and number.
   virtual VentanaAlFrente alFrente() = 0;
-  // Its title, as the window manager shows it.
+  // Its title, as the window manager shows it; it joins the window to its application's
+  // accessibility tree where the application has several windows.
   virtual std::optional<std::string> titulo(const Ventana& v) = 0;
   // Its frame.
   virtual std::optional<Rect> marco(const Ventana& v) = 0;
