@@ -34,14 +34,14 @@ void destino(benchmark::State& estado, std::vector<Pantalla> pantallas, Rect ven
     benchmark::DoNotOptimize(r);
   }
 }
-const Pantalla kPortatil{{0, 0, 1440, 900}, {0, 0, 1440, 875}};
+const Pantalla kPortatil{{0, 0, 1440, 900}, {0, 25, 1440, 875}};
 BENCHMARK_CAPTURE(destino, una_pantalla, std::vector<Pantalla>{kPortatil},
                   Rect{100, 100, 800, 600});
 // The window on the last of three screens: every screen is tried.
 BENCHMARK_CAPTURE(destino, tercera_de_tres,
                   std::vector<Pantalla>{kPortatil,
-                                        {{1440, 0, 1920, 1080}, {1440, 40, 1920, 1015}},
-                                        {{3360, 0, 2560, 1440}, {3360, 0, 2560, 1415}}},
+                                        {{1440, -180, 1920, 1080}, {1440, -155, 1920, 1015}},
+                                        {{3360, -540, 2560, 1440}, {3360, -515, 2560, 1415}}},
                   Rect{4000, 100, 800, 600});
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "accessibility/arreglo_ventanas.h"
 #include "accessibility/carteles_esc.h"
 #include "backends/linux/atspi/accesibilidad_linux.h"
-#include "backends/linux/x11/lista_ventanas_x11.h"
+#include "backends/linux/x11/ventanas_x11.h"
 #include "backends/posix/ausentes_posix.h"
 #include "engine/ajustes_motor.h"
 #include "engine/despachador.h"
@@ -46,8 +46,7 @@ class Escritorio : public prueba::EscritorioX {
     }
     motivo = arrancar();
     if (!motivo.empty()) return false;
-    // The accessibility bus from the start, as on a desktop: the half placement asks it for the
-    // application's menus before it places the window by geometry.
+    // The accessibility bus from the start, as on a desktop.
     if (existe("/usr/libexec/at-spi-bus-launcher") && existe(prueba::BusPrivado::kDbusDaemon)) {
       bus.emplace();
       sesion.emplace("DBUS_SESSION_BUS_ADDRESS", bus->direccion());
@@ -60,11 +59,11 @@ class Escritorio : public prueba::EscritorioX {
         bus.reset();
       }
     }
+    x11 = std::make_unique<VentanasX11>(*ventanas);
     arbol = std::make_unique<ArbolAtspi>(registro);
-    ax = std::make_unique<AccesibilidadLinux>(*ventanas, *pantallas, *arbol);
-    lista = std::make_unique<ListaVentanasX11>(*ventanas, *pantallas);
+    ax = std::make_unique<AccesibilidadLinux>(*x11, *arbol);
     frente = std::make_unique<prueba::FrenteX11>(*ventanas);
-    acceso = std::make_unique<AccesoAX>(*ax, *lista, *frente, eventos);
+    acceso = std::make_unique<AccesoAX>(*ax, *x11, eventos);
     arreglo = std::make_unique<ArregloVentanas>(*acceso, *pantallas);
     carteles = std::make_unique<CartelesEsc>(*acceso, *frente, ajustes, despachador);
     // Another client that reads the geometry, as the user's eyes would.
@@ -131,9 +130,9 @@ class Escritorio : public prueba::EscritorioX {
   AjustesMotor ajustes;
   ColaQuieta cola;
   Despachador despachador{cola};
+  std::unique_ptr<VentanasX11> x11;
   std::unique_ptr<ArbolAtspi> arbol;
   std::unique_ptr<AccesibilidadLinux> ax;
-  std::unique_ptr<ListaVentanasX11> lista;
   std::unique_ptr<prueba::FrenteX11> frente;
   std::unique_ptr<AccesoAX> acceso;
   std::unique_ptr<ArregloVentanas> arreglo;

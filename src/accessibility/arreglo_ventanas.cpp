@@ -8,21 +8,22 @@ namespace {
 constexpr double kCercaniaPosicion = 8;
 constexpr double kCercaniaTamano = 16;
 
+// A screen holds its left edge and its bottom one, not its top one, as the point test of a y-up
+// space does (screens have always been picked so): a centre on the line between two screens one
+// above the other goes to the upper one.
+bool contieneComoPantalla(const Rect& r, Punto p) {
+  return p.x >= r.x && p.x < r.x + r.ancho && p.y > r.y && p.y <= r.y + r.alto;
+}
+
 }  // namespace
 
 Rect marcoDestino(const std::vector<Pantalla>& pantallas, const Rect& marco) {
   if (pantallas.empty()) return marco;
-  double alto = pantallas[0].marco.y + pantallas[0].marco.alto;
-  Punto centro{marco.x + marco.ancho / 2, alto - (marco.y + marco.alto / 2)};
-  const Pantalla* elegida = &pantallas[0];
+  Punto centro{marco.x + marco.ancho / 2, marco.y + marco.alto / 2};
   for (const auto& p : pantallas) {
-    if (p.marco.contiene(centro)) {
-      elegida = &p;
-      break;
-    }
+    if (contieneComoPantalla(p.marco, centro)) return p.visible;
   }
-  const Rect& v = elegida->visible;
-  return Rect{v.x, alto - (v.y + v.alto), v.ancho, v.alto};
+  return pantallas[0].visible;
 }
 
 bool cercano(const Rect& actual, const Rect& destino) {
@@ -58,61 +59,44 @@ Rect ArregloVentanas::alternarMarco(std::uint32_t numeroVentana, const Rect& act
   return destino;
 }
 
-std::optional<Rect> ArregloVentanas::leerMarco(const ElementoAX& ventana) {
-  Accesibilidad& a = ax_.accesibilidad();
-  auto posicion = a.copiarAtributo(ventana, ax::kPosicion);
-  auto tamano = a.copiarAtributo(ventana, ax::kTamano);
-  const Punto* p = posicion.valor ? posicion.valor->como<Punto>() : nullptr;
-  const Tamano* t = tamano.valor ? tamano.valor->como<Tamano>() : nullptr;
-  if (!p || !t) return std::nullopt;
-  return Rect{p->x, p->y, t->ancho, t->alto};
-}
-
-void ArregloVentanas::aplicarMarco(const ElementoAX& ventana, const Rect& marco) {
-  // The application may refuse any of the writes; there is nothing better to do then.
-  Accesibilidad& a = ax_.accesibilidad();
-  a.fijarAtributo(ventana, ax::kPosicion, marco.origen());
-  a.fijarAtributo(ventana, ax::kTamano, marco.tamano());
-  a.fijarAtributo(ventana, ax::kPosicion, marco.origen());
-}
-
-void ArregloVentanas::llenarVentana(const ElementoAX& ventana, std::uint32_t numeroVentana) {
-  auto actual = leerMarco(ventana);
+void ArregloVentanas::llenarVentana(const Ventana& ventana, std::uint32_t numeroVentana) {
+  Ventanas& v = ax_.ventanas();
+  auto actual = v.marco(ventana);
   if (!actual) return;
-  aplicarMarco(ventana, alternarMarco(numeroVentana, *actual, marcoDestino(*actual)));
+  // The window manager may refuse the frame; there is nothing better to do then.
+  v.fijarMarco(ventana, alternarMarco(numeroVentana, *actual, marcoDestino(*actual)));
 }
 
 void ArregloVentanas::mitadVentana(bool izquierda) {
-  auto f = ax_.ventanaEnfocada(true, false);
+  auto f = ax_.ventanaEnfocada();
   if (!f.ventana) return;
-  if (ax_.pulsarItemMenu(f.pid, izquierda ? "_tileLeft:" : "_tileRight:") ||
-      ax_.pulsarItemMenu(f.pid, izquierda ? "_zoomLeft:" : "_zoomRight:")) {
+  if (ax_.accesibilidad().mosaicoEnMenus() &&
+      (ax_.pulsarItemMenu(f.pid, izquierda ? "_tileLeft:" : "_tileRight:") ||
+       ax_.pulsarItemMenu(f.pid, izquierda ? "_zoomLeft:" : "_zoomRight:"))) {
     return;
   }
-  auto actual = leerMarco(f.ventana);
+  Ventanas& v = ax_.ventanas();
+  auto actual = v.marco(f.ventana);
   if (!actual) return;
-  aplicarMarco(f.ventana, mitadDe(marcoDestino(*actual), izquierda));
+  v.fijarMarco(f.ventana, mitadDe(marcoDestino(*actual), izquierda));
 }
 
 void ArregloVentanas::maximizarVentana() {
-  auto f = ax_.ventanaEnfocada(false, true);
+  auto f = ax_.ventanaEnfocada();
   if (!f.ventana) return;
-  llenarVentana(f.ventana, f.numeroVentana);
+  llenarVentana(f.ventana, f.numero);
 }
 
 void ArregloVentanas::minimizarVentana() {
-  auto f = ax_.ventanaEnfocada(false, false);
+  auto f = ax_.ventanaEnfocada();
   if (!f.ventana) return;
-  ax_.accesibilidad().fijarAtributo(f.ventana, ax::kMinimizada, true);
+  ax_.ventanas().minimizar(f.ventana);
 }
 
-void ArregloVentanas::accionBotonVerde(ElementoAX boton, ElementoAX ventana,
+void ArregloVentanas::accionBotonVerde(ElementoAX boton, Ventana ventana,
                                        std::uint32_t numeroVentana, bool pantallaCompleta) {
-  Accesibilidad& a = ax_.accesibilidad();
   if (pantallaCompleta) {
-    if (a.fijarAtributo(ventana, ax::kPantallaCompleta, true) != ResultadoAX::exito) {
-      a.realizarAccion(boton, ax::kPulsar);
-    }
+    if (!ax_.ventanas().fijarPantallaCompleta(ventana, true)) ax_.accesibilidad().pulsar(boton);
     return;
   }
   llenarVentana(ventana, numeroVentana);

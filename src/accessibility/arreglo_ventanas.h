@@ -11,9 +11,7 @@
 
 namespace tramola {
 
-// Window geometry, all in accessibility coordinates: origin at the top left of the primary
-// screen, y down. Screens come in platform coordinates (origin bottom left, y up) and are
-// converted here.
+// Window geometry, windows and screens alike in global coordinates (y down).
 
 // The visible area (without menu bar and Dock) of the first screen that holds the frame's centre,
 // or of the primary screen when none does; the frame itself when there are no screens.
@@ -36,26 +34,22 @@ class ArregloVentanas {
   // `actual` when leaving an unfilled frame; gives it back, and forgets it, on the way back.
   Rect alternarMarco(std::uint32_t numeroVentana, const Rect& actual, const Rect& destino);
   // Fills the window to its screen's visible area, or restores the frame it had.
-  void llenarVentana(const ElementoAX& ventana, std::uint32_t numeroVentana);
-  // Left or right half of the screen for the focused window: the application's own tiling
-  // command when its menus have one, otherwise by geometry.
+  void llenarVentana(const Ventana& ventana, std::uint32_t numeroVentana);
+  // Left or right half of the screen for the front window: where applications keep window
+  // tiling in their menus, the application's own command when it has one; otherwise by
+  // geometry.
   void mitadVentana(bool izquierda);
   void maximizarVentana();
   void minimizarVentana();
   // A click on the green button: full screen when asked for (pressing the button itself when the
-  // window refuses), otherwise fill or restore. Owns both elements and releases them.
-  void accionBotonVerde(ElementoAX boton, ElementoAX ventana, std::uint32_t numeroVentana,
+  // window refuses), otherwise fill or restore. Owns both handles and releases them.
+  void accionBotonVerde(ElementoAX boton, Ventana ventana, std::uint32_t numeroVentana,
                         bool pantallaCompleta);
 
   // Frames remembered by the fill toggle, by window number; kept for the life of the process.
   const std::map<std::uint32_t, Rect>& marcosGuardados() const { return marcosGuardados_; }
 
  private:
-  std::optional<Rect> leerMarco(const ElementoAX& ventana);
-  // Position, size, then position again: a window moved onto a smaller screen may only take its
-  // full size once there, and may have been pushed aside by the resize.
-  void aplicarMarco(const ElementoAX& ventana, const Rect& marco);
-
   AccesoAX& ax_;
   const Pantallas& pantallas_;
   std::map<std::uint32_t, Rect> marcosGuardados_;

@@ -12,6 +12,10 @@ namespace {
 // The deepest level of the button search: great-great-grandchildren of the window.
 constexpr int kProfundidadBoton = 3;
 
+bool esDialogo(std::optional<RolAX> rol) {
+  return rol == RolAX::dialogo || rol == RolAX::alerta;
+}
+
 constexpr std::string_view kElipsis = "\u2026";
 constexpr std::string_view kApostrofoTipografico = "\u2019";
 
@@ -104,62 +108,49 @@ AnalisisCartel CartelesEsc::analizarCartel() {
   if (!app) return {};
   // A menu-bar or background application's front window is taken for an alert, whatever it is.
   bool regular = app->politica == PoliticaActivacion::regular;
+  Accesibilidad& a = ax_.accesibilidad();
   ElementoAX ventana;
   {
     ElementoAX elementoApp = ax_.elementoApp(app->pid, espera_ax::kCartel);
-    ventana = ax_.copiarElemento(elementoApp, ax::kVentanaEnfocada);
+    ventana = a.ventanaEnfocada(elementoApp);
     if (!ventana && !regular) {
-      if (auto ventanas = ax_.copiarArreglo(elementoApp, ax::kVentanas)) {
-        ventana = elementoEn(*ventanas, 0);
+      if (auto ventanas = a.ventanas(elementoApp); ventanas && !ventanas->empty()) {
+        ventana = std::move(ventanas->front());
       }
     }
   }
   if (!ventana) return {};
-  Accesibilidad& a = ax_.accesibilidad();
   a.fijarTiempoEspera(ventana, espera_ax::kCartel);
-  // A sheet attached to a document window is what the user sees.
-  if (auto hijos = ax_.hijos(ventana)) {
-    for (const auto& v : *hijos) {
-      const ElementoAX* hijo = v.como<ElementoAX>();
-      if (!hijo) continue;
-      a.fijarTiempoEspera(*hijo, espera_ax::kCartel);
-      if (ax_.leerTextoAX(*hijo, ax::kRol) == "AXSheet") {
-        ventana = *hijo;
-        break;
-      }
+  // A dialog attached to a document window (a sheet) is what the user sees.
+  for (const auto& hijo : ax_.hijos(ventana)) {
+    a.fijarTiempoEspera(hijo, espera_ax::kCartel);
+    if (esDialogo(a.rol(hijo))) {
+      ventana = hijo;
+      break;
     }
   }
-  auto rol = ax_.leerTextoAX(ventana, ax::kRol);
-  auto subrol = ax_.leerTextoAX(ventana, ax::kSubrol);
-  bool esCartel = rol == "AXSheet" || subrol == "AXDialog" || subrol == "AXSystemDialog" ||
-                  ax_.leerBooleanoAX(ventana, ax::kModal, false) || !regular;
-  if (!esCartel) return {};
-  if (ax_.copiarElemento(ventana, ax::kBotonCancelar)) return {DecisionCartel::cancelPropio, {}};
+  EstadosAX estados = ax_.estados(ventana);
+  if (!esDialogo(a.rol(ventana)) && !estados.modal && regular) return {};
+  if (estados.cancelaSola) return {DecisionCartel::cancelPropio, {}};
   ElementoAX boton = buscarBotonDescartar(ventana, 0);
   if (!boton) return {};
   return {DecisionCartel::descartar, std::move(boton)};
 }
 
 ElementoAX CartelesEsc::buscarBotonDescartar(const ElementoAX& elemento, int profundidad) {
-  auto hijos = ax_.hijos(elemento);
-  if (!hijos) return {};
   Accesibilidad& a = ax_.accesibilidad();
-  for (const auto& v : *hijos) {
-    const ElementoAX* hijo = v.como<ElementoAX>();
-    if (!hijo) continue;
+  for (const auto& hijo : ax_.hijos(elemento)) {
     // Still inside the event tap: every element answers within the analysis' bound.
-    a.fijarTiempoEspera(*hijo, espera_ax::kCartel);
-    auto rol = ax_.leerTextoAX(*hijo, ax::kRol);
-    if (rol == "AXButton") {
-      if (esTituloDescartar(ax_.leerTextoAX(*hijo, ax::kTitulo)) &&
-          ax_.leerBooleanoAX(*hijo, ax::kHabilitado, true)) {
-        return *hijo;
-      }
+    a.fijarTiempoEspera(hijo, espera_ax::kCartel);
+    auto rol = a.rol(hijo);
+    if (rol == RolAX::boton) {
+      if (esTituloDescartar(a.nombre(hijo)) && ax_.estados(hijo).habilitado) return hijo;
       continue;
     }
+    if (profundidad == kProfundidadBoton) continue;
     // Long message bodies hold no buttons.
-    if (profundidad == kProfundidadBoton || rol == "AXTextArea") continue;
-    if (auto r = buscarBotonDescartar(*hijo, profundidad + 1)) return r;
+    if (rol == RolAX::texto && ax_.estados(hijo).multilinea) continue;
+    if (auto r = buscarBotonDescartar(hijo, profundidad + 1)) return r;
   }
   return {};
 }
@@ -188,7 +179,7 @@ void CartelesEsc::pulsarBoton(ElementoAX boton) {
   Accesibilidad& a = ax_.accesibilidad();
   // The press runs on the main queue, outside the tap: it may wait as long as any action.
   a.fijarTiempoEspera(boton, 0);
-  a.realizarAccion(boton, ax::kPulsar);
+  a.pulsar(boton);
 }
 
 }  // namespace tramola

@@ -15,9 +15,9 @@ constexpr std::uint16_t kCodigoR = 15;
 // The Finder's Go menu, counted from the Apple menu.
 constexpr std::size_t kIndiceMenuIr = 5;
 
-bool esRolDeTexto(std::string_view rol) {
-  return rol == "AXTextField" || rol == "AXTextArea" || rol == "AXComboBox" ||
-         rol == "AXSearchField";
+// Where the user types: a text of one line or several, a search field, a combo box.
+bool esRolDeTexto(RolAX rol) {
+  return rol == RolAX::texto || rol == RolAX::combo;
 }
 
 }  // namespace
@@ -62,17 +62,14 @@ Veredicto FinderYNavegador::reglaFinder(const Evento& evento) {
 bool FinderYNavegador::contextoFinder() {
   auto app = espacio_.appDelFrente();
   if (!app || app->bundleId != kBundleFinder) return false;
-  ElementoAX foco =
-      ax_.copiarElemento(ax_.elementoApp(app->pid, espera_ax::kFocoFinder), ax::kElementoEnfocado);
+  Accesibilidad& a = ax_.accesibilidad();
+  ElementoAX foco = a.elementoEnfocado(ax_.elementoApp(app->pid, espera_ax::kFocoFinder));
   if (!foco) return true;
   // This runs inside the event tap: the focused element answers within the same bound as the
   // application, not the platform's default of several seconds.
-  Accesibilidad& a = ax_.accesibilidad();
   a.fijarTiempoEspera(foco, espera_ax::kFocoFinder);
-  auto rol = a.copiarAtributo(foco, ax::kRol);
-  if (rol.resultado != ResultadoAX::exito || !rol.valor) return false;
-  const std::string* texto = rol.valor->como<std::string>();
-  return !texto || !esRolDeTexto(*texto);
+  auto rol = a.rol(foco);
+  return rol && !esRolDeTexto(*rol);
 }
 
 void FinderYNavegador::irAtrasFinder() {
@@ -80,17 +77,13 @@ void FinderYNavegador::irAtrasFinder() {
   auto finder = std::find_if(apps.begin(), apps.end(),
                              [](const AppEnEjecucion& a) { return a.bundleId == kBundleFinder; });
   if (finder == apps.end()) return;
-  ElementoAX barra =
-      ax_.copiarElemento(ax_.elementoApp(finder->pid, espera_ax::kAtrasFinder), ax::kBarraMenus);
-  auto menus = ax_.hijos(barra);
-  if (!menus || menus->size() <= kIndiceMenuIr) return;
-  auto contenido = ax_.hijos(elementoEn(*menus, kIndiceMenuIr));
-  if (!contenido || contenido->empty()) return;
-  auto items = ax_.hijos(elementoEn(*contenido, 0));
-  if (!items || items->empty()) return;
-  ElementoAX atras = elementoEn(*items, 0);
-  if (!atras || !ax_.leerBooleanoAX(atras, ax::kHabilitado, true)) return;
-  ax_.accesibilidad().realizarAccion(atras, ax::kPulsar);
+  Accesibilidad& a = ax_.accesibilidad();
+  auto menus = ax_.hijos(a.barraMenus(ax_.elementoApp(finder->pid, espera_ax::kAtrasFinder)));
+  if (menus.size() <= kIndiceMenuIr) return;
+  auto items = ax_.hijos(menus[kIndiceMenuIr]);
+  if (items.empty()) return;
+  if (!ax_.estados(items[0]).habilitado) return;
+  a.pulsar(items[0]);
 }
 
 void FinderYNavegador::renombrarEnFinder() {

@@ -68,7 +68,7 @@ class Aplicacion {
   TapaCerrada tapaCerrada{p_.preferencias, p_.cola, p_.zevadizi, p_.canalZevadizi, p_.registro};
   AccionesTeclas accionesTeclas{p_.eventos, p_.espacio, p_.registro};
   // The accessibility actions; the rules read the engine's settings snapshot.
-  AccesoAX ax{p_.accesibilidad, p_.listaVentanas, p_.espacio, p_.eventos};
+  AccesoAX ax{p_.accesibilidad, p_.ventanas, p_.eventos};
   ArregloVentanas ventanas{ax, p_.pantallas};
   FinderYNavegador finder{ax, p_.espacio, motor.ajustes(), despachador};
   CartelesEsc carteles{ax, p_.espacio, motor.ajustes(), despachador};

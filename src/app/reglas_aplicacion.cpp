@@ -41,12 +41,12 @@ Accion ReglasAplicacion::accionTecla(AccionTecla accion, std::string_view argume
   return Accion{"ninguna", {}, [] {}};
 }
 
-Accion ReglasAplicacion::accionBotonVerde(ElementoAX boton, ElementoAX ventana,
+Accion ReglasAplicacion::accionBotonVerde(ElementoAX boton, Ventana ventana,
                                           std::uint32_t numeroVentana, bool pantallaCompleta) {
   ArregloVentanas& ventanas = p_.ventanas;
-  // A queued task must be copyable; the elements stay owned once, by the shared holder.
+  // A queued task must be copyable; the handles stay owned once, by the shared holder.
   auto elementos =
-      std::make_shared<std::pair<ElementoAX, ElementoAX>>(std::move(boton), std::move(ventana));
+      std::make_shared<std::pair<ElementoAX, Ventana>>(std::move(boton), std::move(ventana));
   return Accion{"accionBotonVerde",
                 {{"numeroVentana", numeroVentana}, {"pantallaCompleta", pantallaCompleta}},
                 [&ventanas, elementos, numeroVentana, pantallaCompleta] {

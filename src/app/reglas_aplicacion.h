@@ -40,7 +40,7 @@ class ReglasAplicacion final : public ReglasTeclas {
   bool hayVentanaAlFrente() override { return p_.espacio.hayVentanaAlFrente(); }
 
   Accion accionTecla(AccionTecla accion, std::string_view argumento) override;
-  Accion accionBotonVerde(ElementoAX boton, ElementoAX ventana, std::uint32_t numeroVentana,
+  Accion accionBotonVerde(ElementoAX boton, Ventana ventana, std::uint32_t numeroVentana,
                           bool pantallaCompleta) override;
   Accion accionMostrarDock() override;
 

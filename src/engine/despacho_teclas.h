@@ -55,8 +55,8 @@ class ReglasTeclas {
   virtual bool hayVentanaAlFrente() = 0;
 
   virtual Accion accionTecla(AccionTecla accion, std::string_view argumento) = 0;
-  // The action owns both elements from then on.
-  virtual Accion accionBotonVerde(ElementoAX boton, ElementoAX ventana, std::uint32_t numeroVentana,
+  // The action owns both handles from then on.
+  virtual Accion accionBotonVerde(ElementoAX boton, Ventana ventana, std::uint32_t numeroVentana,
                                   bool pantallaCompleta) = 0;
   virtual Accion accionMostrarDock() = 0;
 

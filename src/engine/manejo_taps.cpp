@@ -16,8 +16,6 @@ constexpr double kAlfaMinimo = 0.01;
 constexpr double kBandaXMin = 20;
 constexpr double kBandaXMax = 120;
 constexpr double kBandaYMax = 70;
-constexpr std::string_view kBotonPantallaCompleta = "AXFullScreenButton";
-constexpr std::string_view kBotonZoom = "AXZoomButton";
 
 }  // namespace
 
@@ -96,34 +94,11 @@ std::optional<ClickVerdePendiente> ManejoTaps::botonVerdeEn(Punto p, bool conOpt
   double dy = p.y - hallada->limites.y;
   if (dx < kBandaXMin || dx > kBandaXMax || dy < 0 || dy > kBandaYMax) return std::nullopt;
 
-  if (!sistema_) {
-    sistema_ = ax_.elementoSistema();
-    ax_.fijarTiempoEspera(sistema_, kEsperaBotonVerde);
-  }
-  auto enPunto = ax_.elementoEnPosicion(sistema_, static_cast<float>(p.x), static_cast<float>(p.y));
-  const ElementoAX* boton = enPunto.valor ? enPunto.valor->como<ElementoAX>() : nullptr;
-  if (enPunto.resultado != ResultadoAX::exito || !boton || !*boton) return std::nullopt;
-  ax_.fijarTiempoEspera(*boton, kEsperaBotonVerde);
-
-  auto subrol = ax_.copiarAtributo(*boton, ax::kSubrol);
-  const std::string* s = subrol.valor ? subrol.valor->como<std::string>() : nullptr;
-  if (!s || (*s != kBotonPantallaCompleta && *s != kBotonZoom)) return std::nullopt;
-  bool esZoom = *s == kBotonZoom;
-
-  auto habilitado = ax_.copiarAtributo(*boton, ax::kHabilitado);
-  const bool* h = habilitado.valor ? habilitado.valor->como<bool>() : nullptr;
-  if (h && !*h) return std::nullopt;
-
-  auto lectura = ax_.copiarAtributo(*boton, ax::kVentana);
-  const ElementoAX* ventana = lectura.valor ? lectura.valor->como<ElementoAX>() : nullptr;
-  if (!ventana || !*ventana) return std::nullopt;
-  ax_.fijarTiempoEspera(*ventana, kEsperaBotonVerde);
-  auto completa = ax_.copiarAtributo(*ventana, ax::kPantallaCompleta);
-  const bool* c = completa.valor ? completa.valor->como<bool>() : nullptr;
-  if (c && *c) return std::nullopt;
-
-  if (conOption && esZoom) return std::nullopt;
-  return ClickVerdePendiente{*boton, *ventana, hallada->numero, conOption, p.x, p.y};
+  auto b = ax_.botonVentanaEn(p, kEsperaBotonVerde);
+  if (!b || !b->habilitado || !b->ventana || b->ventanaEnPantallaCompleta) return std::nullopt;
+  if (conOption && b->tipo == BotonVentana::Tipo::zoom) return std::nullopt;
+  return ClickVerdePendiente{
+      std::move(b->boton), std::move(b->ventana), hallada->numero, conOption, p.x, p.y};
 }
 
 Veredicto ManejoTaps::soltarIzquierda(const Evento& e) {

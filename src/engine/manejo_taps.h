@@ -28,7 +28,7 @@ inline constexpr double kDesvioClickVerde = 12;
 // A press on a green window button that the active tap swallowed, waiting for its release.
 struct ClickVerdePendiente {
   ElementoAX boton;
-  ElementoAX ventana;
+  Ventana ventana;
   std::uint32_t numeroVentana = 0;
   bool conOption = false;
   double x = 0;
@@ -85,7 +85,6 @@ class ManejoTaps {
   ReglasTeclas& reglas_;
 
   std::optional<ClickVerdePendiente> clickVerdePendiente_;
-  ElementoAX sistema_;  // created on first use, kept for the life of the process
   bool armadoDock_ = false;
   double tiempoCommand_ = 0;
 };

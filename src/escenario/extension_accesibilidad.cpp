@@ -102,7 +102,7 @@ class LectorArbol {
       if (v.is_boolean()) {
         n.atributos.emplace(k, v.get<bool>());
       } else if (v.is_number()) {
-        n.atributos.emplace(k, NumeroAX{numero(v, d)});
+        n.atributos.emplace(k, sim::NumeroAX{numero(v, d)});
       } else if (v.is_string()) {
         n.atributos.emplace(k, v.get<std::string>());
       } else {
@@ -213,17 +213,20 @@ void leerVentanas(sim::Escritorio& e, const json& j, const std::string& donde) {
   }
 }
 
-// Queues an action that receives elements: they are looked up by id when the step plays, as the
-// event tap would have obtained them, and the action owns them from then on.
-Hecho conElementos(std::string nombre, Diccionario args, std::vector<std::string> ids,
-                   std::function<void(Aplicacion&, std::vector<ElementoAX>&)> trabajo) {
-  return [nombre = std::move(nombre), args = std::move(args), ids = std::move(ids),
-          trabajo = std::move(trabajo)](Corrida& c) {
+// Queues an action that receives a window and elements: they are looked up by id when the step
+// plays, as the event tap would have obtained them, and the action owns them from then on.
+Hecho conElementos(std::string nombre, Diccionario args, std::string ventana,
+                   std::vector<std::string> ids,
+                   std::function<void(Aplicacion&, Ventana&, std::vector<ElementoAX>&)> trabajo) {
+  return [nombre = std::move(nombre), args = std::move(args), ventana = std::move(ventana),
+          ids = std::move(ids), trabajo = std::move(trabajo)](Corrida& c) {
+    Ventana v;
+    if (!ventana.empty()) v = c.e.accesibilidad.ventanaPorId(ventana);
     std::vector<ElementoAX> elementos;
     for (const auto& id : ids) elementos.push_back(c.e.accesibilidad.elementoPorId(id));
     Aplicacion& app = *c.app;
-    app.despachador.despacharAccion(
-        Accion{nombre, args, [&app, trabajo, elementos]() mutable { trabajo(app, elementos); }});
+    app.despachador.despacharAccion(Accion{
+        nombre, args, [&app, trabajo, v, elementos]() mutable { trabajo(app, v, elementos); }});
   };
 }
 
@@ -252,9 +255,9 @@ void agregarAcciones(Extension& x) {
     auto a = argumentos(args, donde, {"ventana", "numeroVentana"});
     std::string ventana = a.texto("ventana");
     auto numero = static_cast<std::uint32_t>(a.entero("numeroVentana", 0, kNumeroVentanaMaximo));
-    return conElementos("llenarVentana", args, {ventana},
-                        [numero](Aplicacion& app, std::vector<ElementoAX>& e) {
-                          app.ventanas.llenarVentana(e[0], numero);
+    return conElementos("llenarVentana", args, ventana, {},
+                        [numero](Aplicacion& app, Ventana& v, std::vector<ElementoAX>&) {
+                          app.ventanas.llenarVentana(v, numero);
                         });
   };
   x.acciones["accionBotonVerde"] = [](const Diccionario& args, const std::string& donde) {
@@ -263,16 +266,16 @@ void agregarAcciones(Extension& x) {
     std::string ventana = a.texto("ventana");
     auto numero = static_cast<std::uint32_t>(a.entero("numeroVentana", 0, kNumeroVentanaMaximo));
     bool completa = a.booleano("pantallaCompleta");
-    return conElementos("accionBotonVerde", args, {boton, ventana},
-                        [numero, completa](Aplicacion& app, std::vector<ElementoAX>& e) {
-                          app.ventanas.accionBotonVerde(std::move(e[0]), std::move(e[1]), numero,
-                                                        completa);
-                        });
+    return conElementos(
+        "accionBotonVerde", args, ventana, {boton},
+        [numero, completa](Aplicacion& app, Ventana& v, std::vector<ElementoAX>& e) {
+          app.ventanas.accionBotonVerde(std::move(e[0]), std::move(v), numero, completa);
+        });
   };
   x.acciones["pulsarBoton"] = [](const Diccionario& args, const std::string& donde) {
     std::string boton = argumentos(args, donde, {"boton"}).texto("boton");
-    return conElementos("pulsarBoton", args, {boton},
-                        [](Aplicacion& app, std::vector<ElementoAX>& e) {
+    return conElementos("pulsarBoton", args, "", {boton},
+                        [](Aplicacion& app, Ventana&, std::vector<ElementoAX>& e) {
                           app.carteles.pulsarBoton(std::move(e[0]));
                         });
   };

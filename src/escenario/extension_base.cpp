@@ -55,8 +55,7 @@ Extension extensionBase() {
     e.eventos.puntero = puntoPantalla(v, donde);
   };
   x.secciones["pantallas"] = [](sim::Escritorio& e, const json& v, const std::string& donde) {
-    e.pantallas.lista = pantallas(v, donde);
-    e.pantallas.principal = 0;
+    e.pantallas.fijarEnFormaEscenario(pantallas(v, donde));
   };
 
   x.pasos["trackpads"] = [](const json& v, double, const std::string& donde) -> Hecho {

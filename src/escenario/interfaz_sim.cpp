@@ -80,7 +80,7 @@ void InterfazSim::anotar(const char* que, nlohmann::json campos) {
 }
 
 void InterfazSim::anotarVentana(const char* accion, const Ventana& v) {
-  const Rect& m = v.estado.marco;
+  const Rect m = pantallas_.enFormaEscenario(v.estado.marco);
   anotar("ventana",
          {{"accion", accion}, {"titulo", v.titulo}, {"marco", {m.x, m.y, m.ancho, m.alto}}});
 }

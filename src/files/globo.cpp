@@ -12,18 +12,18 @@ Tamano tamanoGlobo(const MedidorTexto& medidor, std::string_view titulo, std::st
           detalle.empty() ? kAltoGloboSinDetalle : kAltoGloboConDetalle};
 }
 
-Punto origenGlobo(const std::optional<Pantalla>& pantalla, double ancho) {
+Rect marcoGlobo(const std::optional<Pantalla>& pantalla, Tamano tamano) {
   Rect v = pantalla ? pantalla->visible : Rect{};
-  return {v.x + v.ancho * 0.5 - ancho * 0.5, v.y + kAlturaGlobo};
+  return {v.x + v.ancho * 0.5 - tamano.ancho * 0.5, v.y + v.alto - kAlturaGlobo - tamano.alto,
+          tamano.ancho, tamano.alto};
 }
 
 void Globo::mostrarGlobo(std::string_view titulo, std::optional<std::string_view> detalle) {
   if (globoActual_) globoActual_->ordenarFuera();
   std::string_view d = detalle.value_or("");
   Tamano t = tamanoGlobo(medidor_, titulo, d);
-  Punto o = origenGlobo(pantallas_.pantallaPrincipal(), t.ancho);
   auto panel = paneles_.crearPanel(ContenidoAviso{std::string(titulo), std::string(d)},
-                                   Rect{o.x, o.y, t.ancho, t.alto});
+                                   marcoGlobo(pantallas_.pantallaPrincipal(), t));
   if (panel) {
     panel->fijarAlfa(1);
     panel->ordenarAlFrente();

@@ -23,9 +23,9 @@ inline constexpr double kSegundosFundidoGlobo = 0.3;
 // The bubble's size: as wide as the wider label plus the side margins, up to 420 (the detail is
 // measured even when empty); taller when it has a detail.
 Tamano tamanoGlobo(const MedidorTexto& medidor, std::string_view titulo, std::string_view detalle);
-// Where a bubble of `ancho` sits: centred on the visible frame, 90 points above its bottom; a
-// frame of zeros without a screen.
-Punto origenGlobo(const std::optional<Pantalla>& pantalla, double ancho);
+// Where a bubble of `tamano` sits: centred on the visible frame, its bottom edge 90 points above
+// the frame's; on a frame of zeros without a screen.
+Rect marcoGlobo(const std::optional<Pantalla>& pantalla, Tamano tamano);
 
 // The notice bubble: one at a time, near the bottom of the main screen, visible for 1.8 s and then
 // fading out over 0.3 s. A new bubble replaces the current one at once, whatever its phase.

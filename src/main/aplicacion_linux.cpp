@@ -206,11 +206,7 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
   });
 
   qt::FacilidadesQt toolkit(p.catalogoApps);
-  // The bubble is placed in root coordinates, from the primary monitor of the moment; without an
-  // X display there are no root coordinates to convert to.
-  qt::AvisosQt avisos([&p](const Rect& r) {
-    return p.pantallas ? linux_::plataformaARaiz(r, p.pantallas->primario()) : r;
-  });
+  qt::AvisosQt avisos;
   Plataforma plataforma = reemplazar(plataformaEscritorio(p, toolkit), avisos.reemplazos());
   p.posix.preferencias.vigilar(bucle);
   // Registering the lid helper says what this machine lacks, not how to install it again.

@@ -55,7 +55,7 @@ class PanelAviso {
 class PanelesAviso {
  public:
   virtual ~PanelesAviso() = default;
-  // A hidden panel at `marco` (platform coordinates, origin bottom left, y up) laid out with
+  // A hidden panel at `marco` (global coordinates, y down, as screens are) laid out with
   // `contenido`; none when the platform has no screen to show it on.
   virtual std::shared_ptr<PanelAviso> crearPanel(const ContenidoAviso& contenido, Rect marco) = 0;
 };

@@ -7,7 +7,8 @@
 
 namespace tramola {
 
-// A display, in platform coordinates: origin at the bottom left of the primary screen, y up.
+// A display, in the global coordinates windows are in (platform/ventanas.h): y down, the origin
+// at the top left of the desktop's layout.
 struct Pantalla {
   Rect marco;
   Rect visible;  // without the menu bar and the Dock (or the desktop's panels)

@@ -30,6 +30,7 @@ Plataforma reemplazar(const Plataforma& b, const Reemplazos& r) {
       .zevadizi = elegir(r.zevadizi, b.zevadizi),
       .canalZevadizi = elegir(r.canalZevadizi, b.canalZevadizi),
       .accesibilidad = elegir(r.accesibilidad, b.accesibilidad),
+      .ventanas = elegir(r.ventanas, b.ventanas),
       .listaVentanas = elegir(r.listaVentanas, b.listaVentanas),
       .portapapeles = elegir(r.portapapeles, b.portapapeles),
       .panelesAviso = elegir(r.panelesAviso, b.panelesAviso),

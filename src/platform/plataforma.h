@@ -26,6 +26,7 @@
 #include "platform/reloj.h"
 #include "platform/servicio_zevadizi.h"
 #include "platform/servicios.h"
+#include "platform/ventanas.h"
 
 namespace tramola {
 
@@ -55,6 +56,7 @@ struct Plataforma {
   ServicioZevadizi& zevadizi;
   CanalZevadizi& canalZevadizi;
   Accesibilidad& accesibilidad;
+  Ventanas& ventanas;
   ListaVentanas& listaVentanas;
   // Files: the pasteboard and the notice panel.
   Portapapeles& portapapeles;
@@ -94,6 +96,7 @@ struct Reemplazos {
   ServicioZevadizi* zevadizi = nullptr;
   CanalZevadizi* canalZevadizi = nullptr;
   Accesibilidad* accesibilidad = nullptr;
+  Ventanas* ventanas = nullptr;
   ListaVentanas* listaVentanas = nullptr;
   Portapapeles* portapapeles = nullptr;
   PanelesAviso* panelesAviso = nullptr;

@@ -12,13 +12,13 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 // The laptop screen of the examples: 1440×900 with a 25-point menu bar, no Dock.
-const Pantalla kPortatil{{0, 0, 1440, 900}, {0, 0, 1440, 875}};
+const Pantalla kPortatil{{0, 0, 1440, 900}, {0, 25, 1440, 875}};
 const Rect kLleno{0, 25, 1440, 875};
 
 TEST(Geometria, ElDestinoEsLaZonaVisibleDeLaPantallaQueTieneElCentro) {
   // Taller than the laptop, to its right, bottoms aligned; Dock 40 points high, menu bar 25.
-  const Pantalla derecha{{1440, 0, 1920, 1080}, {1440, 40, 1920, 1015}};
-  const Pantalla arriba{{0, 900, 1440, 900}, {0, 900, 1440, 875}};
+  const Pantalla derecha{{1440, -180, 1920, 1080}, {1440, -155, 1920, 1015}};
+  const Pantalla arriba{{0, -900, 1440, 900}, {0, -875, 1440, 875}};
   const struct {
     const char* caso;
     std::vector<Pantalla> pantallas;
@@ -39,6 +39,20 @@ TEST(Geometria, ElDestinoEsLaZonaVisibleDeLaPantallaQueTieneElCentro) {
        {kPortatil, arriba},
        {300, -600, 800, 400},
        {0, -875, 1440, 875}},
+      // The line between them is the upper screen's bottom edge, and a bottom edge is the
+      // screen's, a top edge is not.
+      {"centro justo entre una pantalla y la de arriba: la de arriba",
+       {kPortatil, arriba},
+       {300, -200, 800, 400},
+       {0, -875, 1440, 875}},
+      {"en ese borde, con la de arriba primera en la lista: también la de arriba",
+       {arriba, kPortatil},
+       {300, -200, 800, 400},
+       {0, -875, 1440, 875}},
+      {"centro justo en el borde de arriba de la de arriba: ninguna, la primera",
+       {kPortatil, arriba},
+       {300, -1100, 800, 400},
+       kLleno},
       {"sin pantallas", {}, {100, 100, 800, 600}, {100, 100, 800, 600}},
   };
   for (const auto& c : casos) {
@@ -130,7 +144,7 @@ TEST_F(ArregloVentanasTest, LaMitadPrefiereElMosaicoDelMenuYSinoVaPorGeometria) 
 }
 
 TEST_F(ArregloVentanasTest, LaMitadPorGeometriaEnUnaPantallaDeAnchoImpar) {
-  e.pantallas.lista = {Pantalla{{0, 0, 1441, 900}, {0, 0, 1441, 875}}};
+  e.pantallas.lista = {Pantalla{{0, 0, 1441, 900}, {0, 25, 1441, 875}}};
   unaVentana("[100, 100, 800, 600]");
   ventanas.mitadVentana(true);
   EXPECT_EQ(marco("doc"), (Rect{0, 25, 720, 875}));
@@ -161,7 +175,7 @@ TEST_F(ArregloVentanasTest, ElBotonVerdeLlenaOPonePantallaCompletaYSiLaRechazanL
   unaVentana("[100, 100, 800, 600]", "[]",
              R"(, "rechaza": ["AXFullScreen"], "hijos": [{"id": "verde", "rol": "AXButton"}])");
   auto verde = [&] { return e.accesibilidad.elementoPorId("verde"); };
-  auto doc = [&] { return e.accesibilidad.elementoPorId("doc"); };
+  auto doc = [&] { return e.accesibilidad.ventanaPorId("doc"); };
   ventanas.accionBotonVerde(verde(), doc(), 42, true);
   EXPECT_THAT(pulsados(), ElementsAre("verde"));
   EXPECT_THAT(escrituras(), IsEmpty());

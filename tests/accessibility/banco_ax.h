@@ -94,7 +94,7 @@ class BancoAX : public ::testing::Test {
   sim::Escritorio e;
   AjustesMotor ajustes;
   Despachador despachador{e.cola};
-  AccesoAX ax{e.accesibilidad, e.listaVentanas, e.espacio, e.eventos};
+  AccesoAX ax{e.accesibilidad, e.ventanas, e.eventos};
   ArregloVentanas ventanas{ax, e.pantallas};
   FinderYNavegador finder{ax, e.espacio, ajustes, despachador};
   CartelesEsc carteles{ax, e.espacio, ajustes, despachador};

@@ -279,7 +279,7 @@ TEST(TeclasFSoloFunciones, LaFilaTomaSoloLaTeclaF) {
     bool esNavegador() override { return false; }
     bool hayVentanaAlFrente() override { return true; }
     Accion accionTecla(AccionTecla, std::string_view) override { return {}; }
-    Accion accionBotonVerde(ElementoAX, ElementoAX, std::uint32_t, bool) override { return {}; }
+    Accion accionBotonVerde(ElementoAX, Ventana, std::uint32_t, bool) override { return {}; }
     Accion accionMostrarDock() override { return {}; }
   } reglas;
   AjustesMotor a;

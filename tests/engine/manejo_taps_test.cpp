@@ -188,7 +188,7 @@ TEST_F(ManejoTapsTest, ElBotonVerdeRecibeLaVentanaYElPedidoDePantallaCompleta) {
   e.eventos.inyectar(raton(tipo_evento::kIzquierdoAbajo, 130, 110));
   e.eventos.inyectar(raton(tipo_evento::kIzquierdoAbajo, 500, 500));
   EXPECT_FALSE(app->manejoTaps.clickVerdePendiente());
-  EXPECT_EQ(e.accesibilidad.referenciasVivas(), 1) << "only the system-wide element stays";
+  EXPECT_EQ(e.accesibilidad.referenciasVivas(), 0);
 }
 
 TEST_F(ManejoTapsTest, UnCommandSoloMuestraElDock) {
@@ -223,7 +223,9 @@ TEST_F(ManejoTapsTest, UnCommandSoloMuestraElDock) {
         {0.15, propio(modificadores(55, kComando))},
         {0.2, modificadores(55, 0)}},
        0},
-      {"un ⌘ de Tramola", {{0, propio(modificadores(55, kComando))}, {0.1, modificadores(55, 0)}}, 0},
+      {"un ⌘ de Tramola",
+       {{0, propio(modificadores(55, kComando))}, {0.1, modificadores(55, 0)}},
+       0},
       {"⌘ con ⇧ ya pulsada",
        {{0, modificadores(56, kMayusculas)},
         {0.1, modificadores(55, kMayusculas | kComando)},

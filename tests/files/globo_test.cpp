@@ -57,19 +57,22 @@ TEST_F(GloboTest, TamanoYLugarSalenDeLasEtiquetasYDeLaPantallaPrincipal) {
     EXPECT_EQ(ef.campos["detalle"].is_null(), c.detalle.value_or("").empty()) << c.nombre;
   }
 
-  e.pantallas.lista = {Pantalla{{0, 0, 1440, 900}, {0, 0, 1440, 875}},
-                       Pantalla{{1440, -200, 1920, 1080}, {1440, -150, 1920, 1030}}};
+  // A second screen to the right, its visible part 30 above its bottom, the primary one kept
+  // first: the transcript gives frames as scenarios give screens, y up from the first one's
+  // bottom.
+  e.pantallas.lista = {Pantalla{{0, 0, 1440, 900}, {0, 25, 1440, 875}},
+                       Pantalla{{1440, -200, 1920, 1080}, {1440, -180, 1920, 1030}}};
   e.pantallas.principal = 1;
   globo.mostrarGlobo("Hola");
   auto ef = e.bitacora.efectos("globo").back();
   EXPECT_EQ(ef.campos["x"], 1440 + 960 - 31.0);
-  EXPECT_EQ(ef.campos["y"], -150 + 90);
+  EXPECT_EQ(ef.campos["y"], 900 - 850 + 90);  // 30 above the second screen's bottom, at y 50
 
-  e.pantallas.lista.clear();  // no screen: a frame of zeros
+  e.pantallas.lista.clear();  // no screen: on a frame of zeros
   globo.mostrarGlobo("Hola");
   ef = e.bitacora.efectos("globo").back();
   EXPECT_EQ(ef.campos["x"], -31.0);
-  EXPECT_EQ(ef.campos["y"], 90);
+  EXPECT_EQ(ef.campos["y"], 900 + 90);
 }
 
 TEST_F(GloboTest, SeVe18SegundosYSeFundeEn03) {

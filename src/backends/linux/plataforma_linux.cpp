@@ -106,10 +106,11 @@ PlataformaLinux::PlataformaLinux()
 Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
   if (!ventanas && conexion) {
     ventanas = std::make_unique<VentanasEwmh>(*conexion);
+    ventanasX11 = std::make_unique<VentanasX11>(*ventanas);
     pantallas = std::make_unique<PantallasX11>(*ventanas);
-    listaVentanas = std::make_unique<ListaVentanasX11>(*ventanas, *pantallas);
+    listaVentanas = std::make_unique<ListaVentanasX11>(*ventanas);
     arbolAtspi = std::make_unique<ArbolAtspi>(posix.registro);
-    accesibilidad = std::make_unique<AccesibilidadLinux>(*ventanas, *pantallas, *arbolAtspi);
+    accesibilidad = std::make_unique<AccesibilidadLinux>(*ventanasX11, *arbolAtspi);
   }
   // The desktop's own facilities in place of the machine's absent ones, then the caller's.
   Plataforma escritorio =
@@ -119,6 +120,7 @@ Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
                         .espacio = espacio.get(),
                         .pantallas = pantallas.get(),
                         .accesibilidad = accesibilidad.get(),
+                        .ventanas = ventanasX11.get(),
                         .listaVentanas = listaVentanas.get(),
                         .catalogoApps = &catalogoApps,
                         .permisoAccesibilidad = &permiso,

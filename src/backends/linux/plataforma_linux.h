@@ -6,19 +6,21 @@
 #include <vector>
 
 #include "backends/linux/atspi/accesibilidad_linux.h"
-#include "backends/linux/x11/bloq_mayus_x11.h"
-#include "backends/linux/gio/catalogo_apps_gio.h"
-#include "backends/linux/x11/conexion_x11.h"
 #include "backends/linux/dbus/despertar_logind.h"
+#include "backends/linux/dbus/vista_general_linux.h"
 #include "backends/linux/evdev/dispositivo_uinput.h"
+#include "backends/linux/evdev/multitouch_linux.h"
+#include "backends/linux/evdev/permiso_linux.h"
+#include "backends/linux/evdev/salida_uinput.h"
+#include "backends/linux/gio/catalogo_apps_gio.h"
+#include "backends/linux/x11/bloq_mayus_x11.h"
+#include "backends/linux/x11/conexion_x11.h"
 #include "backends/linux/x11/espacio_trabajo_linux.h"
 #include "backends/linux/x11/eventos_x11.h"
 #include "backends/linux/x11/lista_ventanas_x11.h"
-#include "backends/linux/evdev/multitouch_linux.h"
-#include "backends/linux/evdev/permiso_linux.h"
+#include "backends/linux/x11/pantallas_x11.h"
 #include "backends/linux/x11/propios_x11.h"
-#include "backends/linux/evdev/salida_uinput.h"
-#include "backends/linux/dbus/vista_general_linux.h"
+#include "backends/linux/x11/ventanas_x11.h"
 #include "backends/posix/plataforma_posix.h"
 #include "platform/observable.h"
 #include "platform/plataforma.h"
@@ -86,6 +88,7 @@ class PlataformaLinux {
   VistaGeneralLinux dock;
   // Windows, screens and the applications' accessibility trees, made with the first bundle.
   std::unique_ptr<VentanasEwmh> ventanas;
+  std::unique_ptr<VentanasX11> ventanasX11;
   std::unique_ptr<PantallasX11> pantallas;
   std::unique_ptr<ListaVentanasX11> listaVentanas;
   std::unique_ptr<ArbolAtspi> arbolAtspi;

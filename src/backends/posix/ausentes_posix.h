@@ -20,6 +20,7 @@
 #include "platform/panel_aviso.h"
 #include "platform/pantallas.h"
 #include "platform/portapapeles.h"
+#include "platform/ventanas.h"
 
 namespace tramola::posix {
 
@@ -97,22 +98,36 @@ class MedidorTextoAusente final : public MedidorTexto {
   double anchoNatural(std::string_view, Fuente) const override { return 0; }
 };
 
-// No element is ever made: the application and system elements are empty handles, and every
-// read, write and action on them fails (`fallo`), as for an element that no longer exists.
+// No element is ever made: the application element is an empty handle, and every reading of it
+// is none, every press fails, as for an element that no longer exists.
 class AccesibilidadAusente final : public Accesibilidad {
  public:
-  ElementoAX elementoAplicacion(std::int32_t) override { return {}; }
-  ElementoAX elementoSistema() override { return {}; }
-  ResultadoAX fijarTiempoEspera(const ElementoAX&, float) override { return ResultadoAX::fallo; }
-  LecturaAX copiarAtributo(const ElementoAX&, std::string_view) override { return {}; }
-  ResultadoAX fijarAtributo(const ElementoAX&, std::string_view, const ValorAX&) override {
-    return ResultadoAX::fallo;
-  }
-  LecturaAX nombresAtributos(const ElementoAX&) override { return {}; }
-  ResultadoAX realizarAccion(const ElementoAX&, std::string_view) override {
-    return ResultadoAX::fallo;
-  }
-  LecturaAX elementoEnPosicion(const ElementoAX&, float, float) override { return {}; }
+  ElementoAX aplicacion(std::int32_t) override { return {}; }
+  bool fijarTiempoEspera(const ElementoAX&, float) override { return false; }
+  ElementoAX ventanaEnfocada(const ElementoAX&) override { return {}; }
+  std::optional<std::vector<ElementoAX>> ventanas(const ElementoAX&) override { return {}; }
+  ElementoAX barraMenus(const ElementoAX&) override { return {}; }
+  ElementoAX elementoEnfocado(const ElementoAX&) override { return {}; }
+  std::optional<std::vector<ElementoAX>> hijos(const ElementoAX&) override { return {}; }
+  std::optional<RolAX> rol(const ElementoAX&) override { return {}; }
+  std::optional<std::string> nombre(const ElementoAX&) override { return {}; }
+  std::optional<std::string> identificador(const ElementoAX&) override { return {}; }
+  std::optional<EstadosAX> estados(const ElementoAX&) override { return {}; }
+  std::optional<AtajoMenu> atajo(const ElementoAX&) override { return {}; }
+  bool pulsar(const ElementoAX&) override { return false; }
+  std::optional<BotonVentana> botonVentanaEn(Punto, float) override { return {}; }
+  bool mosaicoEnMenus() const override { return false; }
+};
+
+// No window has the keyboard, and no window can be asked anything.
+class VentanasAusentes final : public Ventanas {
+ public:
+  VentanaAlFrente alFrente() override { return {}; }
+  std::optional<std::string> titulo(const Ventana&) override { return {}; }
+  std::optional<Rect> marco(const Ventana&) override { return {}; }
+  bool fijarMarco(const Ventana&, const Rect&) override { return false; }
+  bool minimizar(const Ventana&) override { return false; }
+  bool fijarPantallaCompleta(const Ventana&, bool) override { return false; }
 };
 
 // The list cannot be read (none), which is not the same as an empty screen.

@@ -22,6 +22,7 @@ Plataforma PlataformaPosix::plataforma(const Reemplazos& reemplazos) {
       .zevadizi = zevadizi,
       .canalZevadizi = canalZevadizi,
       .accesibilidad = accesibilidad,
+      .ventanas = ventanas,
       .listaVentanas = listaVentanas,
       .portapapeles = portapapeles,
       .panelesAviso = panelesAviso,

@@ -45,6 +45,7 @@ class PlataformaPosix {
   CanalZevadiziPosix canalZevadizi{bucle, rutaSocketZevadizi()};
   ServicioZevadiziPosix zevadizi{canalZevadizi};
   AccesibilidadAusente accesibilidad;
+  VentanasAusentes ventanas;
   ListaVentanasAusente listaVentanas;
   PortapapelesAusente portapapeles;
   PanelesAvisoAusentes panelesAviso;

@@ -1,14 +1,92 @@
 #include "backends/sim/accesibilidad_sim.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace tramola::sim {
 
 namespace {
 
 bool minimizada(const NodoAX& ventana) {
-  auto it = ventana.atributos.find(ax::kMinimizada);
-  return it != ventana.atributos.end() && it->second.como<bool>() && *it->second.como<bool>();
+  const bool* b = ventana.atributo<bool>(ax::kMinimizada);
+  return b && *b;
+}
+
+std::optional<std::string> texto(const NodoAX& n, std::string_view atributo) {
+  const std::string* s = n.atributo<std::string>(atributo);
+  if (!s) return std::nullopt;
+  return *s;
+}
+
+std::optional<RolAX> rolDe(const NodoAX& n) {
+  auto subrol = texto(n, ax::kSubrol);
+  if (subrol == "AXDialog") return RolAX::dialogo;
+  if (subrol == "AXSystemDialog") return RolAX::alerta;
+  if (n.atributos.find(ax::kRol) == n.atributos.end()) return std::nullopt;
+  auto rol = texto(n, ax::kRol);
+  if (!rol) return RolAX::otro;
+  static const std::pair<std::string_view, RolAX> kRoles[] = {
+      {"AXApplication", RolAX::aplicacion},
+      {"AXWindow", RolAX::marco},
+      {"AXSheet", RolAX::dialogo},
+      {"AXButton", RolAX::boton},
+      {"AXMenuBar", RolAX::barraMenus},
+      {"AXMenuBarItem", RolAX::menu},
+      {"AXMenu", RolAX::menu},
+      {"AXMenuItem", RolAX::itemMenu},
+      {"AXTextField", RolAX::texto},
+      {"AXSearchField", RolAX::texto},
+      {"AXTextArea", RolAX::texto},
+      {"AXComboBox", RolAX::combo},
+      {"AXStaticText", RolAX::etiqueta},
+  };
+  for (const auto& [nombre, r] : kRoles) {
+    if (*rol == nombre) return r;
+  }
+  return RolAX::otro;
+}
+
+// A number read as the platform's signed 32-bit integer; none when it does not fit.
+std::optional<std::int32_t> entero32(const NumeroAX& n) {
+  if (!std::isfinite(n.valor) || n.valor < std::numeric_limits<std::int32_t>::min() ||
+      n.valor > std::numeric_limits<std::int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(n.valor);
+}
+
+nlohmann::json valorJson(const ValorAX& v) {
+  if (auto p = v.como<Punto>()) return {p->x, p->y};
+  if (auto t = v.como<Tamano>()) return {t->ancho, t->alto};
+  if (auto b = v.como<bool>()) return *b;
+  if (auto n = v.como<NumeroAX>()) return n->valor;
+  if (auto s = v.como<std::string>()) return *s;
+  return nullptr;
+}
+
+nlohmann::json appJson(const AppSim& app) {
+  return app.app.bundleId ? nlohmann::json(*app.app.bundleId) : nlohmann::json(nullptr);
+}
+
+// The deepest element under `n` whose frame holds `p`; `n` itself when no child's does.
+NodoAX* masProfundo(NodoAX* n, Punto p) {
+  if (n->hijos) {
+    for (const auto& h : *n->hijos) {
+      if (h->marco && h->marco->contiene(p)) return masProfundo(h.get(), p);
+    }
+  }
+  return n;
+}
+
+// The window an element lies in: its nearest ancestor among the application's windows; none for
+// a window itself.
+NodoAX* ventanaDe(const AppSim& app, NodoAX* nodo) {
+  NodoAX* raiz = nodo;
+  while (raiz->padre) raiz = raiz->padre;
+  bool esVentana = std::any_of(app.ventanas.begin(), app.ventanas.end(),
+                               [&](const NodoAXPtr& v) { return v.get() == raiz; });
+  return raiz == nodo || !esVentana ? nullptr : raiz;
 }
 
 }  // namespace
@@ -27,10 +105,8 @@ std::optional<std::vector<InfoVentana>> ListaVentanasSim::ventanasEnPantalla() c
 
 // What a reference points at. The application and its menu bar are found again by pid on every
 // message, so a reference outlives an application that quits and then simply fails.
-class AccesibilidadSim::Referencia final : public ObjetoAX {
+class AccesibilidadSim::Referencia final : public ObjetoContado {
  public:
-  enum class Que { sistema, aplicacion, barraMenus, nodo };
-
   Referencia(Bitacora& b, Que q, std::int32_t p, NodoAXPtr n)
       : que(q), pid(p), nodo(std::move(n)), bitacora_(b) {
     bitacora_.nacer(kClaseReferencia);
@@ -47,6 +123,7 @@ class AccesibilidadSim::Referencia final : public ObjetoAX {
   const Que que;
   const std::int32_t pid;
   const NodoAXPtr nodo;
+  bool comoMenu = false;  // a menu-bar item, read as the menu it holds
   float espera = 0;
 
  private:
@@ -57,224 +134,260 @@ class AccesibilidadSim::Referencia final : public ObjetoAX {
 
 struct AccesibilidadSim::Destino {
   const Referencia* ref;
-  const AppSim* app;  // none for the system-wide element
-  NodoAX* nodo;       // none for the application, its menu bar and the system-wide element
+  const AppSim* app;
+  NodoAX* nodo;  // none for the application and its menu bar
 };
 
-ElementoAX AccesibilidadSim::nueva(Referencia* r) {
+AccesibilidadSim::Referencia* AccesibilidadSim::nueva(Que que, std::int32_t pid, NodoAX* nodo) {
+  // Shares ownership with the tree, so that a reference keeps its element alive.
+  return new Referencia(bitacora_, que, pid, nodo ? nodo->shared_from_this() : nullptr);
+}
+
+ElementoAX AccesibilidadSim::elemento(NodoAX* nodo, bool comoMenu) {
+  Referencia* r = nueva(Que::nodo, nodo->pid, nodo);
+  r->comoMenu = comoMenu;
   return ElementoAX::adoptar(r);
 }
 
-ElementoAX AccesibilidadSim::referenciaA(NodoAX* nodo) {
-  // Shares ownership with the tree, so that a reference keeps its element alive.
-  return nueva(
-      new Referencia(bitacora_, Referencia::Que::nodo, nodo->pid, nodo->shared_from_this()));
+AccesibilidadSim::Referencia* AccesibilidadSim::referencia(const ObjetoContado* objeto) {
+  return dynamic_cast<Referencia*>(const_cast<ObjetoContado*>(objeto));
 }
 
-ElementoAX AccesibilidadSim::elementoAplicacion(std::int32_t pid) {
-  return nueva(new Referencia(bitacora_, Referencia::Que::aplicacion, pid, nullptr));
-}
-
-ElementoAX AccesibilidadSim::elementoSistema() {
-  return nueva(new Referencia(bitacora_, Referencia::Que::sistema, 0, nullptr));
+ElementoAX AccesibilidadSim::aplicacion(std::int32_t pid) {
+  return ElementoAX::adoptar(nueva(Que::aplicacion, pid, nullptr));
 }
 
 ElementoAX AccesibilidadSim::elementoPorId(std::string_view id) {
   for (const auto& a : espacio_.apps) {
-    if (NodoAX* n = a.buscar(id)) return referenciaA(n);
+    if (NodoAX* n = a.buscar(id)) return elemento(n);
   }
   return {};
 }
 
-AccesibilidadSim::Referencia* AccesibilidadSim::referencia(const ElementoAX& e) {
-  return dynamic_cast<Referencia*>(e.objeto());
+Ventana AccesibilidadSim::ventanaPorId(std::string_view id) {
+  for (const auto& a : espacio_.apps) {
+    if (NodoAX* n = a.buscar(id)) return Ventana::adoptar(nueva(Que::nodo, n->pid, n));
+  }
+  return {};
 }
 
 std::string AccesibilidadSim::idDe(const ElementoAX& e) const {
-  auto* r = referencia(e);
+  auto* r = referencia(e.objeto());
   return r && r->nodo ? r->nodo->id : std::string();
 }
 
-std::optional<AccesibilidadSim::Destino> AccesibilidadSim::destino(const ElementoAX& e) const {
-  const Referencia* r = referencia(e);
+std::string AccesibilidadSim::idDe(const Ventana& v) const {
+  auto* r = referencia(v.objeto());
+  return r && r->nodo ? r->nodo->id : std::string();
+}
+
+std::optional<AccesibilidadSim::Destino> AccesibilidadSim::destino(const Referencia* r) const {
   if (!r) return std::nullopt;
-  if (r->que == Referencia::Que::sistema) return Destino{r, nullptr, nullptr};
   const AppSim* app = espacio_.app(r->pid);
   if (!app) return std::nullopt;
-  if (r->que == Referencia::Que::barraMenus && !app->menu) return std::nullopt;
+  if (r->que == Que::barraMenus && !app->menu) return std::nullopt;
   return Destino{r, app, r->nodo.get()};
 }
 
-ResultadoAX AccesibilidadSim::mensaje(const Destino& d) {
-  if (!permiso_.en(reloj_.t())) return ResultadoAX::fallo;
+bool AccesibilidadSim::esperar(double demora, double espera) {
+  if (!permiso_.en(reloj_.t())) return false;
   ++mensajes_;
-  double demora = d.nodo ? d.nodo->demora : d.app ? d.app->demora : 0;
-  double limite = d.ref->espera > 0 ? d.ref->espera : kTiempoEsperaPorOmision;
+  double limite = espera > 0 ? espera : kTiempoEsperaPorOmision;
   bool aTiempo = demora <= limite;
   double esperado = aTiempo ? demora : limite;
   if (esperado > 0) reloj_.fijar(reloj_.t() + esperado);
-  return aTiempo ? ResultadoAX::exito : ResultadoAX::tiempoAgotado;
+  return aTiempo;
 }
 
-ResultadoAX AccesibilidadSim::fijarTiempoEspera(const ElementoAX& e, float segundos) {
-  auto* r = referencia(e);
-  if (!r || !(segundos >= 0)) return ResultadoAX::fallo;
+std::optional<AccesibilidadSim::Destino> AccesibilidadSim::alcanzar(const Referencia* r) {
+  auto d = destino(r);
+  if (!d) return std::nullopt;
+  double demora = d->nodo ? d->nodo->demora : d->app->demora;
+  if (!esperar(demora, r->espera)) return std::nullopt;
+  return d;
+}
+
+bool AccesibilidadSim::fijarTiempoEspera(const ElementoAX& e, float segundos) {
+  auto* r = referencia(e.objeto());
+  if (!r || !(segundos >= 0)) return false;
   r->espera = segundos;
-  return ResultadoAX::exito;
+  return true;
 }
 
-ArregloAX AccesibilidadSim::referencias(const std::vector<NodoAXPtr>& nodos) {
-  ArregloAX r;
+std::vector<ElementoAX> AccesibilidadSim::referencias(const std::vector<NodoAXPtr>& nodos,
+                                                      bool comoMenus) {
+  std::vector<ElementoAX> r;
   r.reserve(nodos.size());
-  for (const auto& n : nodos) r.emplace_back(referenciaA(n.get()));
+  for (const auto& n : nodos) r.push_back(elemento(n.get(), comoMenus));
   return r;
 }
 
-LecturaAX AccesibilidadSim::atributoDeApp(const AppSim& app, std::string_view atributo) {
-  auto sinValor = LecturaAX::error(ResultadoAX::sinValor);
-  if (atributo == ax::kRol) return LecturaAX::con("AXApplication");
-  if (atributo == ax::kTitulo) return LecturaAX::con(app.app.nombre);
-  if (atributo == ax::kBarraMenus) {
-    if (!app.menu) return sinValor;
-    return LecturaAX::con(
-        nueva(new Referencia(bitacora_, Referencia::Que::barraMenus, app.app.pid, nullptr)));
+ElementoAX AccesibilidadSim::ventanaEnfocada(const ElementoAX& app) {
+  auto d = alcanzar(referencia(app.objeto()));
+  if (!d || d->ref->que != Que::aplicacion) return {};
+  for (const auto& v : d->app->ventanas) {
+    if (v->enfocada) return elemento(v.get());
   }
-  if (atributo == ax::kVentanas) return LecturaAX::con(referencias(app.ventanas));
-  if (atributo == ax::kVentanaEnfocada) {
-    for (const auto& v : app.ventanas) {
-      if (v->enfocada) return LecturaAX::con(referenciaA(v.get()));
-    }
-    return sinValor;
-  }
-  if (atributo == ax::kElementoEnfocado) {
-    NodoAX* n = app.foco ? app.buscar(*app.foco) : nullptr;
-    if (!n) return sinValor;
-    return LecturaAX::con(referenciaA(n));
-  }
-  if (atributo == ax::kHijos) {
-    ArregloAX hijos;
-    if (app.menu) {
-      hijos.emplace_back(
-          nueva(new Referencia(bitacora_, Referencia::Que::barraMenus, app.app.pid, nullptr)));
-    }
-    for (auto& v : referencias(app.ventanas)) hijos.push_back(std::move(v));
-    return LecturaAX::con(std::move(hijos));
-  }
-  return sinValor;
+  return {};
 }
 
-LecturaAX AccesibilidadSim::atributoDeNodo(const AppSim& app, NodoAX& nodo,
-                                           std::string_view atributo) {
-  auto sinValor = LecturaAX::error(ResultadoAX::sinValor);
-  if (atributo == ax::kHijos) {
-    if (!nodo.hijos) return sinValor;
-    return LecturaAX::con(referencias(*nodo.hijos));
-  }
-  if (atributo == ax::kPosicion || atributo == ax::kTamano) {
-    if (!nodo.marco) return sinValor;
-    if (atributo == ax::kPosicion) return LecturaAX::con(nodo.marco->origen());
-    return LecturaAX::con(nodo.marco->tamano());
-  }
-  if (atributo == ax::kBotonCancelar) {
-    NodoAX* n = nodo.cancelar ? app.buscar(*nodo.cancelar) : nullptr;
-    if (!n) return sinValor;
-    return LecturaAX::con(referenciaA(n));
-  }
-  if (atributo == ax::kVentana) {
-    NodoAX* raiz = &nodo;
-    while (raiz->padre) raiz = raiz->padre;
-    bool esVentana = std::any_of(app.ventanas.begin(), app.ventanas.end(),
-                                 [&](const NodoAXPtr& v) { return v.get() == raiz; });
-    if (raiz == &nodo || !esVentana) return sinValor;
-    return LecturaAX::con(referenciaA(raiz));
-  }
-  auto it = nodo.atributos.find(atributo);
-  if (it == nodo.atributos.end()) return sinValor;
-  return LecturaAX::con(it->second);
+std::optional<std::vector<ElementoAX>> AccesibilidadSim::ventanas(const ElementoAX& app) {
+  auto d = alcanzar(referencia(app.objeto()));
+  if (!d || d->ref->que != Que::aplicacion) return std::nullopt;
+  return referencias(d->app->ventanas, false);
 }
 
-LecturaAX AccesibilidadSim::copiarAtributo(const ElementoAX& e, std::string_view atributo) {
-  auto d = destino(e);
-  if (!d) return LecturaAX::error(ResultadoAX::fallo);
-  auto r = mensaje(*d);
-  if (r != ResultadoAX::exito) return LecturaAX::error(r);
+ElementoAX AccesibilidadSim::barraMenus(const ElementoAX& app) {
+  auto d = alcanzar(referencia(app.objeto()));
+  if (!d || d->ref->que != Que::aplicacion || !d->app->menu) return {};
+  return ElementoAX::adoptar(nueva(Que::barraMenus, d->app->app.pid, nullptr));
+}
+
+ElementoAX AccesibilidadSim::elementoEnfocado(const ElementoAX& app) {
+  auto d = alcanzar(referencia(app.objeto()));
+  if (!d || d->ref->que != Que::aplicacion) return {};
+  NodoAX* n = d->app->foco ? d->app->buscar(*d->app->foco) : nullptr;
+  return n ? elemento(n) : ElementoAX{};
+}
+
+std::optional<std::vector<ElementoAX>> AccesibilidadSim::hijos(const ElementoAX& e) {
+  auto d = alcanzar(referencia(e.objeto()));
+  if (!d) return std::nullopt;
   switch (d->ref->que) {
-    case Referencia::Que::sistema:
-      if (atributo == ax::kRol) return LecturaAX::con("AXSystemWide");
-      return LecturaAX::error(ResultadoAX::sinValor);
-    case Referencia::Que::aplicacion:
-      return atributoDeApp(*d->app, atributo);
-    case Referencia::Que::barraMenus:
-      if (atributo == ax::kRol) return LecturaAX::con("AXMenuBar");
-      if (atributo == ax::kHijos) return LecturaAX::con(referencias(*d->app->menu));
-      return LecturaAX::error(ResultadoAX::sinValor);
-    case Referencia::Que::nodo:
-      return atributoDeNodo(*d->app, *d->nodo, atributo);
-  }
-  return LecturaAX::error(ResultadoAX::fallo);
-}
-
-LecturaAX AccesibilidadSim::nombresAtributos(const ElementoAX& e) {
-  auto d = destino(e);
-  if (!d) return LecturaAX::error(ResultadoAX::fallo);
-  auto r = mensaje(*d);
-  if (r != ResultadoAX::exito) return LecturaAX::error(r);
-  std::vector<std::string> nombres;
-  if (d->ref->que == Referencia::Que::aplicacion) {
-    nombres = {std::string(ax::kRol),
-               std::string(ax::kTitulo),
-               std::string(ax::kHijos),
-               std::string(ax::kVentanas),
-               std::string(ax::kVentanaEnfocada),
-               std::string(ax::kElementoEnfocado)};
-    if (d->app->menu) nombres.emplace_back(ax::kBarraMenus);
-  } else if (d->ref->que == Referencia::Que::barraMenus) {
-    nombres = {std::string(ax::kRol), std::string(ax::kHijos)};
-  } else if (d->nodo) {
-    for (const auto& [k, v] : d->nodo->atributos) nombres.push_back(k);
-    if (d->nodo->hijos) nombres.emplace_back(ax::kHijos);
-    if (d->nodo->marco) {
-      nombres.emplace_back(ax::kPosicion);
-      nombres.emplace_back(ax::kTamano);
+    case Que::aplicacion: {
+      // The menu bar, then the windows.
+      std::vector<ElementoAX> r;
+      if (d->app->menu) {
+        r.push_back(ElementoAX::adoptar(nueva(Que::barraMenus, d->app->app.pid, nullptr)));
+      }
+      for (auto& v : referencias(d->app->ventanas, false)) r.push_back(std::move(v));
+      return r;
     }
-    if (d->nodo->cancelar) nombres.emplace_back(ax::kBotonCancelar);
-    if (d->nodo->padre) nombres.emplace_back(ax::kVentana);
+    case Que::barraMenus:
+      return referencias(*d->app->menu, true);
+    case Que::nodo:
+      break;
   }
-  ArregloAX a;
-  for (auto& n : nombres) a.emplace_back(std::move(n));
-  return LecturaAX::con(std::move(a));
+  const NodoAX& n = *d->nodo;
+  if (!d->ref->comoMenu) {
+    if (!n.hijos) return std::nullopt;
+    return referencias(*n.hijos, false);
+  }
+  if (!n.hijos || n.hijos->empty() || !n.hijos->front()->hijos) return std::nullopt;
+  return referencias(*n.hijos->front()->hijos, false);
 }
 
-namespace {
-
-nlohmann::json valorJson(const ValorAX& v) {
-  if (auto p = v.como<Punto>()) return {p->x, p->y};
-  if (auto t = v.como<Tamano>()) return {t->ancho, t->alto};
-  if (auto b = v.como<bool>()) return *b;
-  if (auto n = v.como<NumeroAX>()) return n->valor;
-  if (auto s = v.como<std::string>()) return *s;
-  return nullptr;
+std::optional<RolAX> AccesibilidadSim::rol(const ElementoAX& e) {
+  auto d = alcanzar(referencia(e.objeto()));
+  if (!d) return std::nullopt;
+  switch (d->ref->que) {
+    case Que::aplicacion:
+      return RolAX::aplicacion;
+    case Que::barraMenus:
+      return RolAX::barraMenus;
+    case Que::nodo:
+      break;
+  }
+  if (d->ref->comoMenu) return RolAX::menu;
+  return rolDe(*d->nodo);
 }
 
-bool esValorSimple(const ValorAX& v) {
-  return !v.como<ElementoAX>() && !v.como<ArregloAX>();
+std::optional<std::string> AccesibilidadSim::nombre(const ElementoAX& e) {
+  auto d = alcanzar(referencia(e.objeto()));
+  if (!d) return std::nullopt;
+  if (d->ref->que == Que::aplicacion) return d->app->app.nombre;
+  return d->nodo ? texto(*d->nodo, ax::kTitulo) : std::nullopt;
 }
 
-}  // namespace
-
-nlohmann::json AccesibilidadSim::appJson(const AppSim& app) const {
-  return app.app.bundleId ? nlohmann::json(*app.app.bundleId) : nlohmann::json(nullptr);
+std::optional<std::string> AccesibilidadSim::identificador(const ElementoAX& e) {
+  auto d = alcanzar(referencia(e.objeto()));
+  if (!d || !d->nodo) return std::nullopt;
+  return texto(*d->nodo, ax::kIdentificador);
 }
 
-ResultadoAX AccesibilidadSim::fijarAtributo(const ElementoAX& e, std::string_view atributo,
-                                            const ValorAX& valor) {
-  auto d = destino(e);
-  if (!d) return ResultadoAX::fallo;
-  auto r = mensaje(*d);
-  if (r != ResultadoAX::exito) return r;
-  // Only elements of the tree take writes, and only plain values.
-  NodoAX* n = d->nodo;
-  if (!n || n->rechaza.count(atributo) || !esValorSimple(valor)) return ResultadoAX::fallo;
+std::optional<EstadosAX> AccesibilidadSim::estados(const ElementoAX& e) {
+  auto d = alcanzar(referencia(e.objeto()));
+  if (!d) return std::nullopt;
+  EstadosAX r;
+  if (!d->nodo) return r;
+  const NodoAX& n = *d->nodo;
+  if (const bool* h = n.atributo<bool>(ax::kHabilitado)) r.habilitado = *h;
+  if (const bool* m = n.atributo<bool>(ax::kModal)) r.modal = *m;
+  r.multilinea = texto(n, ax::kRol) == "AXTextArea";
+  r.cancelaSola = n.cancelar && d->app->buscar(*n.cancelar);
+  return r;
+}
+
+std::optional<AtajoMenu> AccesibilidadSim::atajo(const ElementoAX& e) {
+  auto d = alcanzar(referencia(e.objeto()));
+  if (!d || !d->nodo) return std::nullopt;
+  auto caracter = texto(*d->nodo, ax::kCaracterAtajo);
+  const NumeroAX* mods = d->nodo->atributo<NumeroAX>(ax::kModificadoresAtajo);
+  auto m = mods ? entero32(*mods) : std::nullopt;
+  if (!caracter || !m) return std::nullopt;
+  return AtajoMenu{*caracter, *m};
+}
+
+bool AccesibilidadSim::pulsar(const ElementoAX& e) {
+  auto d = alcanzar(referencia(e.objeto()));
+  if (!d || !d->nodo || d->nodo->rechaza.count(ax::kPulsar)) return false;
+  bitacora_.anotar(reloj_.t(), "ax",
+                   {{"app", appJson(*d->app)}, {"elemento", d->nodo->id}, {"accion", ax::kPulsar}});
+  return true;
+}
+
+std::optional<BotonVentana> AccesibilidadSim::botonVentanaEn(Punto p, float espera) {
+  // The hit test is a message to the desktop, which answers at once.
+  if (!esperar(0, espera)) return std::nullopt;
+  NodoAX* hallado = nullptr;
+  for (const auto& v : lista_.entradas) {
+    if (v.elemento && !minimizada(*v.elemento) && v.elemento->marco &&
+        v.elemento->marco->contiene(p)) {
+      hallado = masProfundo(v.elemento.get(), p);
+      break;
+    }
+  }
+  if (!hallado) return std::nullopt;
+  BotonVentana b;
+  b.boton = elemento(hallado);
+  Referencia* boton = referencia(b.boton.objeto());
+  boton->espera = espera;
+  // Its subrole, its enabled state, its window, and whether that window is in full screen: one
+  // message each.
+  auto d = alcanzar(boton);
+  if (!d) return std::nullopt;
+  auto subrol = texto(*hallado, ax::kSubrol);
+  if (subrol == "AXZoomButton") {
+    b.tipo = BotonVentana::Tipo::zoom;
+  } else if (subrol == "AXFullScreenButton") {
+    b.tipo = BotonVentana::Tipo::pantallaCompleta;
+  } else {
+    return std::nullopt;
+  }
+  if (alcanzar(boton)) {
+    if (const bool* h = hallado->atributo<bool>(ax::kHabilitado)) b.habilitado = *h;
+  }
+  // A disabled button is not clicked: its window is not asked for.
+  if (!b.habilitado) return b;
+  if (!alcanzar(boton)) return std::nullopt;
+  NodoAX* ventana = ventanaDe(*d->app, hallado);
+  if (!ventana) return std::nullopt;
+  Referencia* rv = nueva(Que::nodo, ventana->pid, ventana);
+  rv->espera = espera;
+  b.ventana = Ventana::adoptar(rv);
+  if (alcanzar(rv)) {
+    const bool* completa = ventana->atributo<bool>(ax::kPantallaCompleta);
+    b.ventanaEnPantallaCompleta = completa && *completa;
+  }
+  return b;
+}
+
+bool AccesibilidadSim::escribir(const Referencia* r, std::string_view atributo,
+                                const ValorAX& valor) {
+  auto d = alcanzar(r);
+  // Only elements of the tree take writes.
+  NodoAX* n = d ? d->nodo : nullptr;
+  if (!n || n->rechaza.count(atributo)) return false;
   if (atributo == ax::kPosicion || atributo == ax::kTamano) {
     Rect m = n->marco.value_or(Rect{});
     if (auto p = valor.como<Punto>(); p && atributo == ax::kPosicion) {
@@ -284,11 +397,9 @@ ResultadoAX AccesibilidadSim::fijarAtributo(const ElementoAX& e, std::string_vie
       m.ancho = t->ancho;
       m.alto = t->alto;
     } else {
-      return ResultadoAX::fallo;
+      return false;
     }
     n->marco = m;
-  } else if (atributo == ax::kHijos || atributo == ax::kBotonCancelar || atributo == ax::kVentana) {
-    return ResultadoAX::fallo;
   } else {
     n->atributos.insert_or_assign(std::string(atributo), valor);
   }
@@ -297,49 +408,64 @@ ResultadoAX AccesibilidadSim::fijarAtributo(const ElementoAX& e, std::string_vie
                     {"elemento", n->id},
                     {"atributo", atributo},
                     {"valor", valorJson(valor)}});
-  return ResultadoAX::exito;
+  return true;
 }
 
-ResultadoAX AccesibilidadSim::realizarAccion(const ElementoAX& e, std::string_view accion) {
-  auto d = destino(e);
-  if (!d) return ResultadoAX::fallo;
-  auto r = mensaje(*d);
-  if (r != ResultadoAX::exito) return r;
-  NodoAX* n = d->nodo;
-  if (!n || n->rechaza.count(accion)) return ResultadoAX::fallo;
-  bitacora_.anotar(reloj_.t(), "ax",
-                   {{"app", appJson(*d->app)}, {"elemento", n->id}, {"accion", accion}});
-  return ResultadoAX::exito;
-}
-
-namespace {
-
-// The deepest element under `n` whose frame holds `p`; `n` itself when no child's does.
-NodoAX* masProfundo(NodoAX* n, Punto p) {
-  if (n->hijos) {
-    for (const auto& h : *n->hijos) {
-      if (h->marco && h->marco->contiene(p)) return masProfundo(h.get(), p);
+VentanaAlFrente VentanasSim::alFrente() {
+  VentanaAlFrente r;
+  auto app = espacio_.appDelFrente();
+  if (!app) return r;
+  r.pid = app->pid;
+  const AppSim* sim = espacio_.app(app->pid);
+  if (sim && ax_.esperar(sim->demora, kEsperaFrente)) {
+    for (const auto& v : sim->ventanas) {
+      if (v->enfocada) {
+        r.ventana = Ventana::adoptar(ax_.nueva(AccesibilidadSim::Que::nodo, app->pid, v.get()));
+        break;
+      }
     }
   }
-  return n;
+  // Looked up even without a focused window: the number is only ever a key.
+  if (auto lista = lista_.ventanasEnPantalla()) {
+    for (const auto& v : *lista) {
+      if (v.pid == app->pid && v.capa == 0) {
+        r.numero = v.numero;
+        break;
+      }
+    }
+  }
+  return r;
 }
 
-}  // namespace
+std::optional<std::string> VentanasSim::titulo(const Ventana& v) {
+  auto d = ax_.alcanzar(AccesibilidadSim::referencia(v.objeto()));
+  if (!d || !d->nodo) return std::nullopt;
+  return texto(*d->nodo, ax::kTitulo);
+}
 
-LecturaAX AccesibilidadSim::elementoEnPosicion(const ElementoAX& e, float x, float y) {
-  auto d = destino(e);
-  if (!d) return LecturaAX::error(ResultadoAX::fallo);
-  auto r = mensaje(*d);
-  if (r != ResultadoAX::exito) return LecturaAX::error(r);
-  Punto p{x, y};
-  for (const auto& v : lista_.entradas) {
-    if (!v.elemento || minimizada(*v.elemento) || !v.elemento->marco ||
-        !v.elemento->marco->contiene(p)) {
-      continue;
-    }
-    if (auto el = referenciaA(masProfundo(v.elemento.get(), p))) return LecturaAX::con(el);
-  }
-  return LecturaAX::error(ResultadoAX::sinValor);
+std::optional<Rect> VentanasSim::marco(const Ventana& v) {
+  // Its position and its size, one message each.
+  auto* r = AccesibilidadSim::referencia(v.objeto());
+  auto posicion = ax_.alcanzar(r);
+  auto tamano = ax_.alcanzar(r);
+  if (!posicion || !tamano || !posicion->nodo) return std::nullopt;
+  return posicion->nodo->marco;
+}
+
+bool VentanasSim::fijarMarco(const Ventana& v, const Rect& marco) {
+  auto* r = AccesibilidadSim::referencia(v.objeto());
+  bool posicion = ax_.escribir(r, ax::kPosicion, marco.origen());
+  bool tamano = ax_.escribir(r, ax::kTamano, marco.tamano());
+  bool otraVez = ax_.escribir(r, ax::kPosicion, marco.origen());
+  return posicion && tamano && otraVez;
+}
+
+bool VentanasSim::minimizar(const Ventana& v) {
+  return ax_.escribir(AccesibilidadSim::referencia(v.objeto()), ax::kMinimizada, true);
+}
+
+bool VentanasSim::fijarPantallaCompleta(const Ventana& v, bool si) {
+  return ax_.escribir(AccesibilidadSim::referencia(v.objeto()), ax::kPantallaCompleta, si);
 }
 
 }  // namespace tramola::sim

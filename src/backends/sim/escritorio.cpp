@@ -28,6 +28,7 @@ Plataforma Escritorio::plataforma(const Reemplazos& reemplazos) {
       .zevadizi = servicioZevadizi,
       .canalZevadizi = canalZevadizi,
       .accesibilidad = accesibilidad,
+      .ventanas = ventanas,
       .listaVentanas = listaVentanas,
       .portapapeles = portapapeles,
       .panelesAviso = panelesAviso,

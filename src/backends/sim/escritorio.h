@@ -64,8 +64,9 @@ class Escritorio {
   CanalZevadiziSim canalZevadizi{reloj, cola, bitacora, servicioZevadizi, sistema, procesos};
   ListaVentanasSim listaVentanas;
   AccesibilidadSim accesibilidad{reloj, bitacora, espacio, listaVentanas, eventos.permiso};
+  VentanasSim ventanas{accesibilidad, espacio, listaVentanas};
   PortapapelesSim portapapeles{reloj, bitacora};
-  PanelesAvisoSim panelesAviso{reloj, bitacora, cola};
+  PanelesAvisoSim panelesAviso{reloj, bitacora, cola, pantallas};
   MedidorTextoSim medidorTexto;
   CatalogoAppsSim catalogoApps;
   // The application shell's: Tramola's own process, the permission, the update package.

@@ -48,7 +48,7 @@ class PanelAvisoSim final : public PanelAviso, public std::enable_shared_from_th
   Bitacora& bitacora_;
   ColaSim& cola_;
   ContenidoAviso contenido_;
-  Rect marco_;
+  Rect marco_;  // in the scenario's form
   double alfa_ = 1;
   bool visible_ = false;
   ContadorVida vida_;
@@ -66,7 +66,8 @@ double MedidorTextoSim::anchoNatural(std::string_view texto, Fuente fuente) cons
 
 std::shared_ptr<PanelAviso> PanelesAvisoSim::crearPanel(const ContenidoAviso& contenido,
                                                         Rect marco) {
-  return std::make_shared<PanelAvisoSim>(reloj_, bitacora_, cola_, contenido, marco);
+  return std::make_shared<PanelAvisoSim>(reloj_, bitacora_, cola_, contenido,
+                                         pantallas_.enFormaEscenario(marco));
 }
 
 }  // namespace tramola::sim

@@ -193,9 +193,8 @@ void PanelAvisoQt::animarAlfa(double alfa, double segundos, std::function<void()
 std::shared_ptr<PanelAviso> PanelesAvisoQt::crearPanel(const ContenidoAviso& contenido,
                                                        Rect marco) {
   if (QGuiApplication::screens().isEmpty()) return nullptr;
-  Rect g = aGlobal_(marco);
-  QRect r(static_cast<int>(std::lround(g.x)), static_cast<int>(std::lround(g.y)),
-          static_cast<int>(std::lround(g.ancho)), static_cast<int>(std::lround(g.alto)));
+  QRect r(static_cast<int>(std::lround(marco.x)), static_cast<int>(std::lround(marco.y)),
+          static_cast<int>(std::lround(marco.ancho)), static_cast<int>(std::lround(marco.alto)));
   return std::make_shared<PanelAvisoQt>(contenido, r);
 }
 

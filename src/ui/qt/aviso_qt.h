@@ -40,17 +40,11 @@ class PanelAvisoQt final : public PanelAviso {
   std::unique_ptr<QWidget> ventana_;
 };
 
-// Makes the notice panels. `aGlobal` turns a frame in the platform's screen coordinates (origin
-// at the bottom left of the primary screen, y up) into the toolkit's global ones; the desktop
-// that knows its monitors gives it.
+// Makes the notice panels. The platform's global coordinates are the toolkit's on X11 (the root
+// window's), so a frame is placed as it comes.
 class PanelesAvisoQt final : public PanelesAviso {
  public:
-  using AGlobal = std::function<Rect(const Rect&)>;
-  explicit PanelesAvisoQt(AGlobal aGlobal) : aGlobal_(std::move(aGlobal)) {}
   std::shared_ptr<PanelAviso> crearPanel(const ContenidoAviso& contenido, Rect marco) override;
-
- private:
-  AGlobal aGlobal_;
 };
 
 // The general pasteboard as the desktop's clipboard selection, through Qt's clipboard: each file
@@ -65,7 +59,6 @@ class PortapapelesQt final : public Portapapeles {
 // The facilities above, made once the QApplication exists.
 class AvisosQt {
  public:
-  explicit AvisosQt(PanelesAvisoQt::AGlobal aGlobal) : paneles(std::move(aGlobal)) {}
   Reemplazos reemplazos() {
     return {.portapapeles = &portapapeles, .panelesAviso = &paneles, .medidorTexto = &medidor};
   }

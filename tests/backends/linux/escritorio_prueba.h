@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "backends/linux/servicios_prueba.h"
 #include "backends/linux/x11/conexion_x11.h"
 #include "backends/linux/x11/pantallas_x11.h"
-#include "backends/linux/servicios_prueba.h"
 #include "backends/linux/x11/ventanas_ewmh.h"
 #include "backends/posix/utiles_posix.h"
 #include "platform/espacio_trabajo.h"
@@ -45,6 +45,7 @@ class VentanaPrueba {
     Rect marco{40, 40, 200, 150};
     std::string titulo = "prueba";
     bool dock = false;
+    bool dialogo = false;       // _NET_WM_WINDOW_TYPE_DIALOG
     std::vector<long> reserva;  // _NET_WM_STRUT_PARTIAL, for a panel
     bool conPid = true;         // without it, a client that never says its process (xev)
     std::string clase;          // WM_CLASS; none when empty
@@ -75,8 +76,9 @@ class VentanaPrueba {
       XClassHint clase{const_cast<char*>(o.clase.c_str()), const_cast<char*>(o.clase.c_str())};
       XSetClassHint(dpy_, w_, &clase);
     }
-    if (o.dock) {
-      Atom tipo = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    if (o.dock || o.dialogo) {
+      Atom tipo = XInternAtom(
+          dpy_, o.dock ? "_NET_WM_WINDOW_TYPE_DOCK" : "_NET_WM_WINDOW_TYPE_DIALOG", False);
       XChangeProperty(dpy_, w_, XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
                       PropModeReplace, reinterpret_cast<unsigned char*>(&tipo), 1);
     }

@@ -186,8 +186,7 @@ class GloboQt : public ::testing::Test {
     ASSERT_TRUE(conexion) << error;
     ventanas = std::make_unique<linux_::VentanasEwmh>(*conexion);
     pantallas = std::make_unique<linux_::PantallasX11>(*ventanas);
-    paneles = std::make_unique<qt::PanelesAvisoQt>(
-        [this](const Rect& r) { return linux_::plataformaARaiz(r, pantallas->primario()); });
+    paneles = std::make_unique<qt::PanelesAvisoQt>();
     globo = std::make_unique<Globo>(*paneles, medidor, *pantallas, cola);
     // Something light behind the bubble, as a desktop would have, for the pictures.
     fondo.setStyleSheet("background: #d8dde3");

@@ -2,62 +2,73 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "backends/linux/atspi/arbol_atspi.h"
-#include "backends/linux/x11/pantallas_x11.h"
-#include "backends/linux/x11/ventanas_ewmh.h"
 #include "platform/accesibilidad.h"
+#include "platform/ventanas.h"
 
 namespace tramola::linux_ {
 
-// The accessibility interface of the Linux desktop, one element tree over two sources:
+// The applications' accessibility trees on a Linux desktop: AT-SPI's, as it gives them, with the
+// window facility's word on which window has the keyboard.
 //
-// - windows are the window manager's (EWMH): the focused one is the active window, their frame
-//   is the X frame with its decorations, in accessibility coordinates (origin at the primary
-//   monitor's top left); position and size are written through _NET_MOVERESIZE_WINDOW, minimising
-//   through WM_CHANGE_STATE, full screen through _NET_WM_STATE;
-// - what is inside them is the application's AT-SPI tree: roles, titles, enabled state, key
-//   bindings and actions, with the menus shaped as the element tree has them (a menu-bar item
-//   holding its menu, which holds the items).
+// - An application's focused window is the AT-SPI top level of the window in front when that
+//   window is the application's: by its process, and where the process has several top levels,
+//   by its title (the active one when titles do not tell). Otherwise, its top level with AT-SPI's
+//   active state. What the window manager says of the window in front (a dialog, modal) counts
+//   as the application's word: its role is a dialog, its state modal.
+// - Its menu bar is the first one found breadth first, four levels down, in the focused window's
+//   top level and then in the others; its focused element, the first one with the focused state
+//   under the focused window.
+// - No window button is found at a point (the window manager draws them here), and no
+//   application keeps window tiling in its menus.
 //
-// A window is joined to its AT-SPI top level by the process id and, where a process has several,
-// by the title (the active one when titles do not tell). Every message waits at most the
-// reference's messaging timeout; a window or application that went away, a bus that is gone or an
-// X error give the failure results, never more. Main thread only.
+// Every reading or press first asks whether the application's process is still there, then waits
+// at most the element's messaging timeout; an application that went away, a bus that is gone or
+// an object that vanished give none, never more. Main thread only.
 class AccesibilidadLinux final : public Accesibilidad {
  public:
-  AccesibilidadLinux(VentanasEwmh& ventanas, const PantallasX11& pantallas, ArbolAtspi& arbol);
+  AccesibilidadLinux(Ventanas& ventanas, ArbolAtspi& arbol) : ventanas_(ventanas), arbol_(arbol) {}
 
-  ElementoAX elementoAplicacion(std::int32_t pid) override;
-  ElementoAX elementoSistema() override;
-  ResultadoAX fijarTiempoEspera(const ElementoAX& elemento, float segundos) override;
-  LecturaAX copiarAtributo(const ElementoAX& elemento, std::string_view atributo) override;
-  ResultadoAX fijarAtributo(const ElementoAX& elemento, std::string_view atributo,
-                            const ValorAX& valor) override;
-  LecturaAX nombresAtributos(const ElementoAX& elemento) override;
-  ResultadoAX realizarAccion(const ElementoAX& elemento, std::string_view accion) override;
-  LecturaAX elementoEnPosicion(const ElementoAX& elemento, float x, float y) override;
+  ElementoAX aplicacion(std::int32_t pid) override;
+  bool fijarTiempoEspera(const ElementoAX& elemento, float segundos) override;
+  ElementoAX ventanaEnfocada(const ElementoAX& app) override;
+  std::optional<std::vector<ElementoAX>> ventanas(const ElementoAX& app) override;
+  ElementoAX barraMenus(const ElementoAX& app) override;
+  ElementoAX elementoEnfocado(const ElementoAX& app) override;
+  std::optional<std::vector<ElementoAX>> hijos(const ElementoAX& elemento) override;
+  std::optional<RolAX> rol(const ElementoAX& elemento) override;
+  std::optional<std::string> nombre(const ElementoAX& elemento) override;
+  std::optional<std::string> identificador(const ElementoAX& elemento) override;
+  std::optional<EstadosAX> estados(const ElementoAX& elemento) override;
+  std::optional<AtajoMenu> atajo(const ElementoAX& elemento) override;
+  bool pulsar(const ElementoAX& elemento) override;
+  std::optional<BotonVentana> botonVentanaEn(Punto, float) override { return std::nullopt; }
+  bool mosaicoEnMenus() const override { return false; }
 
-  // The window element of an X client window, as the window list names it.
-  ElementoAX elementoVentana(VentanaX ventana);
   // Element references alive now, for tests that prove an action released what it got.
   int referenciasVivas() const { return *vivas_; }
 
   class Objeto;
 
  private:
-  LecturaAX atributoAplicacion(Objeto& o, std::string_view atributo);
-  LecturaAX atributoVentana(Objeto& o, std::string_view atributo);
-  LecturaAX atributoNodo(Objeto& o, std::string_view atributo);
-  LecturaAX hijosDe(Objeto& o, const NodoAtspi& nodo, bool deMenu);
-  ElementoAX ventanaEnfocada(Objeto& app);
-  NodoAtspi barraDeMenus(Objeto& app);
-  // The AT-SPI top level of a window, looked for once per reference.
-  const NodoAtspi& unir(Objeto& ventana);
-  ElementoAX nuevo(std::unique_ptr<Objeto> o);
+  // The application's focused top level, as ventanaEnfocada() finds it, with what the window
+  // manager said of it.
+  struct Enfocada {
+    NodoAtspi nodo;
+    bool dialogo = false;
+    bool modal = false;
+  };
+  Enfocada enfocada(const Objeto& app);
+  // The node behind an element of a running application; none for another kind of element.
+  const NodoAtspi* nodoVivo(const ElementoAX& elemento) const;
+  ElementoAX nuevo(std::int32_t pid, NodoAtspi nodo);
+  std::vector<ElementoAX> elementos(std::int32_t pid, std::vector<NodoAtspi> nodos);
 
-  VentanasEwmh& ventanas_;
-  const PantallasX11& pantallas_;
+  Ventanas& ventanas_;
   ArbolAtspi& arbol_;
   std::shared_ptr<int> vivas_ = std::make_shared<int>(0);
 };

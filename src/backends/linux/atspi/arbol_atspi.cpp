@@ -15,7 +15,6 @@ namespace {
 
 constexpr const char* kAccesible = ATSPI_DBUS_INTERFACE_ACCESSIBLE;
 constexpr const char* kAccion = ATSPI_DBUS_INTERFACE_ACTION;
-constexpr const char* kComponente = ATSPI_DBUS_INTERFACE_COMPONENT;
 constexpr const char* kColeccion = ATSPI_DBUS_INTERFACE_COLLECTION;
 constexpr const char* kNombreLanzador = "org.a11y.Bus";
 // Asking the launcher for the address: it may have to start the bus first.
@@ -37,37 +36,39 @@ bool igualesSinMayusculas(std::string_view a, std::string_view b) {
   return true;
 }
 
-RolAtspi rolDe(std::uint32_t r) {
+RolAX rolDe(std::uint32_t r) {
   switch (r) {
     case ATSPI_ROLE_APPLICATION:
-      return RolAtspi::aplicacion;
+      return RolAX::aplicacion;
     case ATSPI_ROLE_FRAME:
     case ATSPI_ROLE_WINDOW:
-      return RolAtspi::marco;
+      return RolAX::marco;
     case ATSPI_ROLE_DIALOG:
-    case ATSPI_ROLE_ALERT:
     case ATSPI_ROLE_FILE_CHOOSER:
-      return RolAtspi::dialogo;
+      return RolAX::dialogo;
+    case ATSPI_ROLE_ALERT:
+      return RolAX::alerta;
     case ATSPI_ROLE_PUSH_BUTTON:
-      return RolAtspi::boton;
+      return RolAX::boton;
     case ATSPI_ROLE_MENU_BAR:
-      return RolAtspi::barraMenus;
+      return RolAX::barraMenus;
     case ATSPI_ROLE_MENU:
-      return RolAtspi::menu;
+    case ATSPI_ROLE_POPUP_MENU:
+      return RolAX::menu;
     case ATSPI_ROLE_MENU_ITEM:
     case ATSPI_ROLE_CHECK_MENU_ITEM:
     case ATSPI_ROLE_RADIO_MENU_ITEM:
-      return RolAtspi::itemMenu;
+      return RolAX::itemMenu;
     case ATSPI_ROLE_TEXT:
     case ATSPI_ROLE_ENTRY:
     case ATSPI_ROLE_PASSWORD_TEXT:
-      return RolAtspi::texto;
+      return RolAX::texto;
     case ATSPI_ROLE_COMBO_BOX:
-      return RolAtspi::combo;
+      return RolAX::combo;
     case ATSPI_ROLE_LABEL:
-      return RolAtspi::etiqueta;
+      return RolAX::etiqueta;
     default:
-      return RolAtspi::otro;
+      return RolAX::otro;
   }
 }
 
@@ -388,7 +389,7 @@ std::optional<std::vector<NodoAtspi>> ArbolAtspi::hijos(const NodoAtspi& n, floa
   return referencias(m.get());
 }
 
-std::optional<RolAtspi> ArbolAtspi::rol(const NodoAtspi& n, float espera) {
+std::optional<RolAX> ArbolAtspi::rol(const NodoAtspi& n, float espera) {
   // A search asks an element's role and then, listing its children, again: kept a moment, not
   // longer, since a toolkit may give a freed object's path to a new one.
   auto ahora = std::chrono::steady_clock::now();
@@ -444,18 +445,6 @@ std::optional<AtajoMenu> ArbolAtspi::atajo(const NodoAtspi& n, float espera) {
   const char* c = nullptr;
   if (!m || sd_bus_message_read(m.get(), "s", &c) < 0 || !c) return std::nullopt;
   return atajoDeCombinacion(c);
-}
-
-std::optional<Rect> ArbolAtspi::extension(const NodoAtspi& n, float espera) {
-  auto m = llamar(n, kComponente, "GetExtents", espera, [](sd_bus_message* p) {
-    return sd_bus_message_append(p, "u", static_cast<std::uint32_t>(ATSPI_COORD_TYPE_SCREEN));
-  });
-  std::int32_t x = 0, y = 0, ancho = 0, alto = 0;
-  if (!m || sd_bus_message_read(m.get(), "(iiii)", &x, &y, &ancho, &alto) < 0) {
-    return std::nullopt;
-  }
-  return Rect{static_cast<double>(x), static_cast<double>(y), static_cast<double>(ancho),
-              static_cast<double>(alto)};
 }
 
 NodoAtspi ArbolAtspi::enfocado(const NodoAtspi& n, float espera) {

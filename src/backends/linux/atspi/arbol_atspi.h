@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dbus/bus_dbus.h"
-#include "platform/geometria.h"
+#include "platform/accesibilidad.h"
 #include "platform/registro_sistema.h"
 #include "platform/suscripcion.h"
 #include "platform/vigia_descriptores.h"
@@ -35,21 +35,6 @@ class NodoAtspi {
   std::string ruta_;
 };
 
-// The roles this code tells apart; the rest are `otro`.
-enum class RolAtspi {
-  otro,
-  aplicacion,
-  marco,    // a document or main window
-  dialogo,  // dialogs, alerts and file choosers
-  boton,    // push buttons
-  barraMenus,
-  menu,
-  itemMenu,
-  texto,  // one-line text fields
-  combo,
-  etiqueta,
-};
-
 struct EstadosAtspi {
   bool habilitado = true;
   bool enfocado = false;
@@ -58,16 +43,8 @@ struct EstadosAtspi {
   bool multilinea = false;
 };
 
-// A menu item's key binding in the platform's terms: the character, and the modifiers encoded
-// as menu items there encode them (0: the command modifier alone — Control here; +1 Shift,
-// +2 Alt, +4 Super, +8 without Control).
-struct AtajoMenu {
-  std::string caracter;
-  std::int32_t modificadores = 0;
-  bool operator==(const AtajoMenu&) const = default;
-};
 // From an action's key binding ("_Q;<Alt>f:q;<Control>q", "<Control><Shift>r", "Ctrl+R"): the
-// accelerator, the last part; none for a mnemonic alone.
+// accelerator, the last part, with Control as the command modifier; none for a mnemonic alone.
 std::optional<AtajoMenu> atajoDeCombinacion(const std::string& combinacion);
 
 // The applications' trees on the desktop's accessibility bus (AT-SPI), read over D-Bus. The bus
@@ -100,13 +77,11 @@ class ArbolAtspi {
   // The application of process `pid`; none when it has no tree on the bus.
   NodoAtspi aplicacion(std::int32_t pid, float espera);
   std::optional<std::vector<NodoAtspi>> hijos(const NodoAtspi& n, float espera);
-  std::optional<RolAtspi> rol(const NodoAtspi& n, float espera);
+  std::optional<RolAX> rol(const NodoAtspi& n, float espera);
   std::optional<std::string> nombre(const NodoAtspi& n, float espera);
   std::optional<std::string> identificador(const NodoAtspi& n, float espera);
   std::optional<EstadosAtspi> estados(const NodoAtspi& n, float espera);
   std::optional<AtajoMenu> atajo(const NodoAtspi& n, float espera);
-  // On-screen extents, in root coordinates.
-  std::optional<Rect> extension(const NodoAtspi& n, float espera);
   // The first focused element under `n`.
   NodoAtspi enfocado(const NodoAtspi& n, float espera);
   // Performs the element's click, press or activate action (the first one otherwise).
@@ -154,7 +129,7 @@ class ArbolAtspi {
   std::map<std::string, std::chrono::steady_clock::time_point> silenciadas_;
   std::uint64_t llamadas_ = 0;
   // By connection name and path, with when it was read.
-  std::map<std::string, std::pair<RolAtspi, std::chrono::steady_clock::time_point>> rolPorObjeto_;
+  std::map<std::string, std::pair<RolAX, std::chrono::steady_clock::time_point>> rolPorObjeto_;
   Suscripcion vigiaA11y_;
   // org.a11y.Bus on the session bus, while followed.
   std::optional<BusDbus> sesion_;

@@ -4,7 +4,6 @@ namespace tramola::linux_ {
 
 std::optional<std::vector<InfoVentana>> ListaVentanasX11::ventanasEnPantalla() const {
   if (ventanas_.conexion().perdida()) return std::nullopt;
-  Rect primario = pantallas_.primario();
   std::vector<InfoVentana> r;
   for (VentanaX v : ventanas_.pila()) {
     auto tipo = ventanas_.tipo(v);
@@ -15,8 +14,8 @@ std::optional<std::vector<InfoVentana>> ListaVentanasX11::ventanasEnPantalla() c
     auto marco = ventanas_.marco(v);
     if (!marco) continue;
     std::int64_t capa = tipo == TipoVentanaX::dock ? kCapaDock : estado->arriba ? kCapaArriba : 0;
-    r.push_back({static_cast<std::uint32_t>(v), ventanas_.pid(v), capa, ventanas_.opacidad(v),
-                 raizAAccesibilidad(*marco, primario)});
+    r.push_back(
+        {static_cast<std::uint32_t>(v), ventanas_.pid(v), capa, ventanas_.opacidad(v), *marco});
   }
   return r;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "backends/linux/x11/pantallas_x11.h"
 #include "backends/linux/x11/ventanas_ewmh.h"
 #include "platform/lista_ventanas.h"
 
@@ -9,11 +8,10 @@ namespace tramola::linux_ {
 // The window manager's client list (_NET_CLIENT_LIST_STACKING) front to back, without the
 // minimised windows, those of other desktops and the desktop itself. The number is the X
 // window id; the layer is 20 for docks and panels, 3 for windows kept above, 0 otherwise;
-// bounds are the frames in accessibility coordinates.
+// bounds are the frames in root coordinates.
 class ListaVentanasX11 final : public ListaVentanas {
  public:
-  ListaVentanasX11(const VentanasEwmh& ventanas, const PantallasX11& pantallas)
-      : ventanas_(ventanas), pantallas_(pantallas) {}
+  explicit ListaVentanasX11(const VentanasEwmh& ventanas) : ventanas_(ventanas) {}
 
   std::optional<std::vector<InfoVentana>> ventanasEnPantalla() const override;
 
@@ -22,7 +20,6 @@ class ListaVentanasX11 final : public ListaVentanas {
 
  private:
   const VentanasEwmh& ventanas_;
-  const PantallasX11& pantallas_;
 };
 
 }  // namespace tramola::linux_

@@ -82,22 +82,6 @@ std::vector<Rect> visiblesEnRaiz(const std::vector<MonitorX>& monitores,
   return r;
 }
 
-Rect raizAPlataforma(const Rect& r, const Rect& p) {
-  return {r.x - p.x, (p.y + p.alto) - (r.y + r.alto), r.ancho, r.alto};
-}
-
-Rect plataformaARaiz(const Rect& r, const Rect& p) {
-  return {r.x + p.x, (p.y + p.alto) - (r.y + r.alto), r.ancho, r.alto};
-}
-
-Rect raizAAccesibilidad(const Rect& r, const Rect& p) {
-  return {r.x - p.x, r.y - p.y, r.ancho, r.alto};
-}
-
-Punto accesibilidadARaiz(Punto a, const Rect& p) {
-  return {a.x + p.x, a.y + p.y};
-}
-
 std::vector<MonitorX> PantallasX11::monitores() const {
   Display* dpy = ventanas_.conexion().pantalla();
   Tamano raiz = ventanas_.tamanoRaiz();
@@ -123,10 +107,6 @@ std::vector<MonitorX> PantallasX11::monitores() const {
   return r;
 }
 
-Rect PantallasX11::primario() const {
-  return monitores().front().raiz;
-}
-
 std::vector<Pantalla> PantallasX11::pantallasCon(const std::vector<MonitorX>& monitores) const {
   Tamano raiz = ventanas_.tamanoRaiz();
   std::optional<Rect> area;
@@ -150,11 +130,8 @@ std::vector<Pantalla> PantallasX11::pantallasCon(const std::vector<MonitorX>& mo
     }
   }
   auto visibles = visiblesEnRaiz(monitores, area, reservas, raiz);
-  const Rect& p = monitores.front().raiz;
   std::vector<Pantalla> r;
-  for (std::size_t i = 0; i < monitores.size(); ++i) {
-    r.push_back({raizAPlataforma(monitores[i].raiz, p), raizAPlataforma(visibles[i], p)});
-  }
+  for (std::size_t i = 0; i < monitores.size(); ++i) r.push_back({monitores[i].raiz, visibles[i]});
   return r;
 }
 

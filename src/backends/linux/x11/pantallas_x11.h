@@ -33,19 +33,10 @@ std::vector<Rect> visiblesEnRaiz(const std::vector<MonitorX>& monitores,
                                  const std::optional<Rect>& areaTrabajo,
                                  const std::vector<ReservaX>& reservas, Tamano raiz);
 
-// Root coordinates (origin at the root's top left, y down) to the platform's screen coordinates
-// (origin at the bottom left of the primary monitor, y up) and to the accessibility ones (origin at
-// the primary monitor's top left, y down), and back. `primario` is the primary monitor in root
-// coordinates.
-Rect raizAPlataforma(const Rect& r, const Rect& primario);
-Rect plataformaARaiz(const Rect& r, const Rect& primario);
-Rect raizAAccesibilidad(const Rect& r, const Rect& primario);
-Punto accesibilidadARaiz(Punto p, const Rect& primario);
-
 // The screens of an X display: RandR 1.5 monitors (those made with `xrandr --setmonitor`
-// included), the primary one first, each with its visible part. The main screen is the one
-// that holds the centre of the active window. Read afresh on every call: monitors and panels
-// come and go. Main thread only.
+// included), the primary one first, each with its visible part, in root coordinates, which are
+// the global ones on X11. The main screen is the one that holds the centre of the active window.
+// Read afresh on every call: monitors and panels come and go. Main thread only.
 class PantallasX11 final : public Pantallas {
  public:
   explicit PantallasX11(const VentanasEwmh& ventanas) : ventanas_(ventanas) {}
@@ -56,8 +47,6 @@ class PantallasX11 final : public Pantallas {
   // The monitors in root coordinates, the primary one first; the root window as the one monitor
   // when RandR gives none.
   std::vector<MonitorX> monitores() const;
-  // The primary monitor in root coordinates: the origin of the other two coordinate spaces.
-  Rect primario() const;
 
  private:
   std::vector<Pantalla> pantallasCon(const std::vector<MonitorX>& monitores) const;

@@ -9,7 +9,7 @@
 #include "backends/linux/atspi/accesibilidad_linux.h"
 #include "backends/linux/escritorio_prueba.h"
 #include "backends/linux/x11/espacio_trabajo_linux.h"
-#include "backends/linux/x11/lista_ventanas_x11.h"
+#include "backends/linux/x11/ventanas_x11.h"
 #include "backends/posix/ausentes_posix.h"
 #include "backends/posix/bucle_posix.h"
 #include "engine/ajustes_motor.h"
@@ -77,11 +77,11 @@ class CartelesAtspi : public prueba::EscritorioPrueba {
     lanzador.emplace(std::vector<std::string>{kLanzadorA11y, "--launch-immediately"},
                      std::vector<std::string>{}, false, true);
     ASSERT_TRUE(bus->esperarNombre("org.a11y.Bus")) << "no arrancó el bus de accesibilidad";
+    x11 = std::make_unique<VentanasX11>(*ventanas);
     arbol = std::make_unique<ArbolAtspi>(registro);
-    ax = std::make_unique<AccesibilidadLinux>(*ventanas, *pantallas, *arbol);
-    lista = std::make_unique<ListaVentanasX11>(*ventanas, *pantallas);
+    ax = std::make_unique<AccesibilidadLinux>(*x11, *arbol);
     frente = std::make_unique<prueba::FrenteX11>(*ventanas);
-    acceso = std::make_unique<AccesoAX>(*ax, *lista, *frente, eventos);
+    acceso = std::make_unique<AccesoAX>(*ax, *x11, eventos);
     carteles = std::make_unique<CartelesEsc>(*acceso, *frente, ajustes, despachador);
   }
   void TearDown() override {
@@ -89,6 +89,7 @@ class CartelesAtspi : public prueba::EscritorioPrueba {
     acceso.reset();
     if (ax) {
       EXPECT_EQ(ax->referenciasVivas(), 0) << "quedaron elementos sin soltar";
+      EXPECT_EQ(x11->referenciasVivas(), 0) << "quedaron ventanas sin soltar";
     }
     ax.reset();
     dialogo.reset();
@@ -120,9 +121,9 @@ class CartelesAtspi : public prueba::EscritorioPrueba {
   ColaQuieta cola;
   Despachador despachador{cola};
   posix::BuclePosix bucle;  // the tree's loop, when it follows the bus: it outlives the tree
+  std::unique_ptr<VentanasX11> x11;
   std::unique_ptr<ArbolAtspi> arbol;
   std::unique_ptr<AccesibilidadLinux> ax;
-  std::unique_ptr<ListaVentanasX11> lista;
   std::unique_ptr<prueba::FrenteX11> frente;
   std::unique_ptr<AccesoAX> acceso;
   std::unique_ptr<CartelesEsc> carteles;
@@ -132,37 +133,27 @@ TEST_F(CartelesAtspi, EscPulsaElBotonQueDescartaYElDialogoTermina) {
   abrirDialogo("Ahora no");
   auto analisis = carteles->analizarCartel();
   ASSERT_EQ(analisis.decision, DecisionCartel::descartar);
-  EXPECT_EQ(acceso->leerTextoAX(analisis.boton, ax::kTitulo), "Ahora no");
-  EXPECT_EQ(acceso->leerTextoAX(analisis.boton, ax::kRol), "AXButton");
+  EXPECT_EQ(ax->nombre(analisis.boton), "Ahora no");
+  EXPECT_EQ(ax->rol(analisis.boton), RolAX::boton);
+  // GTK's question dialog is a dialog to AT-SPI, and to its window manager too.
+  auto ventana = ax->ventanaEnfocada(acceso->elementoApp(dialogo->pid(), 1));
+  EXPECT_EQ(ax->rol(ventana), RolAX::dialogo);
+  EXPECT_TRUE(x11->alFrente().dialogo);
   carteles->pulsarBoton(std::move(analisis.boton));
   // zenity answers "no" with status 1.
   EXPECT_EQ(dialogo->esperarFin(10), 1);
 }
 
-// What the rest of the tree gives of a GTK dialog: the focused element (found by a match rule
-// over the dialog's tree) and where an element is on screen, inside the dialog's frame.
-TEST_F(CartelesAtspi, ElFocoYElLugarDeUnElementoDelDialogo) {
+// The focused element of a GTK dialog, found by a match rule over the dialog's tree.
+TEST_F(CartelesAtspi, ElFocoDelDialogo) {
   abrirDialogo("Ahora no");
   auto app = acceso->elementoApp(dialogo->pid(), 1);
   // GTK gives the focus to a button a moment after the dialog shows.
   ElementoAX foco;
-  ASSERT_TRUE(esperarQue([&] { return foco = acceso->copiarElemento(app, ax::kElementoEnfocado); }))
+  ASSERT_TRUE(esperarQue([&] { return foco = ax->elementoEnfocado(app); }))
       << "sin elemento enfocado";
-  EXPECT_EQ(acceso->leerTextoAX(foco, ax::kRol), "AXButton");
-  auto ventana = acceso->copiarElemento(app, ax::kVentanaEnfocada);
-  auto pos = ax->copiarAtributo(foco, ax::kPosicion), tam = ax->copiarAtributo(foco, ax::kTamano);
-  auto posV = ax->copiarAtributo(ventana, ax::kPosicion);
-  auto tamV = ax->copiarAtributo(ventana, ax::kTamano);
-  ASSERT_TRUE(pos.valor && tam.valor && posV.valor && tamV.valor);
-  Rect boton{pos.valor->como<Punto>()->x, pos.valor->como<Punto>()->y,
-             tam.valor->como<Tamano>()->ancho, tam.valor->como<Tamano>()->alto};
-  Rect marco{posV.valor->como<Punto>()->x, posV.valor->como<Punto>()->y,
-             tamV.valor->como<Tamano>()->ancho, tamV.valor->como<Tamano>()->alto};
-  EXPECT_GT(boton.ancho, 0);
-  EXPECT_TRUE(marco.contiene({boton.x + 1, boton.y + 1}) &&
-              marco.contiene({boton.x + boton.ancho - 1, boton.y + boton.alto - 1}))
-      << boton.x << "," << boton.y << " " << boton.ancho << "x" << boton.alto << " fuera de "
-      << marco.x << "," << marco.y << " " << marco.ancho << "x" << marco.alto;
+  EXPECT_EQ(ax->rol(foco), RolAX::boton);
+  EXPECT_TRUE(ax->nombre(foco) == "Actualizar" || ax->nombre(foco) == "Ahora no");
 }
 
 TEST_F(CartelesAtspi, SinBotonQueDescarteOSinCartelEscSigueDeLargo) {
@@ -177,24 +168,23 @@ TEST_F(CartelesAtspi, SinBotonQueDescarteOSinCartelEscSigueDeLargo) {
 
 TEST_F(CartelesAtspi, LaAplicacionQueTerminaAMitadDaFallosNoUnCorte) {
   abrirDialogo("Ahora no");
-  auto app = ax->elementoAplicacion(dialogo->pid());
-  auto ventana = acceso->copiarElemento(app, ax::kVentanaEnfocada);
+  auto app = ax->aplicacion(dialogo->pid());
+  auto ventana = ax->ventanaEnfocada(app);
   ASSERT_TRUE(ventana);
   auto hijos = acceso->hijos(ventana);
-  ASSERT_TRUE(hijos && !hijos->empty());
+  ASSERT_FALSE(hijos.empty());
   auto analisis = carteles->analizarCartel();
   ASSERT_TRUE(analisis.boton);
   ::kill(dialogo->pid(), SIGKILL);
   ASSERT_TRUE(dialogo->esperarFin(10));
-  // The window, its children and the button all answer with failures now.
-  for (auto atributo : {ax::kRol, ax::kTitulo, ax::kPosicion, ax::kHijos}) {
-    EXPECT_NE(ax->copiarAtributo(ventana, atributo).resultado, ResultadoAX::exito) << atributo;
-  }
-  const ElementoAX* hijo = (*hijos)[0].como<ElementoAX>();
-  ASSERT_TRUE(hijo);
-  EXPECT_NE(ax->copiarAtributo(*hijo, ax::kRol).resultado, ResultadoAX::exito);
-  EXPECT_EQ(ax->realizarAccion(analisis.boton, ax::kPulsar), ResultadoAX::fallo);
-  EXPECT_EQ(ax->copiarAtributo(app, ax::kVentanaEnfocada).resultado, ResultadoAX::fallo);
+  // The window, its children and the button all answer nothing now.
+  EXPECT_EQ(ax->rol(ventana), std::nullopt);
+  EXPECT_EQ(ax->nombre(ventana), std::nullopt);
+  EXPECT_EQ(ax->hijos(ventana), std::nullopt);
+  EXPECT_EQ(ax->estados(ventana), std::nullopt);
+  EXPECT_EQ(ax->rol(hijos[0]), std::nullopt);
+  EXPECT_FALSE(ax->pulsar(analisis.boton));
+  EXPECT_FALSE(ax->ventanaEnfocada(app));
   EXPECT_EQ(carteles->analizarCartel().decision, DecisionCartel::ninguna);
 }
 
@@ -205,8 +195,7 @@ TEST_F(CartelesAtspi, ConElFrenteSeguidoEscSeDecideSinPreguntar) {
   auto servida = conexion->servirEn(
       bucle, [this](int fd, std::function<void()> f) { return bucle.vigilar(fd, std::move(f)); });
   EspacioTrabajoLinux espacio(*conexion, registro);
-  AccesoAX accesoEscritorio(*ax, *lista, espacio, eventos);
-  CartelesEsc seguidos(accesoEscritorio, espacio, ajustes, despachador);
+  CartelesEsc seguidos(*acceso, espacio, ajustes, despachador);
   seguidos.seguirFrente(bucle);
   ajustes.escCierraCarteles.fijar(true);
   auto dejarCorrer = [&](double segundos) {
@@ -327,6 +316,27 @@ TEST_F(CartelesAtspi, ElItemDeMenuConSuAtajoSePulsaEnUnaAplicacionQt) {
   EXPECT_FALSE(acceso->pulsarItemConAtajo(menus.pid(), "R", 1)) << "con Shift no es este";
   EXPECT_TRUE(acceso->pulsarItemConAtajo(menus.pid(), "r", 0));
   EXPECT_EQ(menus.esperarFin(10), 4);
+}
+
+// A window its toolkit calls plain and the window manager a dialog (Qt's Qt::Dialog main window)
+// is the alert it looks like: Esc presses its dismissing button.
+TEST_F(CartelesAtspi, UnDialogoSegunElGestorDeVentanasEsUnCartel) {
+  posix::prueba::VariableEntorno siempre("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+  Hijo ventana({kVentanaMenus, "--dialogo"}, {}, false, true);
+  ASSERT_TRUE(esperarQue([&] { return static_cast<bool>(arbol->aplicacion(ventana.pid(), 1)); }))
+      << "la ventana de Qt no apareció en el bus de accesibilidad";
+  ASSERT_TRUE(esperarQue([&] {
+    VentanaX a = ventanas->activa();
+    return a != 0 && ventanas->pid(a) == ventana.pid();
+  }));
+  EXPECT_TRUE(x11->alFrente().dialogo);
+  auto app = acceso->elementoApp(ventana.pid(), 1);
+  EXPECT_EQ(ax->rol(ax->ventanaEnfocada(app)), RolAX::dialogo);
+  auto analisis = carteles->analizarCartel();
+  ASSERT_EQ(analisis.decision, DecisionCartel::descartar);
+  EXPECT_EQ(ax->nombre(analisis.boton), "Cancelar");
+  carteles->pulsarBoton(std::move(analisis.boton));
+  EXPECT_EQ(ventana.esperarFin(10), 5);
 }
 
 }  // namespace

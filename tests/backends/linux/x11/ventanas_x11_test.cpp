@@ -10,6 +10,7 @@
 #include "backends/linux/escritorio_prueba.h"
 #include "backends/linux/x11/espacio_trabajo_linux.h"
 #include "backends/linux/x11/lista_ventanas_x11.h"
+#include "backends/linux/x11/ventanas_x11.h"
 #include "backends/posix/ausentes_posix.h"
 
 namespace tramola::linux_ {
@@ -76,28 +77,16 @@ TEST(ReservaDe, DoceValoresOCuatroDeBordeEntero) {
   EXPECT_FALSE(reservaDe({1, 2, 3}, {1280, 480}));
 }
 
-TEST(Coordenadas, DeLaRaizALasDeLaPlataformaYLasDeAccesibilidad) {
-  // The primary monitor at the right of another, and lower: both conversions hang on it.
-  const Rect primario{640, 100, 800, 600};
-  const Rect ventana{700, 150, 200, 100};
-  EXPECT_EQ(raizAPlataforma(ventana, primario), (Rect{60, 450, 200, 100}));
-  EXPECT_EQ(plataformaARaiz(raizAPlataforma(ventana, primario), primario), ventana);
-  EXPECT_EQ(raizAAccesibilidad(ventana, primario), (Rect{60, 50, 200, 100}));
-  EXPECT_EQ(accesibilidadARaiz({60, 50}, primario), (Punto{700, 150}));
-  // A monitor left of and above the primary one has negative coordinates in both.
-  EXPECT_EQ(raizAPlataforma({0, 0, 640, 480}, primario), (Rect{-640, 220, 640, 480}));
-}
-
 class ArregloX11 : public EscritorioPrueba {
  protected:
   void SetUp() override {
     EscritorioPrueba::SetUp();
     if (!preparada()) return;
+    x11 = std::make_unique<VentanasX11>(*ventanas);
     arbol = std::make_unique<ArbolAtspi>(registro);
-    ax = std::make_unique<AccesibilidadLinux>(*ventanas, *pantallas, *arbol);
-    lista = std::make_unique<ListaVentanasX11>(*ventanas, *pantallas);
-    frente = std::make_unique<prueba::FrenteX11>(*ventanas);
-    acceso = std::make_unique<AccesoAX>(*ax, *lista, *frente, eventos);
+    ax = std::make_unique<AccesibilidadLinux>(*x11, *arbol);
+    lista = std::make_unique<ListaVentanasX11>(*ventanas);
+    acceso = std::make_unique<AccesoAX>(*ax, *x11, eventos);
     arreglo = std::make_unique<ArregloVentanas>(*acceso, *pantallas);
   }
   void TearDown() override {
@@ -105,6 +94,7 @@ class ArregloX11 : public EscritorioPrueba {
     acceso.reset();
     if (ax) {
       EXPECT_EQ(ax->referenciasVivas(), 0) << "quedaron elementos sin soltar";
+      EXPECT_EQ(x11->referenciasVivas(), 0) << "quedaron ventanas sin soltar";
     }
     ax.reset();
     EscritorioPrueba::TearDown();
@@ -142,10 +132,10 @@ class ArregloX11 : public EscritorioPrueba {
   }
 
   posix::EventosAusentes eventos;
+  std::unique_ptr<VentanasX11> x11;
   std::unique_ptr<ArbolAtspi> arbol;
   std::unique_ptr<AccesibilidadLinux> ax;
   std::unique_ptr<ListaVentanasX11> lista;
-  std::unique_ptr<prueba::FrenteX11> frente;
   std::unique_ptr<AccesoAX> acceso;
   std::unique_ptr<ArregloVentanas> arreglo;
 };
@@ -169,20 +159,30 @@ TEST_F(ArregloX11, MitadesLlenarYVolverEnUnaVentanaReal) {
     p.accion();
     EXPECT_EQ(esperarMarco(v->id(), p.marco), p.marco);
   }
-  // Read back through the element as the engine reads it.
-  auto app = ax->elementoAplicacion(::getpid());
-  auto ventana = acceso->copiarElemento(app, ax::kVentanaEnfocada);
-  ASSERT_TRUE(ventana);
-  auto pos = ax->copiarAtributo(ventana, ax::kPosicion);
-  auto tam = ax->copiarAtributo(ventana, ax::kTamano);
-  ASSERT_TRUE(pos.valor && tam.valor);
-  EXPECT_EQ(*pos.valor->como<Punto>(), (Punto{320, 0}));
-  EXPECT_EQ(*tam.valor->como<Tamano>(), (Tamano{320, 480}));
-  EXPECT_EQ(acceso->leerTextoAX(ventana, ax::kTitulo), "prueba");
+  // Read back through the window facility as the actions read it.
+  auto f = acceso->ventanaEnfocada();
+  ASSERT_TRUE(f.ventana);
+  EXPECT_EQ(f.pid, ::getpid());
+  EXPECT_EQ(f.numero, v->id());
+  EXPECT_FALSE(f.dialogo || f.modal);
+  EXPECT_EQ(x11->marco(f.ventana), (Rect{320, 0, 320, 480}));
+  EXPECT_EQ(x11->titulo(f.ventana), "prueba");
 
   arreglo->minimizarVentana();
   EXPECT_TRUE(prueba::esperarQue([&] { return ventanas->estado(v->id())->oculta; }));
-  EXPECT_TRUE(acceso->leerBooleanoAX(ventana, ax::kMinimizada, false));
+}
+
+// The window manager's word on a window's kind, which an alert whose application says nothing
+// of itself still has.
+TEST_F(ArregloX11, UnaVentanaDeDialogoLoDiceAlFrente) {
+  VentanaPrueba::Opciones o;
+  o.titulo = "pregunta";
+  o.dialogo = true;
+  auto v = abrir(o);
+  ASSERT_TRUE(v) << "openbox no tomó la ventana";
+  auto f = x11->alFrente();
+  EXPECT_EQ(VentanasX11::idDe(f.ventana), v->id());
+  EXPECT_TRUE(f.dialogo);
 }
 
 // A client that never says its process (xev, a bare Xlib program), or says only its class, has
@@ -190,8 +190,6 @@ TEST_F(ArregloX11, MitadesLlenarYVolverEnUnaVentanaReal) {
 // desktop's own front application.
 TEST_F(ArregloX11, UnaVentanaQueNoDiceSuProcesoSeAcomodaIgual) {
   EspacioTrabajoLinux espacio(*conexion, registro);
-  AccesoAX accesoEscritorio(*ax, *lista, espacio, eventos);
-  ArregloVentanas arregloEscritorio(accesoEscritorio, *pantallas);
   struct Caso {
     const char* nombre;
     std::string clase;
@@ -205,14 +203,19 @@ TEST_F(ArregloX11, UnaVentanaQueNoDiceSuProcesoSeAcomodaIgual) {
     o.clase = c.clase;
     auto v = abrir(o);
     ASSERT_TRUE(v) << "openbox no tomó la ventana";
+    // The desktop's front application all the same: one of its own.
+    auto app = espacio.appDelFrente();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->pid, 0);
+    EXPECT_EQ(x11->alFrente().pid, 0);
     const Rect mitad{0, 0, 320, 480}, llena{0, 0, 640, 480};
-    arregloEscritorio.mitadVentana(true);
+    arreglo->mitadVentana(true);
     EXPECT_EQ(esperarMarco(v->id(), mitad), mitad);
-    arregloEscritorio.maximizarVentana();
+    arreglo->maximizarVentana();
     EXPECT_EQ(esperarMarco(v->id(), llena), llena);
-    arregloEscritorio.maximizarVentana();
+    arreglo->maximizarVentana();
     EXPECT_EQ(esperarMarco(v->id(), mitad), mitad) << "el marco de antes de llenar";
-    arregloEscritorio.minimizarVentana();
+    arreglo->minimizarVentana();
     EXPECT_TRUE(prueba::esperarQue([&] { return ventanas->estado(v->id())->oculta; }));
   }
   auto sobre = [&](const char* texto) {
@@ -224,18 +227,18 @@ TEST_F(ArregloX11, UnaVentanaQueNoDiceSuProcesoSeAcomodaIgual) {
   // Nothing in front: nothing to arrange, and the log says so once.
   ASSERT_TRUE(prueba::esperarQue([&] { return ventanas->activa() == 0; }));
   EXPECT_FALSE(espacio.appDelFrente());
-  arregloEscritorio.mitadVentana(true);
+  arreglo->mitadVentana(true);
+  EXPECT_FALSE(espacio.appDelFrente());
   EXPECT_EQ(sobre("no marca ninguna ventana activa"), 1);
 }
 
 TEST_F(ArregloX11, UnaVentanaMaximizadaOPantallaCompletaSeAcomodaIgual) {
   auto v = abrirVentana();
   ASSERT_TRUE(v) << "openbox no tomó la ventana";
-  auto ventana = acceso->ventanaEnfocada(false, false).ventana;
+  auto ventana = acceso->ventanaEnfocada().ventana;
   ASSERT_TRUE(ventana);
-  ASSERT_EQ(ax->fijarAtributo(ventana, ax::kPantallaCompleta, true), ResultadoAX::exito);
+  ASSERT_TRUE(x11->fijarPantallaCompleta(ventana, true));
   ASSERT_TRUE(prueba::esperarQue([&] { return ventanas->estado(v->id())->pantallaCompleta; }));
-  EXPECT_TRUE(acceso->leerBooleanoAX(ventana, ax::kPantallaCompleta, false));
   arreglo->mitadVentana(true);
   EXPECT_EQ(esperarMarco(v->id(), {0, 0, 320, 480}), (Rect{0, 0, 320, 480}));
   EXPECT_FALSE(ventanas->estado(v->id())->pantallaCompleta);
@@ -268,8 +271,7 @@ TEST_F(ArregloX11, UnPanelConReservaQuedaFueraDelAreaVisible) {
   })) << "openbox no tomó en cuenta el panel";
   auto p = pantallas->pantallas();
   ASSERT_EQ(p.size(), 1u);
-  // Platform coordinates: y up from the bottom, where the panel is.
-  EXPECT_EQ(p[0].visible, (Rect{0, 40, 640, 440}));
+  EXPECT_EQ(p[0].visible, (Rect{0, 0, 640, 440}));
   auto v = abrirVentana();
   ASSERT_TRUE(v) << "openbox no tomó la ventana";
   arreglo->maximizarVentana();
@@ -300,16 +302,15 @@ TEST_F(ArregloX11, UnPanelConReservaQuedaFueraDelAreaVisible) {
 TEST_F(ArregloX11, UnaVentanaQueSeFueDaFallosYNingunErrorX) {
   auto v = abrirVentana();
   ASSERT_TRUE(v) << "openbox no tomó la ventana";
-  auto ventana = acceso->ventanaEnfocada(false, false).ventana;
+  auto ventana = acceso->ventanaEnfocada().ventana;
   ASSERT_TRUE(ventana);
   v->cerrar();
   ASSERT_TRUE(prueba::esperarQue([&] { return !ventanas->existe(v->id()); }));
-  for (auto atributo : {ax::kPosicion, ax::kTamano, ax::kTitulo, ax::kMinimizada, ax::kRol}) {
-    EXPECT_NE(ax->copiarAtributo(ventana, atributo).resultado, ResultadoAX::exito) << atributo;
-  }
-  EXPECT_EQ(ax->fijarAtributo(ventana, ax::kPosicion, Punto{0, 0}), ResultadoAX::fallo);
-  EXPECT_EQ(ax->fijarAtributo(ventana, ax::kTamano, Tamano{100, 100}), ResultadoAX::fallo);
-  EXPECT_EQ(ax->fijarAtributo(ventana, ax::kMinimizada, true), ResultadoAX::fallo);
+  EXPECT_EQ(x11->marco(ventana), std::nullopt);
+  EXPECT_EQ(x11->titulo(ventana), std::nullopt);
+  EXPECT_FALSE(x11->fijarMarco(ventana, {0, 0, 100, 100}));
+  EXPECT_FALSE(x11->minimizar(ventana));
+  EXPECT_FALSE(x11->fijarPantallaCompleta(ventana, true));
   arreglo->mitadVentana(true);
   arreglo->maximizarVentana();
   for (const auto& l : registro.lineas) EXPECT_EQ(l.find("servidor X"), std::string::npos) << l;
