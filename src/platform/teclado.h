@@ -8,6 +8,21 @@
 
 namespace tramola {
 
+// The modifiers a key press is made with, as the engine's rules read them: Shift, Control, Alt
+// and Super, and Fn, which no Linux keyboard tells (its key never leaves the keyboard) but a
+// Mac's does, and the rules of its F-key row and of stored combinations read it.
+using Modificadores = std::uint32_t;
+inline constexpr Modificadores kMayus = 1;
+inline constexpr Modificadores kCtrl = 2;
+inline constexpr Modificadores kAlt = 4;
+inline constexpr Modificadores kSuper = 8;
+inline constexpr Modificadores kFn = 16;
+inline constexpr Modificadores kModificadoresBase = kMayus | kCtrl | kAlt | kSuper;
+inline constexpr Modificadores kModificadoresConFn = kModificadoresBase | kFn;
+
+// KEY_DO_NOT_DISTURB, newer than the kernel headers of some systems this builds on.
+inline constexpr std::int32_t kTeclaNoMolestar = 0x24f;
+
 // Modifier flags, the platform's event-flag layout (also the "mods" of stored file shortcuts).
 inline constexpr std::uint64_t kMayusculas = 0x20000;
 inline constexpr std::uint64_t kControl = 0x40000;
