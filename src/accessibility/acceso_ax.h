@@ -64,7 +64,7 @@ class AccesoAX {
   // pressed without error.
   bool pulsarItemConAtajo(std::int32_t pid, std::string_view caracter, std::int32_t modificadores);
   // One marked key press; `caracter` 0 for no typed text.
-  void pulsarTecla(std::uint16_t codigo, std::uint64_t banderas, char16_t caracter);
+  void pulsarTecla(std::int32_t tecla, Modificadores modificadores, char16_t caracter);
 
   // The attribute when it is an element (retained for the caller); empty otherwise.
   ElementoAX copiarElemento(const ElementoAX& elemento, std::string_view atributo);

@@ -18,7 +18,7 @@ namespace tramola {
 // held back, and how long the momentum tail of a scroll does.
 inline constexpr double kRetencionTrasToque = 0.3;
 inline constexpr double kRetencionMomentum = 2.5;
-// The longest lone ⌘ tap that shows the Dock.
+// The longest lone Super tap that shows the Dock, from its press to its release.
 inline constexpr double kToqueCommandMaximo = 0.35;
 // Every accessibility message of the green-button hit test waits at most this long.
 inline constexpr float kEsperaBotonVerde = 0.25f;
@@ -87,7 +87,7 @@ class ManejoTaps {
   std::optional<ClickVerdePendiente> clickVerdePendiente_;
   ElementoAX sistema_;  // created on first use, kept for the life of the process
   bool armadoDock_ = false;
-  double tiempoCommand_ = 0;
+  double tiempoCommand_ = 0;  // the lone Super's press, on the events' clock
 };
 
 }  // namespace tramola

@@ -69,6 +69,7 @@ class DiarioPropio {
   void anotar(int tipoX, unsigned detalle);
   // Whether the event is one of ours; claims the note that says so.
   bool reconocer(int tipoX, unsigned detalle, bool desdeXTest);
+  const Reloj& reloj() const { return reloj_; }
 
  private:
   struct Nota {

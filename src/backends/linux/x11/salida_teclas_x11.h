@@ -17,8 +17,8 @@
 
 namespace tramola::linux_ {
 
-// Key presses posted with XTest: the platform's key code on the X keycode of the current keymap,
-// with the modifiers set to exactly the event's flags for the moment of the press (modifier keys
+// Key presses posted with XTest: the key on the X keycode of the current keymap, with the
+// modifiers set to exactly the event's for the moment of the press (modifier keys
 // that are down and not wanted are let up, wanted ones are pressed, and all is put back after the
 // release). An event that carries text types that text instead: the character's keysym at its
 // shift level, or, where the keymap lacks it, on a spare keycode mapped to it for the moment and
@@ -45,7 +45,7 @@ class SalidaTeclasX11 {
   SalidaTeclasX11(const SalidaTeclasX11&) = delete;
   SalidaTeclasX11& operator=(const SalidaTeclasX11&) = delete;
 
-  // A key down (`abajo`) or up event of the platform: its key code, flags and text.
+  // A key down (`abajo`) or up event: its key, modifiers and text.
   void publicar(const Evento& evento, bool abajo);
 
   // The keysym that types `c`; 0 for a surrogate half.
@@ -53,7 +53,7 @@ class SalidaTeclasX11 {
 
  private:
   struct Pulsacion {
-    std::int64_t codigo = 0;
+    std::int32_t tecla = 0;
     unsigned codigoX = 0;
     std::vector<unsigned> soltadas;     // modifier keys let up for the press, pressed again after
     std::vector<unsigned> presionadas;  // modifier keys pressed for it, let up after
