@@ -3,7 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "ajustes/esquema_ajustes.h"
+#include "ajustes/teclas_guardadas.h"
+#include "backends/posix/almacen_archivo.h"
+#include "backends/posix/utiles_posix.h"
 #include "backends/sim/escritorio.h"
 #include "engine/acciones_gestos.h"
 #include "engine/teclas.h"
@@ -157,6 +163,65 @@ TEST_F(AtajosArchivosTest, ElDestinoSeBuscaConLaTildeExpandida) {
   EXPECT_TRUE(modelo.destinoExiste(nuevo(KEY_P, kCtrl, "/Users/ana/notas.txt")));
   EXPECT_FALSE(modelo.destinoExiste(nuevo(KEY_P, kCtrl, "~/Viejo")));
   EXPECT_EQ(modelo.nombreDestino(nuevo(KEY_P, kCtrl, "~/Proyectos/")), "Proyectos");
+}
+
+// A settings file as earlier versions write it: its shortcuts and window keys read as the keys
+// they were, and a save writes the file back byte for byte.
+TEST(ArchivoDeAjustesTest, UnArchivoDeOtraVersionSeLeeIgualYSeVuelveAEscribirIgual) {
+  const std::string texto = R"({
+  "atajosArchivos": [
+    {
+      "etiqueta": "⌃⌥P",
+      "excepto": [
+        "com.apple.Safari"
+      ],
+      "mods": 786432,
+      "ruta": "~/Proyectos",
+      "tecla": 35
+    },
+    {
+      "etiqueta": "⌃F5",
+      "excepto": [],
+      "mods": 8650752,
+      "ruta": "/Users/ana/notas.txt",
+      "tecla": 96
+    },
+    {
+      "etiqueta": "⌘Tecla 72",
+      "excepto": [],
+      "mods": 1048576,
+      "ruta": "/tmp",
+      "tecla": 72
+    }
+  ],
+  "atajosVentanasTeclas": 1572864
+}
+)";
+  posix::prueba::CarpetaTemporal carpeta;
+  const std::string ruta = carpeta.ruta() + "/ajustes.json";
+  std::ofstream(ruta, std::ios::binary) << texto;
+  sim::Escritorio e;
+  posix::prueba::RegistroMemoria registro;
+  posix::AlmacenArchivo almacen(ruta, e.notificaciones, registro);
+  AtajosArchivos modelo{almacen, e.archivos, e.notificaciones};
+  modelo.cargar();
+  const auto& l = modelo.lista();
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_EQ(std::pair(l[0].tecla, l[0].mods), std::pair(KEY_P, kCtrl | kAlt));
+  EXPECT_EQ(std::pair(l[1].tecla, l[1].mods), std::pair(KEY_F5, kCtrl | kFn));
+  EXPECT_EQ(l[0].etiqueta, "⌃⌥P");
+  AjustesMotor motor;
+  recargarAjustesMotor(motor, almacen, e.archivos);
+  EXPECT_EQ(motor.mascaraVentanas(), kAlt | kSuper);
+  EXPECT_EQ(motor.combinacionesAtajos,
+            (std::vector<CombinacionAtajo>{
+                {KEY_P, kCtrl | kAlt}, {KEY_F5, kCtrl | kFn}, {leerTeclaGuardada(72), kSuper}}));
+
+  modelo.guardarTodo();
+  std::ifstream f(ruta, std::ios::binary);
+  std::string escrito((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(escrito, texto);
+  EXPECT_TRUE(registro.lineas.empty());
 }
 
 class BuscarAtajoTest : public ::testing::Test {

@@ -69,7 +69,7 @@ TEST(EventoMacTest, LoQuePublicaTramolaSeEscribeComoLoDaUnaMac) {
   Evento arroba;
   arroba.tipo = te::kTeclaAbajo;
   arroba.tecla = KEY_A;
-  arroba.texto = u"@";
+  arroba.texto = std::u16string(1, u'@');
   arroba.datosUsuario = kMarcaPropia;
   EXPECT_EQ(eventoMacAJson(eventoMac(arroba), kMarcaPropia).dump(),
             R"({"banderas":0,"codigo":0,"marcada":true,"texto":"@","tipo":10})");
