@@ -37,7 +37,7 @@ struct ClickVerdePendiente {
 
 // What the two taps decide about each event: the key dispatch, the system's scrolling and
 // swiping held back while a trackpad gesture runs, the green button's inverted meaning, and the
-// lone ⌘ that shows the Dock. Everything it takes is queued on the `Despachador`; only the
+// lone Super that shows the Dock. Everything it takes is queued on the `Despachador`; only the
 // green-button hit test asks anything of other applications, each message bounded. Main thread
 // only.
 class ManejoTaps {
@@ -59,7 +59,7 @@ class ManejoTaps {
   Veredicto alEventoActivo(std::uint32_t tipo, const Evento& evento);
   // The listening tap's events.
   void alEventoEscucha(std::uint32_t tipo, const Evento& evento);
-  // A key-down or system-defined event offered to the key rules; true when one took it.
+  // A key down offered to the key rules; true when one took it.
   bool decidirTecla(std::uint32_t tipo, const Evento& evento);
 
   bool armadoDock() const { return armadoDock_; }

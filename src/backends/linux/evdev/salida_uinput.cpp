@@ -22,8 +22,8 @@ constexpr CodigoEvdev kEscritos[] = {
     {EV_KEY, KEY_PLAYPAUSE},
     {EV_KEY, KEY_NEXTSONG},
     {EV_KEY, KEY_PREVIOUSSONG},
-    // The keys that key actions type: ⌃F3 for the Dock, "@" (Shift 2), and the Finder's Return,
-    // ⌘↓ and ⌘R.
+    // The keys that key actions type: Ctrl+F3 for the Dock, "@" (Shift 2), and the Finder's Return,
+    // Super+↓ and Super+R.
     {EV_KEY, KEY_LEFTCTRL},
     {EV_KEY, KEY_F3},
     {EV_KEY, KEY_LEFTSHIFT},

@@ -26,11 +26,11 @@ namespace tramola::linux_ {
 //
 // A modifier that the user holds on a real keyboard cannot be let up through XTest's own device;
 // then the press waits, with the presses posted after it, until the user lets that modifier up
-// (at most kEsperaMaxima seconds), so that "@" typed on ⌘2 never reaches the client as ⌘@. One
-// held through XTest itself (xdotool, a VNC server, an on-screen keyboard) is let up, and pressed
-// again after the key only if the user still holds it then: a release of the user's that came
-// meanwhile (which the server drops, the key being up) is read from the raw events, and the key's
-// state from the server at that moment. Main thread only.
+// (at most kEsperaMaxima seconds), so that "@" typed on Super+2 never reaches the client as
+// Super+@. One held through XTest itself (xdotool, a VNC server, an on-screen keyboard) is let
+// up, and pressed again after the key only if the user still holds it then: a release of the user's
+// that came meanwhile (which the server drops, the key being up) is read from the raw events, and
+// the key's state from the server at that moment. Main thread only.
 class SalidaTeclasX11 {
  public:
   static constexpr double kEsperaMaxima = 2.0;
