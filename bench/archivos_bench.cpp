@@ -11,17 +11,18 @@
 #include "engine/teclas.h"
 #include "files/atajos_archivos.h"
 #include "files/copia_descarga.h"
+#include "teclado_mac/teclado_mac.h"
 
 namespace tramola {
 namespace {
 
 constexpr int kAtajos = 100;
 
-Evento tecla(std::int64_t codigo, std::uint64_t banderas) {
+Evento tecla(std::int32_t codigo, Modificadores mods) {
   Evento e;
   e.tipo = tipo_evento::kTeclaAbajo;
-  e.codigoTecla = codigo;
-  e.banderas = banderas;
+  e.tecla = codigo;
+  e.modificadores = mods;
   return e;
 }
 
@@ -39,8 +40,9 @@ struct Banco {
         excepto.emplace_back(app);
       }
       Diccionario d;
+      // As the settings keep them: the Mac's key codes and event flags.
       d["tecla"] = Valor(i / 2);
-      d["mods"] = Valor(i % 2 ? kComando | kMayusculas : kControl | kOpcion);
+      d["mods"] = Valor(i % 2 ? mac::kComando | mac::kMayusculas : mac::kControl | mac::kOpcion);
       d["etiqueta"] = Valor("⌃⌥X");
       d["ruta"] = Valor("/Users/ana/Documentos/Proyectos/carpeta número " + std::to_string(i));
       d["excepto"] = Valor(std::move(excepto));
@@ -66,7 +68,7 @@ void contar(benchmark::State& state, std::uint64_t antes) {
 void EsTeclaCopiar(benchmark::State& state) {
   AjustesMotor ajustes;
   ajustes.copiarUltimaDescarga.fijar(true);
-  const Evento eventos[] = {tecla(2, kControl | kOpcion), tecla(0, 0)};
+  const Evento eventos[] = {tecla(KEY_D, kCtrl | kAlt), tecla(KEY_A, 0)};
   std::size_t i = 0;
   auto antes = banco::asignaciones();
   for (auto _ : state) benchmark::DoNotOptimize(esTeclaCopiar(eventos[i++ & 1], ajustes));
@@ -76,7 +78,7 @@ void EsTeclaCopiar(benchmark::State& state) {
 // A key that no shortcut takes: every entry is looked at. The common case.
 void BuscarAtajoSinCoincidencia(benchmark::State& state) {
   Banco b(false);
-  auto e = tecla(60, kControl | kOpcion);
+  auto e = tecla(KEY_KP5, kCtrl | kAlt);
   auto antes = banco::asignaciones();
   for (auto _ : state) benchmark::DoNotOptimize(buscarAtajo(e, b.ajustes, b.e.espacio));
   contar(state, antes);
@@ -85,7 +87,7 @@ void BuscarAtajoSinCoincidencia(benchmark::State& state) {
 // The last entry matches: the walk, the front application and its three exceptions.
 void BuscarAtajoUltimaCoincide(benchmark::State& state) {
   Banco b(state.range(0) != 0);
-  auto e = tecla((kAtajos - 1) / 2, kComando | kMayusculas | 0x10000);
+  auto e = tecla(mac::teclaDeMac((kAtajos - 1) / 2), kSuper | kMayus);
   if (buscarAtajo(e, b.ajustes, b.e.espacio).has_value() == (state.range(0) != 0)) {
     state.SkipWithError("the bench does not match as intended");
   }

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "backends/linux/x11/captura_teclas_x11.h"
 #include "backends/linux/servicios_prueba.h"
+#include "backends/linux/x11/captura_teclas_x11.h"
 #include "backends/posix/bucle_posix.h"
 #include "backends/posix/registro_stderr.h"
 #include "backends/posix/reloj_posix.h"
@@ -122,8 +122,7 @@ int main(int argc, char** argv) {
     if (proceso) {
       captura = std::make_unique<linux_::CapturaTeclasX11>(
           *proceso, [](std::uint32_t, const Evento&) { return Veredicto::pasar; }, opciones);
-      captura->fijarTeclasDeInteres(
-          {TeclaDeInteres{TeclaDeInteres::Clase::tecla, tecla::kD, kControl | kOpcion}});
+      captura->fijarTeclasDeInteres({TeclaDeInteres{KEY_D, kCtrl | kAlt}});
     }
     // Before the loop runs: the grabs' answers are read here, then by the loop alone.
     if (!captura || !captura->esperarCapturas()) {

@@ -12,17 +12,18 @@
 #include "asignaciones.h"
 #include "backends/sim/escritorio.h"
 #include "engine/teclas.h"
+#include "teclado_mac/teclado_mac.h"
 
 namespace tramola {
 namespace {
 
 constexpr int kAtajos = 100;
 
-Evento evento(std::uint32_t tipo, std::int64_t codigo, std::uint64_t banderas) {
+Evento evento(std::uint32_t tipo, std::int32_t codigo, Modificadores mods) {
   Evento e;
   e.tipo = tipo;
-  e.codigoTecla = codigo;
-  e.banderas = banderas;
+  e.tecla = codigo;
+  e.modificadores = mods;
   return e;
 }
 
@@ -34,8 +35,9 @@ struct Banco {
     Arreglo lista;
     for (int i = 0; i < kAtajos; ++i) {
       Diccionario d;
+      // As the settings keep them: the Mac's key codes and event flags.
       d["tecla"] = Valor(i / 2);
-      d["mods"] = Valor(i % 2 ? kComando | kMayusculas : kControl | kOpcion);
+      d["mods"] = Valor(i % 2 ? mac::kComando | mac::kMayusculas : mac::kControl | mac::kOpcion);
       d["etiqueta"] = Valor("⌃⌥X");
       d["ruta"] = Valor("/Users/ana/Documentos/Proyectos/carpeta número " + std::to_string(i));
       d["excepto"] = Valor(Arreglo{Valor("com.apple.finder")});
@@ -64,7 +66,7 @@ void contar(benchmark::State& state, std::uint64_t antes) {
 // ⌃⌥ on a key past every stored shortcut's: each entry is looked at, and no rule takes it.
 void DecidirTeclaSinRegla(benchmark::State& state) {
   Banco b;
-  const Evento e = evento(tipo_evento::kTeclaAbajo, 60, kControl | kOpcion);
+  const Evento e = evento(tipo_evento::kTeclaAbajo, KEY_KP5, kCtrl | kAlt);
   const AjustesMotor& ajustes = b.app->motor.ajustes();
   auto antes = banco::asignaciones();
   for (auto _ : state) {
@@ -78,7 +80,7 @@ void DecidirTeclaSinRegla(benchmark::State& state) {
 // The same press through the whole active-tap callback.
 void AlEventoActivoTecla(benchmark::State& state) {
   Banco b;
-  const Evento e = evento(tipo_evento::kTeclaAbajo, 60, kControl | kOpcion);
+  const Evento e = evento(tipo_evento::kTeclaAbajo, KEY_KP5, kCtrl | kAlt);
   auto antes = banco::asignaciones();
   for (auto _ : state) {
     benchmark::DoNotOptimize(b.app->manejoTaps.alEventoActivo(tipo_evento::kTeclaAbajo, e));
@@ -103,8 +105,8 @@ void AlEventoActivoRuedaDuranteToque(benchmark::State& state) {
 // ⌘ pressed alone (arms the Dock), then ⇧ joins it (disarms), in turn.
 void AlEventoEscuchaModificadores(benchmark::State& state) {
   Banco b;
-  const Evento eventos[] = {evento(tipo_evento::kModificadores, 55, kComando),
-                            evento(tipo_evento::kModificadores, 56, kComando | kMayusculas)};
+  const Evento eventos[] = {evento(tipo_evento::kModificadores, KEY_LEFTMETA, kSuper),
+                            evento(tipo_evento::kModificadores, KEY_LEFTSHIFT, kSuper | kMayus)};
   std::size_t i = 0;
   auto antes = banco::asignaciones();
   for (auto _ : state) {

@@ -56,8 +56,8 @@ bool AccesoAX::pulsarItemConAtajo(std::int32_t pid, std::string_view caracter,
   return false;
 }
 
-void AccesoAX::pulsarTecla(std::uint16_t codigo, std::uint64_t banderas, char16_t caracter) {
-  publicarPulsacion(eventos_, codigo, banderas, caracter);
+void AccesoAX::pulsarTecla(std::int32_t tecla, Modificadores modificadores, char16_t caracter) {
+  publicarPulsacion(eventos_, tecla, modificadores, caracter);
 }
 
 }  // namespace tramola

@@ -51,7 +51,7 @@ class AccesoAX {
   // pressed without error.
   bool pulsarItemConAtajo(std::int32_t pid, std::string_view caracter, std::int32_t modificadores);
   // One marked key press; `caracter` 0 for no typed text.
-  void pulsarTecla(std::uint16_t codigo, std::uint64_t banderas, char16_t caracter);
+  void pulsarTecla(std::int32_t tecla, Modificadores modificadores, char16_t caracter);
 
   // The element's children; none when they cannot be read.
   std::vector<ElementoAX> hijos(const ElementoAX& elemento);

@@ -83,8 +83,8 @@ bool esTituloDescartar(const std::optional<std::string>& titulo) {
 
 Veredicto CartelesEsc::reglaEsc(const Evento& evento) {
   if (evento.tipo != tipo_evento::kTeclaAbajo || !ajustes_.escCierraCarteles() ||
-      evento.codigoTecla != tecla::kEscape || evento.datosUsuario == kMarcaPropia ||
-      evento.autorepeticion || (evento.banderas & kMascaraModificadores) != 0) {
+      evento.tecla != KEY_ESC || evento.datosUsuario == kMarcaPropia || evento.autorepeticion ||
+      (evento.modificadores & kModificadoresBase) != 0) {
     return Veredicto::pasar;
   }
   AnalisisCartel analisis;

@@ -10,8 +10,6 @@
 namespace tramola {
 namespace {
 
-constexpr std::uint16_t kCodigoFlechaAbajo = 125;
-constexpr std::uint16_t kCodigoR = 15;
 // The Finder's Go menu, counted from the Apple menu.
 constexpr std::size_t kIndiceMenuIr = 5;
 
@@ -37,14 +35,14 @@ void FinderYNavegador::encolar(const char* nombre, void (FinderYNavegador::*acci
 
 Veredicto FinderYNavegador::reglaFinder(const Evento& evento) {
   if (evento.tipo != tipo_evento::kTeclaAbajo) return Veredicto::pasar;
-  auto codigo = evento.codigoTecla;
-  bool intro = (codigo == tecla::kIntro || codigo == tecla::kRetorno) && ajustes_.finderEnterAbre();
-  bool borrar = codigo == tecla::kBorrar && ajustes_.finderBorrarAtras();
+  auto tecla = evento.tecla;
+  bool intro = (tecla == KEY_KPENTER || tecla == KEY_ENTER) && ajustes_.finderEnterAbre();
+  bool borrar = tecla == KEY_BACKSPACE && ajustes_.finderBorrarAtras();
   if (!intro && !borrar) return Veredicto::pasar;
   // The engine's own Return and ⌘↓ must reach the Finder.
   if (evento.datosUsuario == kMarcaPropia) return Veredicto::pasar;
-  auto m = evento.banderas & kMascaraModificadores;
-  bool conOpcion = intro && m == kOpcion;
+  auto m = evento.modificadores & kModificadoresBase;
+  bool conOpcion = intro && m == kAlt;
   if (m != 0 && !conOpcion) return Veredicto::pasar;
   if (!contextoFinder()) return Veredicto::pasar;
   if (borrar) {
@@ -87,11 +85,11 @@ void FinderYNavegador::irAtrasFinder() {
 }
 
 void FinderYNavegador::renombrarEnFinder() {
-  ax_.pulsarTecla(static_cast<std::uint16_t>(tecla::kRetorno), 0, 0);
+  ax_.pulsarTecla(KEY_ENTER, 0, 0);
 }
 
 void FinderYNavegador::abrirEnFinder() {
-  ax_.pulsarTecla(kCodigoFlechaAbajo, kComando, 0);
+  ax_.pulsarTecla(KEY_DOWN, kSuper, 0);
 }
 
 bool FinderYNavegador::esNavegador() const {
@@ -106,7 +104,7 @@ void FinderYNavegador::recargarPagina() {
   std::int32_t pid = app ? app->pid : 0;
   // 0 is Command alone in the menus' key-equivalent modifiers.
   if (pid != 0 && ax_.pulsarItemConAtajo(pid, "R", 0)) return;
-  ax_.pulsarTecla(kCodigoR, kComando, u'r');
+  ax_.pulsarTecla(KEY_R, kSuper, u'r');
 }
 
 }  // namespace tramola

@@ -7,38 +7,43 @@ namespace tramola {
 Accion ReglasAplicacion::accionTecla(AccionTecla accion, std::string_view argumento) {
   ArregloVentanas& ventanas = p_.ventanas;
   AccionesTeclas& teclas = p_.accionesTeclas;
+  FinderYNavegador& finder = p_.finder;
+  std::string arg(argumento);
+  Tarea trabajo = [] {};
   switch (accion) {
     case AccionTecla::mitadIzquierda:
     case AccionTecla::mitadDerecha: {
       bool izquierda = accion == AccionTecla::mitadIzquierda;
-      return Accion{"mitadVentana", {{"izquierda", izquierda}}, [&ventanas, izquierda] {
-                      ventanas.mitadVentana(izquierda);
-                    }};
+      trabajo = [&ventanas, izquierda] { ventanas.mitadVentana(izquierda); };
+      break;
     }
     case AccionTecla::maximizarVentana:
-      return Accion{"maximizarVentana", {}, [&ventanas] { ventanas.maximizarVentana(); }};
+      trabajo = [&ventanas] { ventanas.maximizarVentana(); };
+      break;
     case AccionTecla::minimizarVentana:
-      return Accion{"minimizarVentana", {}, [&ventanas] { ventanas.minimizarVentana(); }};
+      trabajo = [&ventanas] { ventanas.minimizarVentana(); };
+      break;
     case AccionTecla::abrirAtajo:
-      return accionAbrirAtajo(p_.aperturaAtajos, std::string(argumento));
+      return accionAbrirAtajo(p_.aperturaAtajos, std::move(arg));
     case AccionTecla::copiarDescargaReciente:
       return accionCopiarDescargaReciente(p_.copiaDescarga);
     case AccionTecla::escribirArroba:
-      return Accion{"escribirArroba", {}, [&teclas] { teclas.escribirArroba(); }};
-    case AccionTecla::recargarPagina: {
-      FinderYNavegador& finder = p_.finder;
-      return Accion{"recargarPagina", {}, [&finder] { finder.recargarPagina(); }};
-    }
-    case AccionTecla::abrirAppTeclaF: {
-      std::string bundle(argumento);
-      return Accion{"abrirAppTeclaF", {{"bundleId", bundle}}, [&teclas, bundle] {
-                      teclas.abrirAppTeclaF(bundle);
-                    }};
-    }
+      trabajo = [&teclas] { teclas.escribirArroba(); };
+      break;
+    case AccionTecla::recargarPagina:
+      trabajo = [&finder] { finder.recargarPagina(); };
+      break;
+    case AccionTecla::abrirAppTeclaF:
+      trabajo = [&teclas, arg] { teclas.abrirAppTeclaF(arg); };
+      break;
+    case AccionTecla::mostrarDock:
+      trabajo = [&teclas] { teclas.mostrarDock(); };
+      break;
     case AccionTecla::ninguna:
       break;
   }
-  return Accion{"ninguna", {}, [] {}};
+  return Accion{std::string(descripcionAccionTecla(accion).nombre),
+                argumentosAccionTecla(accion, argumento), std::move(trabajo)};
 }
 
 Accion ReglasAplicacion::accionBotonVerde(ElementoAX boton, Ventana ventana,
@@ -54,11 +59,6 @@ Accion ReglasAplicacion::accionBotonVerde(ElementoAX boton, Ventana ventana,
                                             std::move(elementos->second), numeroVentana,
                                             pantallaCompleta);
                 }};
-}
-
-Accion ReglasAplicacion::accionMostrarDock() {
-  AccionesTeclas& teclas = p_.accionesTeclas;
-  return Accion{"mostrarDock", {}, [&teclas] { teclas.mostrarDock(); }};
 }
 
 }  // namespace tramola

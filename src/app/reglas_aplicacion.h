@@ -42,7 +42,6 @@ class ReglasAplicacion final : public ReglasTeclas {
   Accion accionTecla(AccionTecla accion, std::string_view argumento) override;
   Accion accionBotonVerde(ElementoAX boton, Ventana ventana, std::uint32_t numeroVentana,
                           bool pantallaCompleta) override;
-  Accion accionMostrarDock() override;
 
  private:
   Partes p_;

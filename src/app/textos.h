@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/teclado.h"
+
 namespace tramola {
 
 // A line that tells the user what is missing, and the exact command that fixes it (copied by a
@@ -131,9 +133,10 @@ struct Textos {
   std::string avisoSistema =
       " es un atajo de macOS o de muchas apps: deja de funcionar en todas, salvo en las "
       "exceptuadas.";
-  // A combination as the user reads it, from its modifier flags and its key's name (as the
-  // stored labels write it: "↩", "⌫", "D"…). Empty: the stored label itself, symbols first.
-  std::function<std::string(std::uint64_t banderas, std::string_view nombre)> combinacion;
+  // How combinations are written for the user. The stored labels are the Mac's ("⌃⌥D"), and
+  // shown as they are in its style; in another, they are written anew from their modifiers and
+  // their key's name.
+  EstiloTeclas estiloTeclas = EstiloTeclas::mac;
 
   // The lid section: the note under it, and what the section says while the helper is missing.
   std::string notaTapa =

@@ -13,14 +13,10 @@ Sobrecarga(F...) -> Sobrecarga<F...>;
 
 }  // namespace
 
-Evento eventoTeclaMultimedia(std::uint32_t tipo, bool presionada) {
-  auto estado = presionada ? kEstadoPresionada : kEstadoSoltada;
+Evento eventoTeclaMultimedia(std::uint32_t tecla, bool presionada) {
   Evento e;
-  e.tipo = tipo_evento::kDefinidoPorSistema;
-  e.subtipo = kSubtipoTeclasAuxiliares;
-  e.banderas = estado;
-  e.data1 = static_cast<std::int64_t>(tipo) * 65536 + static_cast<std::int64_t>(estado);
-  e.data2 = -1;
+  e.tipo = presionada ? tipo_evento::kTeclaAbajo : tipo_evento::kTeclaArriba;
+  e.tecla = static_cast<std::int32_t>(tecla);
   e.datosUsuario = kMarcaPropia;
   return e;
 }

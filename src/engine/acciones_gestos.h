@@ -14,8 +14,8 @@
 
 namespace tramola {
 
-// The two system-defined events of one media key press: press, then release.
-Evento eventoTeclaMultimedia(std::uint32_t tipo, bool presionada);
+// One event of a media key press of Tramola's own: the key down or up of `tecla`.
+Evento eventoTeclaMultimedia(std::uint32_t tecla, bool presionada);
 
 // The three things a gesture can ask for, as plain values: cheap to build on the trackpad thread,
 // compared in tests, and named for transcripts.
@@ -23,7 +23,7 @@ struct ClickMedio {
   bool operator==(const ClickMedio&) const = default;
 };
 struct TeclaMultimedia {
-  std::uint32_t tipo = 0;  // a tecla_multimedia key type
+  std::uint32_t tipo = 0;  // the media key's code (tecla_multimedia)
   bool operator==(const TeclaMultimedia&) const = default;
 };
 struct MissionControl {

@@ -4,20 +4,14 @@
 #include "engine/teclas.h"
 
 namespace tramola {
-namespace {
 
-constexpr std::uint16_t kCodigoF3 = 99;
-constexpr std::uint16_t kCodigoA = 0;
-
-}  // namespace
-
-void publicarPulsacion(Eventos& eventos, std::uint16_t codigo, std::uint64_t banderas,
+void publicarPulsacion(Eventos& eventos, std::int32_t tecla, Modificadores modificadores,
                        char16_t caracter) {
   for (auto tipo : {tipo_evento::kTeclaAbajo, tipo_evento::kTeclaArriba}) {
     Evento e;
     e.tipo = tipo;
-    e.codigoTecla = codigo;
-    e.banderas = banderas;
+    e.tecla = tecla;
+    e.modificadores = modificadores;
     if (caracter != 0) e.texto = std::u16string(1, caracter);
     e.datosUsuario = kMarcaPropia;
     eventos.publicar(e, UbicacionTap::hid);
@@ -25,12 +19,13 @@ void publicarPulsacion(Eventos& eventos, std::uint16_t codigo, std::uint64_t ban
 }
 
 void AccionesTeclas::mostrarDock() {
-  publicarPulsacion(eventos_, kCodigoF3, kControl | kFuncion, 0);
+  publicarPulsacion(eventos_, KEY_F3, kCtrl | kFn, 0);
 }
 
 void AccionesTeclas::escribirArroba() {
-  // Flags 0, so the Command key the user still holds does not reach the typed character.
-  publicarPulsacion(eventos_, kCodigoA, 0, u'@');
+  // No modifiers, so the Super key the user still holds does not reach the typed character. The
+  // key is the text's, whatever its code.
+  publicarPulsacion(eventos_, KEY_A, 0, u'@');
 }
 
 void AccionesTeclas::abrirAppTeclaF(const std::string& bundleId) {

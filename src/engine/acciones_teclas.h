@@ -10,10 +10,10 @@
 
 namespace tramola {
 
-// One synthetic key press at the HID level: key down, then key up, back to back, each with its
-// flags set to exactly `banderas` (whatever the system would have put there is replaced), with
-// `caracter` as the typed text unless it is 0, and marked as the engine's own.
-void publicarPulsacion(Eventos& eventos, std::uint16_t codigo, std::uint64_t banderas,
+// One synthetic key press at the HID level: key down, then key up, back to back, each with
+// exactly the modifiers `modificadores` (whatever the user holds does not count), with `caracter`
+// as the typed text unless it is 0, and marked as the engine's own.
+void publicarPulsacion(Eventos& eventos, std::int32_t tecla, Modificadores modificadores,
                        char16_t caracter);
 
 // The small actions that keys trigger: the Dock, "@" on ⌘2, the application of an F key.
@@ -23,7 +23,7 @@ class AccionesTeclas {
   AccionesTeclas(Eventos& eventos, EspacioTrabajo& espacio, RegistroSistema& registro)
       : eventos_(eventos), espacio_(espacio), registro_(registro) {}
 
-  // Control-F3, the system's shortcut that moves the keyboard focus to the Dock.
+  // Control-F3 with Fn, the Mac's shortcut that moves the keyboard focus to the Dock.
   void mostrarDock();
   // Types "@" whatever the modifiers the user still holds.
   void escribirArroba();

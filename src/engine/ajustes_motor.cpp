@@ -1,16 +1,17 @@
 #include "engine/ajustes_motor.h"
 
 #include "ajustes/esquema_ajustes.h"
+#include "ajustes/teclas_guardadas.h"
 #include "engine/teclas.h"
 
 namespace tramola {
 
-// The mask that the settings accept is the one the window shortcuts keep.
-static_assert(ajuste::atajosVentanasTeclas.limites.mascara == kMascaraModificadores);
-
-std::uint64_t derivarMascaraVentanas(std::int64_t guardado) {
-  auto m = static_cast<std::uint64_t>(guardado) & kMascaraModificadores;
-  return m != 0 ? m : static_cast<std::uint64_t>(ajuste::atajosVentanasTeclas.omision());
+Modificadores derivarMascaraVentanas(std::int64_t guardado) {
+  // Only what the settings accept for it counts: Shift, Control, Alt and Super.
+  const auto& fila = ajuste::atajosVentanasTeclas;
+  Modificadores m =
+      leerModificadoresGuardados(guardado & static_cast<std::int64_t>(fila.limites.mascara));
+  return m != 0 ? m : leerModificadoresGuardados(fila.omision());
 }
 
 float derivarZonaBrillo(double guardado) {
@@ -32,17 +33,19 @@ bool atajoArchivoValido(const Valor& elemento) {
   if (tecla == d->end() || !tecla->second.esNumero()) return false;
   if (mods == d->end() || !mods->second.esNumero()) return false;
   auto c = combinacionDeAtajo(elemento);
-  return (c.mods & modificadoresSignificativos(c.tecla) &
-          (kComando | kOpcion | kControl | kFuncion)) != 0;
+  return (c.mods & modificadoresSignificativos(c.tecla) & (kSuper | kAlt | kCtrl | kFn)) != 0;
 }
 
 CombinacionAtajo combinacionDeAtajo(const Valor& elemento) {
   CombinacionAtajo c;
   auto d = elemento.como<Diccionario>();
   if (!d) return c;
-  if (auto tecla = d->find("tecla"); tecla != d->end()) c.tecla = lectura::entero(tecla->second);
+  if (auto tecla = d->find("tecla"); tecla != d->end()) {
+    c.tecla = leerTeclaGuardada(lectura::entero(tecla->second));
+  }
   if (auto mods = d->find("mods"); mods != d->end()) {
-    c.mods = static_cast<std::uint32_t>(lectura::entero(mods->second));
+    // The stored number's low 32 bits, as it always was read.
+    c.mods = leerModificadoresGuardados(static_cast<std::uint32_t>(lectura::entero(mods->second)));
   }
   return c;
 }

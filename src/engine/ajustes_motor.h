@@ -9,6 +9,7 @@
 
 #include "platform/almacen_preferencias.h"
 #include "platform/archivos.h"
+#include "platform/teclado.h"
 
 namespace tramola {
 
@@ -27,8 +28,8 @@ class Relajado {
 // The key combination of one stored file shortcut, read once per rebuild so that matching a key
 // press walks plain numbers instead of dictionaries.
 struct CombinacionAtajo {
-  std::int64_t tecla = 0;
-  std::uint32_t mods = 0;  // the stored number's low 32 bits
+  std::int32_t tecla = 0;
+  Modificadores mods = 0;
   bool operator==(const CombinacionAtajo&) const = default;
 };
 
@@ -52,7 +53,7 @@ struct AjustesMotor {
   Relajado<bool> escCierraCarteles;
   Relajado<bool> copiarUltimaDescarga;
   std::optional<std::string> carpetaDescarga;
-  Relajado<std::uint64_t> mascaraVentanas;
+  Relajado<Modificadores> mascaraVentanas;
   Relajado<float> zonaBrillo;
   Arreglo atajosValidos;
   std::vector<CombinacionAtajo> combinacionesAtajos;  // one per atajosValidos element, same order
@@ -66,11 +67,11 @@ void recargarAjustesMotor(AjustesMotor& a, const AlmacenPreferencias& almacen,
                           const SistemaArchivos& archivos);
 
 // The derivations, each from the store's typed reading of its key.
-std::uint64_t derivarMascaraVentanas(std::int64_t guardado);
+Modificadores derivarMascaraVentanas(std::int64_t guardado);
 float derivarZonaBrillo(double guardado);
 bool atajoArchivoValido(const Valor& elemento);
 Arreglo filtrarAtajosArchivos(const std::optional<Arreglo>& guardado);
-// The combination of an element that passed the filter.
+// The combination of an element that passed the filter, in the program's terms.
 CombinacionAtajo combinacionDeAtajo(const Valor& elemento);
 std::array<std::optional<std::string>, 12> derivarAppsTeclasF(
     const std::optional<Diccionario>& guardado);

@@ -10,7 +10,7 @@ namespace tramola {
 namespace {
 
 // Option may be held: it asks for full screen.
-constexpr std::uint64_t kModificadoresQueDejanPasar = kComando | kControl | kMayusculas;
+constexpr Modificadores kModificadoresQueDejanPasar = kSuper | kCtrl | kMayus;
 constexpr double kAlfaMinimo = 0.01;
 // The title-bar band, from a window's top-left corner, that holds the window buttons.
 constexpr double kBandaXMin = 20;
@@ -33,7 +33,6 @@ Veredicto ManejoTaps::alEventoActivo(std::uint32_t tipo, const Evento& e) {
     case te::kIzquierdoArriba:
       return soltarIzquierda(e);
     case te::kTeclaAbajo:
-    case te::kDefinidoPorSistema:
       return decidirTecla(tipo, e) ? Veredicto::tragar : Veredicto::pasar;
     default:
       return Veredicto::pasar;
@@ -56,7 +55,8 @@ Veredicto ManejoTaps::rueda(const Evento& e) const {
 }
 
 bool ManejoTaps::decidirTecla(std::uint32_t tipo, const Evento& e) {
-  if (tipo == tipo_evento::kTeclaAbajo) armadoDock_ = false;
+  // A media key is no key typed with Super: it clears the lone Super only when a rule takes it.
+  if (tipo == tipo_evento::kTeclaAbajo && !esTeclaMultimedia(e.tecla)) armadoDock_ = false;
   DecisionTecla d = tramola::decidirTecla(tipo, e, ajustes_, reglas_);
   if (!d.tomada) return false;
   armadoDock_ = false;
@@ -69,10 +69,10 @@ bool ManejoTaps::decidirTecla(std::uint32_t tipo, const Evento& e) {
 Veredicto ManejoTaps::presionIzquierda(const Evento& e) {
   clickVerdePendiente_.reset();
   if (!ajustes_.botonVerdeInvertido() || e.datosUsuario == kMarcaPropia ||
-      (e.banderas & kModificadoresQueDejanPasar) != 0) {
+      (e.modificadores & kModificadoresQueDejanPasar) != 0) {
     return Veredicto::pasar;
   }
-  auto click = botonVerdeEn(e.ubicacion, (e.banderas & kOpcion) != 0);
+  auto click = botonVerdeEn(e.ubicacion, (e.modificadores & kAlt) != 0);
   if (!click) return Veredicto::pasar;
   clickVerdePendiente_ = std::move(click);
   return Veredicto::tragar;
@@ -127,19 +127,19 @@ void ManejoTaps::cambioModificadores(const Evento& e) {
   // Tramola's own modifier keys (let up and pressed again around a key it types where the
   // platform cannot type past a held one) are none of the user's: they neither arm nor fire.
   if (e.datosUsuario == kMarcaPropia) return;
-  // Either Command key: 54 right, 55 left.
-  std::int64_t k = e.codigoTecla & ~std::int64_t{1};
-  std::uint64_t m = e.banderas & kMascaraModificadoresFn;
-  if (k == tecla::kComandoDerecho && m == kComando) {
+  const bool super = e.tecla == KEY_LEFTMETA || e.tecla == KEY_RIGHTMETA;
+  const Modificadores m = e.modificadores & kModificadoresConFn;
+  if (super && m == kSuper) {
     armadoDock_ = ajustes_.toqueCommandDock();
-    tiempoCommand_ = reloj_.ahora();
+    tiempoCommand_ = e.tiempo;
     return;
   }
   bool estabaArmado = armadoDock_;
   armadoDock_ = false;
-  if (k == tecla::kComandoDerecho && m == 0 && estabaArmado &&
-      reloj_.ahora() - tiempoCommand_ <= kToqueCommandMaximo) {
-    despachador_.despacharAccion(reglas_.accionMostrarDock());
+  // Timed by the events themselves: a release handled late (a busy main queue) is still as quick
+  // as the hand was.
+  if (super && m == 0 && estabaArmado && e.tiempo - tiempoCommand_ <= kToqueCommandMaximo) {
+    despachador_.despacharAccion(reglas_.accionTecla(AccionTecla::mostrarDock, {}));
   }
 }
 

@@ -18,7 +18,7 @@ namespace tramola {
 // held back, and how long the momentum tail of a scroll does.
 inline constexpr double kRetencionTrasToque = 0.3;
 inline constexpr double kRetencionMomentum = 2.5;
-// The longest lone ⌘ tap that shows the Dock.
+// The longest lone Super tap that shows the Dock, from its press to its release.
 inline constexpr double kToqueCommandMaximo = 0.35;
 // Every accessibility message of the green-button hit test waits at most this long.
 inline constexpr float kEsperaBotonVerde = 0.25f;
@@ -37,7 +37,7 @@ struct ClickVerdePendiente {
 
 // What the two taps decide about each event: the key dispatch, the system's scrolling and
 // swiping held back while a trackpad gesture runs, the green button's inverted meaning, and the
-// lone ⌘ that shows the Dock. Everything it takes is queued on the `Despachador`; only the
+// lone Super that shows the Dock. Everything it takes is queued on the `Despachador`; only the
 // green-button hit test asks anything of other applications, each message bounded. Main thread
 // only.
 class ManejoTaps {
@@ -59,7 +59,7 @@ class ManejoTaps {
   Veredicto alEventoActivo(std::uint32_t tipo, const Evento& evento);
   // The listening tap's events.
   void alEventoEscucha(std::uint32_t tipo, const Evento& evento);
-  // A key-down or system-defined event offered to the key rules; true when one took it.
+  // A key down offered to the key rules; true when one took it.
   bool decidirTecla(std::uint32_t tipo, const Evento& evento);
 
   bool armadoDock() const { return armadoDock_; }
@@ -86,7 +86,7 @@ class ManejoTaps {
 
   std::optional<ClickVerdePendiente> clickVerdePendiente_;
   bool armadoDock_ = false;
-  double tiempoCommand_ = 0;
+  double tiempoCommand_ = 0;  // the lone Super's press, on the events' clock
 };
 
 }  // namespace tramola

@@ -1,6 +1,6 @@
 #include "engine/motor.h"
 
-#include "engine/teclas_de_interes.h"
+#include "engine/despacho_teclas.h"
 
 namespace tramola {
 

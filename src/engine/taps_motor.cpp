@@ -46,10 +46,9 @@ void TapsMotor::apartarTeclas(bool apartadas) {
 
 namespace {
 
-// The events of the keyboard that the taps hand to the key rules and the lone ⌘.
+// The events of the keyboard that the taps hand to the key rules and the lone Super.
 bool esDelTeclado(std::uint32_t tipo) {
-  return tipo == tipo_evento::kTeclaAbajo || tipo == tipo_evento::kDefinidoPorSistema ||
-         tipo == tipo_evento::kModificadores;
+  return tipo == tipo_evento::kTeclaAbajo || tipo == tipo_evento::kModificadores;
 }
 
 }  // namespace

@@ -14,14 +14,14 @@ namespace tramola {
 // The events each tap receives.
 inline constexpr std::uint64_t kMascaraTapActivo =
     bitDeTipo(tipo_evento::kIzquierdoAbajo) | bitDeTipo(tipo_evento::kIzquierdoArriba) |
-    bitDeTipo(tipo_evento::kTeclaAbajo) | bitDeTipo(tipo_evento::kDefinidoPorSistema) |
-    bitDeTipo(tipo_evento::kRueda) | bitDeTipo(tipo_evento::kGesto) |
-    bitDeTipo(tipo_evento::kAumento) | bitDeTipo(tipo_evento::kDeslizamiento);
+    bitDeTipo(tipo_evento::kTeclaAbajo) | bitDeTipo(tipo_evento::kRueda) |
+    bitDeTipo(tipo_evento::kGesto) | bitDeTipo(tipo_evento::kAumento) |
+    bitDeTipo(tipo_evento::kDeslizamiento);
 inline constexpr std::uint64_t kMascaraTapEscucha =
     bitDeTipo(tipo_evento::kIzquierdoAbajo) | bitDeTipo(tipo_evento::kDerechoAbajo) |
     bitDeTipo(tipo_evento::kModificadores) | bitDeTipo(tipo_evento::kRueda) |
     bitDeTipo(tipo_evento::kOtroAbajo);
-static_assert(kMascaraTapActivo == 0xE0404406);
+static_assert(kMascaraTapActivo == 0xE0400406);
 static_assert(kMascaraTapEscucha == 0x0240100A);
 
 inline constexpr double kIntervaloReintentoTaps = 5.0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "backends/sim/evento_mac.h"
 #include "escenario/lectura.h"
 #include "platform/teclado.h"
 
@@ -69,7 +70,7 @@ Evento Argumentos::evento(const char* clave) const {
   if (!d) rechazar(donde(clave) + ": se esperaba un objeto");
   Argumentos a(*d, donde(clave), {"codigo", "banderas", "repeticion", "marcada"});
   if (!a.tiene("codigo")) rechazar(donde(clave) + ": falta \"codigo\"");
-  Evento e;
+  sim::EventoMac e;
   e.tipo = tipo_evento::kTeclaAbajo;
   e.codigoTecla = a.entero("codigo", 0, 0xFFFF);
   if (a.tiene("banderas"))
@@ -77,7 +78,7 @@ Evento Argumentos::evento(const char* clave) const {
         a.entero("banderas", 0, std::numeric_limits<std::int64_t>::max()));
   if (a.tiene("repeticion")) e.autorepeticion = a.booleano("repeticion");
   if (a.tiene("marcada") && a.booleano("marcada")) e.datosUsuario = kMarcaPropia;
-  return e;
+  return sim::eventoDeMac(e);
 }
 
 Argumentos argumentos(const Diccionario& args, const std::string& donde,

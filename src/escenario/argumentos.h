@@ -25,7 +25,8 @@ class Argumentos {
   std::string texto(const char* clave) const;
   // One character of the basic multilingual plane: one UTF-16 unit.
   char16_t caracter(const char* clave) const;
-  // A key-down event as a `tecla` step gives it.
+  // A key-down event as a `tecla` step gives it (the Mac's key code and flags), in the program's
+  // terms.
   Evento evento(const char* clave) const;
 
  private:

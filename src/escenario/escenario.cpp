@@ -18,10 +18,12 @@
 #include "ajustes/esquema_ajustes.h"
 #include "backends/posix/motivo_sistema.h"
 #include "backends/sim/trayecto.h"
+#include "engine/acciones_gestos.h"
 #include "escenario/extension.h"
 #include "escenario/relato.h"
 #include "json/documento_json.h"
 #include "json/valor_json.h"
+#include "teclado_mac/teclado_mac.h"
 
 namespace tramola::escenario {
 namespace {
@@ -328,6 +330,20 @@ double redondear(double t) {
   return std::round(t * 1e6) / 1e6;
 }
 
+// An action's arguments as the transcript writes them: a media key as the Mac's media key type.
+Diccionario argumentosComoMac(const Accion& a) {
+  Diccionario args = a.args;
+  if (a.nombre != nombreAccion(TeclaMultimedia{})) return args;
+  if (auto it = args.find("tipo"); it != args.end()) {
+    if (auto tecla = it->second.como<std::int64_t>()) {
+      if (auto tipo = mac::multimediaDeTecla(static_cast<std::int32_t>(*tecla))) {
+        it->second = Valor(static_cast<std::int64_t>(*tipo));
+      }
+    }
+  }
+  return args;
+}
+
 std::string lineaJson(const sim::Efecto& ef) {
   nlohmann::ordered_json linea;
   linea["t"] = redondear(ef.t);
@@ -445,7 +461,8 @@ int ejecutar(const std::string& texto, std::ostream& salida, std::ostream& error
   c.e.eventos.marcaPropia = kMarcaPropia;
   c.app.emplace(c.e.plataforma());
   c.app->despachador.alEjecutar([&c](const Accion& a) {
-    c.e.bitacora.anotar(c.e.t(), "accion", {{"nombre", a.nombre}, {"args", valorAJson(a.args)}});
+    c.e.bitacora.anotar(c.e.t(), "accion",
+                        {{"nombre", a.nombre}, {"args", valorAJson(argumentosComoMac(a))}});
   });
   // A transcript that cannot be written is not worth playing on.
   auto escribible = [&salida] { return static_cast<bool>(salida); };

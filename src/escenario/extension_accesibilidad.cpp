@@ -7,6 +7,7 @@
 #include <set>
 
 #include "escenario/extension.h"
+#include "teclado_mac/teclado_mac.h"
 
 namespace tramola::escenario {
 namespace {
@@ -237,20 +238,10 @@ void agregarAcciones(Extension& x) {
       return despachar(nombre, args, trabajo);
     };
   };
-  sinArgumentos("maximizarVentana", [](Aplicacion& a) { a.ventanas.maximizarVentana(); });
-  sinArgumentos("minimizarVentana", [](Aplicacion& a) { a.ventanas.minimizarVentana(); });
   sinArgumentos("irAtrasFinder", [](Aplicacion& a) { a.finder.irAtrasFinder(); });
   sinArgumentos("renombrarEnFinder", [](Aplicacion& a) { a.finder.renombrarEnFinder(); });
   sinArgumentos("abrirEnFinder", [](Aplicacion& a) { a.finder.abrirEnFinder(); });
-  sinArgumentos("recargarPagina", [](Aplicacion& a) { a.finder.recargarPagina(); });
-  sinArgumentos("mostrarDock", [](Aplicacion& a) { a.accionesTeclas.mostrarDock(); });
-  sinArgumentos("escribirArroba", [](Aplicacion& a) { a.accionesTeclas.escribirArroba(); });
 
-  x.acciones["mitadVentana"] = [](const Diccionario& args, const std::string& donde) {
-    bool izquierda = argumentos(args, donde, {"izquierda"}).booleano("izquierda");
-    return despachar("mitadVentana", args,
-                     [izquierda](Aplicacion& a) { a.ventanas.mitadVentana(izquierda); });
-  };
   x.acciones["llenarVentana"] = [](const Diccionario& args, const std::string& donde) {
     auto a = argumentos(args, donde, {"ventana", "numeroVentana"});
     std::string ventana = a.texto("ventana");
@@ -298,19 +289,15 @@ void agregarAcciones(Extension& x) {
     });
   };
   x.acciones["pulsarTecla"] = [](const Diccionario& args, const std::string& donde) {
+    // The Mac's key code and flags, as the key the access layer posts.
     auto a = argumentos(args, donde, {"codigo", "banderas", "caracter"});
-    auto codigo = static_cast<std::uint16_t>(a.entero("codigo", 0, 0xFFFF));
-    auto banderas = static_cast<std::uint64_t>(
-        a.entero("banderas", 0, std::numeric_limits<std::int64_t>::max()));
+    auto tecla = mac::teclaDeMac(a.entero("codigo", 0, 0xFFFF));
+    auto modificadores = mac::modificadoresDeBanderas(static_cast<std::uint64_t>(
+        a.entero("banderas", 0, std::numeric_limits<std::int64_t>::max())));
     char16_t caracter = a.tiene("caracter") ? a.caracter("caracter") : u'\0';
-    return despachar("pulsarTecla", args, [codigo, banderas, caracter](Aplicacion& app) {
-      app.ax.pulsarTecla(codigo, banderas, caracter);
+    return despachar("pulsarTecla", args, [tecla, modificadores, caracter](Aplicacion& app) {
+      app.ax.pulsarTecla(tecla, modificadores, caracter);
     });
-  };
-  x.acciones["abrirAppTeclaF"] = [](const Diccionario& args, const std::string& donde) {
-    std::string bundle = argumentos(args, donde, {"bundleId"}).texto("bundleId");
-    return despachar("abrirAppTeclaF", args,
-                     [bundle](Aplicacion& a) { a.accionesTeclas.abrirAppTeclaF(bundle); });
   };
   // The rules, run on the main queue with the key-down event that the event tap would hand them;
   // whatever they take queues its own action.

@@ -144,18 +144,6 @@ void leerArchivos(sim::Escritorio& e, const json& v, const std::string& donde) {
 Extension extensionArchivos() {
   Extension x;
   x.secciones["archivos"] = leerArchivos;
-  x.acciones["copiarDescargaReciente"] = [](const Diccionario& args, const std::string& donde) {
-    argumentos(args, donde, {});
-    return [](Corrida& c) {
-      c.app->despachador.despacharAccion(accionCopiarDescargaReciente(c.app->copiaDescarga));
-    };
-  };
-  x.acciones["abrirAtajo"] = [](const Diccionario& args, const std::string& donde) -> Hecho {
-    std::string r = argumentos(args, donde, {"ruta"}).texto("ruta");
-    return [r](Corrida& c) {
-      c.app->despachador.despacharAccion(accionAbrirAtajo(c.app->aperturaAtajos, r));
-    };
-  };
   return x;
 }
 

@@ -3,6 +3,7 @@
 
 #include "engine/acciones_gestos.h"
 #include "escenario/extension.h"
+#include "teclado_mac/teclado_mac.h"
 
 namespace tramola::escenario {
 namespace {
@@ -94,8 +95,10 @@ Extension extensionBase() {
   };
   x.acciones[std::string(nombreAccion(TeclaMultimedia{}))] = [](const Diccionario& args,
                                                                 const std::string& donde) {
+    // The Mac's media key type, as the transcript writes it back.
     auto tipo = argumentos(args, donde, {"tipo"}).entero("tipo", 0, 0xFFFF);
-    return accionGesto(TeclaMultimedia{static_cast<std::uint32_t>(tipo)});
+    return accionGesto(TeclaMultimedia{
+        static_cast<std::uint32_t>(mac::teclaDeMultimedia(static_cast<std::uint32_t>(tipo)))});
   };
   x.acciones[std::string(nombreAccion(MissionControl{}))] = [](const Diccionario& args,
                                                                const std::string& donde) {

@@ -1,12 +1,17 @@
 // Input entering the event stream (keys, modifier changes, media keys, mouse buttons, scrolling,
 // the system's trackpad gestures), which passes Tramola's taps as on the real platform; and the
-// HID utility behind Caps Lock.
+// HID utility behind Caps Lock. Steps give events in the Mac's form (sim::EventoMac), which the
+// stream takes in its own terms and writes back in the transcript as they were given.
 
+#include <algorithm>
 #include <limits>
+#include <set>
+#include <string_view>
 
-#include "engine/acciones_gestos.h"
 #include "engine/bloq_mayus.h"
+#include "engine/despacho_teclas.h"
 #include "escenario/extension.h"
+#include "teclado_mac/teclado_mac.h"
 
 namespace tramola::escenario {
 namespace {
@@ -64,14 +69,14 @@ std::u16string utf16(const std::string& s, const std::string& donde) {
   return r;
 }
 
-Hecho entrar(Evento e) {
+Hecho entrar(sim::EventoMac e) {
   return [e = std::move(e)](Corrida& c) { c.e.eventos.inyectar(e); };
 }
 
 Hecho tecla(const json& v, const std::string& donde) {
   soloClaves(objeto(v, donde), {"codigo", "banderas", "repeticion", "marcada", "texto"}, donde);
   if (!v.contains("codigo")) rechazar(donde + ": falta \"codigo\"");
-  Evento e;
+  sim::EventoMac e;
   e.tipo = tipo_evento::kTeclaAbajo;
   e.codigoTecla = entero(v["codigo"], donde + ".codigo", 0, kCodigoMaximo);
   e.banderas = static_cast<std::uint64_t>(campoEntero(v, "banderas", donde, kBanderasMaximas, 0));
@@ -85,7 +90,7 @@ Hecho modificadores(const json& v, const std::string& donde) {
   soloClaves(objeto(v, donde), {"codigo", "banderas"}, donde);
   if (!v.contains("codigo") || !v.contains("banderas"))
     rechazar(donde + ": se esperaba {\"codigo\": …, \"banderas\": …}");
-  Evento e;
+  sim::EventoMac e;
   e.tipo = tipo_evento::kModificadores;
   e.codigoTecla = entero(v["codigo"], donde + ".codigo", 0, kCodigoMaximo);
   e.banderas = static_cast<std::uint64_t>(campoEntero(v, "banderas", donde, kBanderasMaximas, 0));
@@ -101,8 +106,12 @@ Hecho especial(const json& v, const std::string& donde) {
   std::string estado = cadena(v["estado"], donde + ".estado");
   if (estado != "abajo" && estado != "arriba")
     rechazar(donde + ".estado: se esperaba \"abajo\" o \"arriba\"");
-  Evento e = eventoTeclaMultimedia(tipo, estado == "abajo");
-  if (campoBooleano(v, "repeticion", donde)) e.data1 |= 1;
+  sim::EventoMac e;
+  e.tipo = mac::kTipoDefinidoPorSistema;
+  e.subtipo = mac::kSubtipoTeclasAuxiliares;
+  e.data1 = mac::data1TeclaAuxiliar(tipo, estado == "abajo", campoBooleano(v, "repeticion", donde));
+  e.data2 = -1;
+  e.banderas = static_cast<std::uint64_t>(mac::estadoTeclaAuxiliar(e.data1));
   e.datosUsuario = marca(v, donde);
   return entrar(std::move(e));
 }
@@ -112,7 +121,7 @@ Hecho raton(const json& v, const std::string& donde) {
   if (!v.contains("evento") || !v.contains("x") || !v.contains("y"))
     rechazar(donde + ": se esperaba {\"evento\": …, \"x\": …, \"y\": …}");
   std::string cual = cadena(v["evento"], donde + ".evento");
-  Evento e;
+  sim::EventoMac e;
   if (cual == "abajo") {
     e.tipo = tipo_evento::kIzquierdoAbajo;
   } else if (cual == "arriba") {
@@ -134,7 +143,7 @@ Hecho raton(const json& v, const std::string& donde) {
 
 Hecho scroll(const json& v, const std::string& donde) {
   soloClaves(objeto(v, donde), {"momentum"}, donde);
-  Evento e;
+  sim::EventoMac e;
   e.tipo = tipo_evento::kRueda;
   e.faseMomentum = campoEntero(v, "momentum", donde, kCodigoMaximo, 0);
   return entrar(std::move(e));
@@ -142,9 +151,42 @@ Hecho scroll(const json& v, const std::string& donde) {
 
 Hecho gestoSistema(const json& v, const std::string& donde) {
   auto tipo = entero(v, donde, tipo_evento::kGesto, tipo_evento::kDeslizamiento);
-  Evento e;
+  sim::EventoMac e;
   e.tipo = static_cast<std::uint32_t>(tipo);
   return entrar(std::move(e));
+}
+
+// The key actions, one reader per name of the engine's table: the arguments it takes, and the
+// action as the key dispatch would queue it.
+void agregarAccionesTeclas(Extension& x) {
+  std::set<std::string_view> nombres;
+  for (const auto& d : descripcionesAccionesTeclas()) {
+    if (!nombres.insert(d.nombre).second) continue;
+    const std::string_view nombre = d.nombre;
+    x.acciones[std::string(nombre)] = [nombre](const Diccionario& args,
+                                               const std::string& donde) -> Hecho {
+      const auto filas = descripcionesAccionesTeclas();
+      const auto& primera = *std::find_if(filas.begin(), filas.end(),
+                                          [&](const auto& f) { return f.nombre == nombre; });
+      AccionTecla accion = primera.accion;
+      std::string texto;
+      if (!primera.argumentoFijo.empty()) {
+        const std::string clave(primera.argumentoFijo);
+        const bool valor = argumentos(args, donde, {clave.c_str()}).booleano(clave.c_str());
+        for (const auto& f : filas) {
+          if (f.nombre == nombre && f.valorFijo == valor) accion = f.accion;
+        }
+      } else if (!primera.argumentoTexto.empty()) {
+        const std::string clave(primera.argumentoTexto);
+        texto = argumentos(args, donde, {clave.c_str()}).texto(clave.c_str());
+      } else {
+        argumentos(args, donde, {});
+      }
+      return [accion, texto](Corrida& c) {
+        c.app->despachador.despacharAccion(c.app->reglasTeclas.accionTecla(accion, texto));
+      };
+    };
+  }
 }
 
 }  // namespace
@@ -164,6 +206,7 @@ Extension extensionTeclas() {
   x.pasos["gestoSistema"] = [](const json& v, double, const std::string& d) {
     return gestoSistema(v, d);
   };
+  agregarAccionesTeclas(x);
   // As the settings switch does right after it stores "bloqMayusSinDemora" (false), or as the
   // periodic re-application does (true).
   x.acciones["ajustarBloqMayus"] = [](const Diccionario& args, const std::string& donde) {

@@ -9,9 +9,10 @@
 #include <utility>
 
 #include "engine/acciones_gestos.h"
-#include "engine/teclas.h"
+#include "engine/despacho_teclas.h"
 #include "escenario/extension.h"
 #include "platform/teclado.h"
+#include "teclado_mac/teclado_mac.h"
 
 namespace tramola::escenario {
 namespace {
@@ -72,38 +73,39 @@ std::string relatoGesto(const json& v) {
   return s;
 }
 
+// A step's key in words; the step gives the Mac's key code and flags.
 std::string combinacion(const json& v) {
   std::int64_t codigo = v["codigo"].get<std::int64_t>();
   std::string caracteres = v.contains("texto") ? v["texto"].get<std::string>() : "";
   std::uint64_t banderas = v.contains("banderas") ? v["banderas"].get<std::uint64_t>() : 0;
-  return etiquetaCombinacion(banderas & kMascaraModificadoresFn, nombreTecla(codigo, caracteres));
+  // A key with no name is named by the code the step gave.
+  std::string nombre = nombreConocido(mac::teclaDeMac(codigo), caracteres)
+                           .value_or("Tecla " + std::to_string(codigo));
+  return escribirCombinacion(mac::modificadoresDeBanderas(banderas), nombre);
 }
 
-// A modifier key by itself, and the flag it sets while held.
+// A modifier key by itself, and the modifier it sets while held.
 struct Modificador {
-  std::int64_t codigo;
+  std::int32_t tecla;
   std::string_view nombre;
-  std::uint64_t bandera;
+  Modificadores modificador;
 };
 constexpr Modificador kModificadores[] = {
-    {tecla::kComandoIzquierdo, "⌘", kComando},
-    {tecla::kComandoDerecho, "⌘ derecho", kComando},
-    {tecla::kMayusculasIzquierda, "⇧", kMayusculas},
-    {tecla::kMayusculasDerecha, "⇧ derecho", kMayusculas},
-    {tecla::kOpcionIzquierda, "⌥", kOpcion},
-    {tecla::kOpcionDerecha, "⌥ derecho", kOpcion},
-    {tecla::kControlIzquierdo, "⌃", kControl},
-    {tecla::kControlDerecho, "⌃ derecho", kControl},
-    {tecla::kFn, "fn", kFuncion},
+    {KEY_LEFTMETA, "⌘", kSuper},  {KEY_RIGHTMETA, "⌘ derecho", kSuper},
+    {KEY_LEFTSHIFT, "⇧", kMayus}, {KEY_RIGHTSHIFT, "⇧ derecho", kMayus},
+    {KEY_LEFTALT, "⌥", kAlt},     {KEY_RIGHTALT, "⌥ derecho", kAlt},
+    {KEY_LEFTCTRL, "⌃", kCtrl},   {KEY_RIGHTCTRL, "⌃ derecho", kCtrl},
+    {KEY_FN, "fn", kFn},
 };
 
 std::string relatoModificador(const json& v) {
   std::int64_t codigo = v["codigo"].get<std::int64_t>();
-  std::uint64_t banderas = v["banderas"].get<std::uint64_t>();
-  if (codigo == tecla::kBloqMayus) return "aprieta Bloq Mayús";
+  const std::int32_t tecla = mac::teclaDeMac(codigo);
+  const Modificadores mods = mac::modificadoresDeBanderas(v["banderas"].get<std::uint64_t>());
+  if (tecla == KEY_CAPSLOCK) return "aprieta Bloq Mayús";
   for (const auto& m : kModificadores) {
-    if (m.codigo == codigo) {
-      return (banderas & m.bandera ? "aprieta "s : "suelta "s) + std::string(m.nombre);
+    if (m.tecla == tecla) {
+      return (mods & m.modificador ? "aprieta "s : "suelta "s) + std::string(m.nombre);
     }
   }
   return "cambian los modificadores (tecla " + std::to_string(codigo) + ")";
@@ -173,26 +175,31 @@ std::string texto(const json& j, const char* clave) {
 // What an action does, for the actions whose effects are all internal lines.
 std::optional<std::string> relatoAccion(const std::string& nombre, const json& args) {
   if (args.is_object()) {
-    if (auto p = palabrasAccion(nombre, diccionario(args, "args")); !p.empty())
-      return std::string(p);
+    Diccionario a = diccionario(args, "args");
+    // The transcript gives a media key as the Mac's type; the engine's words go by its key.
+    if (nombre == nombreAccion(TeclaMultimedia{}) && a.contains("tipo")) {
+      if (const auto* tipo = a.at("tipo").como<std::int64_t>()) {
+        a["tipo"] = Valor(mac::teclaDeMultimedia(static_cast<std::uint32_t>(*tipo)));
+      }
+    }
+    if (auto p = palabrasAccion(nombre, a); !p.empty()) return std::string(p);
   }
   if (nombre == nombreAccion(TeclaMultimedia{}) && args.contains("tipo"))
     return "tecla multimedia " + std::to_string(args["tipo"].get<std::uint32_t>());
-  if (nombre == "mitadVentana") {
-    bool izquierda = args.contains("izquierda") && args["izquierda"].get<bool>();
-    return "la ventana de adelante pasa a la mitad "s + (izquierda ? "izquierda" : "derecha");
+  for (const auto& d : descripcionesAccionesTeclas()) {
+    if (d.nombre != nombre || d.palabras.empty()) continue;
+    if (!d.argumentoFijo.empty()) {
+      const std::string clave(d.argumentoFijo);
+      const bool valor = args.contains(clave) && args[clave].get<bool>();
+      if (valor != d.valorFijo) continue;
+    }
+    std::string s(d.palabras);
+    if (!d.argumentoTexto.empty()) s += " " + texto(args, std::string(d.argumentoTexto).c_str());
+    return s;
   }
-  if (nombre == "maximizarVentana")
-    return "la ventana de adelante llena la pantalla, o vuelve a como estaba";
-  if (nombre == "minimizarVentana") return "minimiza la ventana de adelante";
   if (nombre == "accionBotonVerde")
     return "la ventana llena la pantalla sin pasar a pantalla completa";
   if (nombre == "pulsarBoton") return "aprieta el botón que descarta el cartel";
-  if (nombre == "escribirArroba") return "escribe «@» en lugar de ⌘2";
-  if (nombre == "mostrarDock") return "muestra el Dock";
-  if (nombre == "recargarPagina") return "recarga la página";
-  if (nombre == "copiarDescargaReciente") return "busca la descarga más reciente";
-  if (nombre == "abrirAtajo") return "atajo de " + texto(args, "ruta");
   if (nombre == "actualizarTapaCerrada") return "le pasa al ayudante el ajuste de la tapa";
   return std::nullopt;
 }

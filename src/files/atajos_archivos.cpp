@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "ajustes/esquema_ajustes.h"
+#include "ajustes/teclas_guardadas.h"
 #include "engine/acciones_gestos.h"
+#include "engine/despacho_teclas.h"
 #include "engine/teclas.h"
 #include "files/textos.h"
 
@@ -38,8 +40,8 @@ std::vector<std::string> listaDeTextos(const Valor* v) {
 
 Valor valorDeAtajo(const AtajoArchivo& a) {
   Arreglo excepto(a.excepto.begin(), a.excepto.end());
-  return Diccionario{{std::string(kTecla), a.tecla},
-                     {std::string(kMods), a.mods},
+  return Diccionario{{std::string(kTecla), teclaParaGuardar(a.tecla)},
+                     {std::string(kMods), modificadoresParaGuardar(a.mods)},
                      {std::string(kEtiqueta), a.etiqueta},
                      {std::string(kRuta), a.ruta},
                      {std::string(kExcepto), std::move(excepto)}};
@@ -57,8 +59,8 @@ std::optional<AtajoArchivo> leerAtajo(const Valor& v) {
   }
   AtajoArchivo a;
   a.id = Uuid::nuevo();
-  a.tecla = *tecla->como<std::int64_t>();
-  a.mods = *mods->como<std::int64_t>();
+  a.tecla = leerTeclaGuardada(*tecla->como<std::int64_t>());
+  a.mods = leerModificadoresGuardados(*mods->como<std::int64_t>());
   a.ruta = *ruta->como<std::string>();
   if (const Valor* e = campo(*d, kEtiqueta); e && e->es<std::string>()) {
     a.etiqueta = *e->como<std::string>();
@@ -148,9 +150,9 @@ std::optional<std::string_view> buscarAtajo(const Evento& evento, const AjustesM
   const auto& atajos = ajustes.atajosValidos;
   const auto& combinaciones = ajustes.combinacionesAtajos;
   if (atajos.empty() || evento.datosUsuario == kMarcaPropia) return std::nullopt;
-  std::int64_t k = evento.codigoTecla;
-  std::uint64_t s = modificadoresSignificativos(k);
-  std::uint64_t f = evento.banderas & s;
+  const std::int32_t k = evento.tecla;
+  const Modificadores s = modificadoresSignificativos(k);
+  const Modificadores f = evento.modificadores & s;
   std::size_t n = std::min(atajos.size(), combinaciones.size());
   std::size_t i = 0;
   while (i < n && !(combinaciones[i].tecla == k && (combinaciones[i].mods & s) == f)) ++i;
@@ -189,8 +191,9 @@ void AperturaAtajos::abrirAtajo(const std::string& ruta) {
 }
 
 Accion accionAbrirAtajo(AperturaAtajos& apertura, std::string ruta) {
-  Diccionario args{{"ruta", ruta}};
-  return Accion{"abrirAtajo", std::move(args),
+  constexpr auto kAccion = AccionTecla::abrirAtajo;
+  Diccionario args = argumentosAccionTecla(kAccion, ruta);
+  return Accion{std::string(descripcionAccionTecla(kAccion).nombre), std::move(args),
                 [&apertura, ruta = std::move(ruta)] { apertura.abrirAtajo(ruta); }};
 }
 

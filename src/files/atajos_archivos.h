@@ -21,17 +21,17 @@ namespace tramola {
 
 // One file or folder shortcut.
 struct AtajoArchivo {
-  Uuid id;  // identity in this process only: never stored, fresh for every load
-  std::int64_t tecla = 0;
-  std::int64_t mods = 0;             // event-flag bits
-  std::string etiqueta;              // the combination as the user sees it, "⌃⌥D"
+  Uuid id;                 // identity in this process only: never stored, fresh for every load
+  std::int32_t tecla = 0;  // the kernel's key code
+  Modificadores mods = 0;
+  std::string etiqueta;              // the combination as a Mac writes it, "⌃⌥D"
   std::string ruta;                  // absolute, or beginning with "~"
   std::vector<std::string> excepto;  // bundle identifiers where the shortcut stays off
   bool operator==(const AtajoArchivo&) const = default;
 };
 
 // The stored form of a shortcut: a dictionary of exactly "tecla", "mods", "etiqueta", "ruta" and
-// "excepto".
+// "excepto", the key and its modifiers as the settings keep them (teclas_guardadas.h).
 Valor valorDeAtajo(const AtajoArchivo& a);
 // A stored element read tolerantly, with a fresh identifier: "tecla" and "mods" must be integers
 // and "ruta" a string; "etiqueta" falls back to "" and "excepto" to an empty list when absent or

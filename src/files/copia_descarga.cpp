@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/acciones_gestos.h"
+#include "engine/despacho_teclas.h"
 #include "engine/teclas.h"
 #include "files/textos.h"
 
@@ -47,9 +48,9 @@ std::string unirRuta(std::string_view carpeta, std::string_view nombre) {
 }  // namespace
 
 bool esTeclaCopiar(const Evento& evento, const AjustesMotor& ajustes) noexcept {
-  return ajustes.copiarUltimaDescarga() && evento.codigoTecla == tecla::kD &&
+  return ajustes.copiarUltimaDescarga() && evento.tecla == kTeclaCopiarDescarga.tecla &&
          evento.datosUsuario != kMarcaPropia &&
-         (evento.banderas & kMascaraModificadores) == (kControl | kOpcion);
+         (evento.modificadores & kModificadoresBase) == kTeclaCopiarDescarga.modificadores;
 }
 
 std::optional<std::size_t> elegirMasReciente(std::span<const Candidato> candidatos) {
@@ -133,7 +134,9 @@ void CopiaDescarga::informarCopia(EstadoDescarga estado, const std::optional<Url
 }
 
 Accion accionCopiarDescargaReciente(CopiaDescarga& copia) {
-  return Accion{"copiarDescargaReciente", {}, [&copia] { copia.copiarDescargaReciente(); }};
+  constexpr auto kAccion = AccionTecla::copiarDescargaReciente;
+  return Accion{std::string(descripcionAccionTecla(kAccion).nombre),
+                argumentosAccionTecla(kAccion, {}), [&copia] { copia.copiarDescargaReciente(); }};
 }
 
 }  // namespace tramola

@@ -3,9 +3,10 @@
 #include <unistd.h>
 
 #include "ajustes/esquema_ajustes.h"
-#include "backends/linux/x11/eventos_x11.h"
-#include "backends/linux/evdev/permiso_linux.h"
+#include "ajustes/teclas_guardadas.h"
 #include "backends/linux/dbus/vista_general_linux.h"
+#include "backends/linux/evdev/permiso_linux.h"
+#include "backends/linux/x11/eventos_x11.h"
 #include "backends/posix/canal_zevadizi_posix.h"
 #include "platform/teclado.h"
 
@@ -67,10 +68,12 @@ Textos textosLinux(const std::string& version) {
   t.notaF5 =
       "Con Chrome, Firefox u otro navegador adelante, F5 recarga la página. En el resto de las "
       "apps hace lo que tenga asignado.";
+  // The values are the settings' own form of the modifiers.
+  auto guardados = modificadoresParaGuardar;
   t.opcionesTeclasVentanas = {
-      {"Ctrl + Alt", kControl | kOpcion},     {"Alt", kOpcion},
-      {"Alt + Super", kOpcion | kComando},    {"Ctrl + Super", kControl | kComando},
-      {"Shift + Alt", kMayusculas | kOpcion},
+      {"Ctrl + Alt", guardados(kCtrl | kAlt)},   {"Alt", guardados(kAlt)},
+      {"Alt + Super", guardados(kAlt | kSuper)}, {"Ctrl + Super", guardados(kCtrl | kSuper)},
+      {"Shift + Alt", guardados(kMayus | kAlt)},
   };
   t.notaTeclasVentanas =
       "← o →: la ventana ocupa esa mitad de la pantalla. ↑: ocupa toda la pantalla (otra vez, "
@@ -107,7 +110,7 @@ Textos textosLinux(const std::string& version) {
   t.avisoSistema =
       " es un atajo del escritorio o de muchas apps: deja de funcionar en todas, salvo en las "
       "exceptuadas.";
-  t.combinacion = combinacionLinux;
+  t.estiloTeclas = EstiloTeclas::escritorioLinux;
 
   t.notaTapa =
       "Con la tapa abierta se duerme como siempre. El tiempo cuenta desde que se cierra la tapa "
@@ -120,32 +123,6 @@ Textos textosLinux(const std::string& version) {
       "siempre. El motivo está en el registro del sistema:",
       "journalctl -u tramola-zevadizi"};
   return t;
-}
-
-std::string combinacionLinux(std::uint64_t banderas, std::string_view nombre) {
-  struct Modificador {
-    std::uint64_t bandera;
-    const char* nombre;
-  };
-  constexpr Modificador kModificadores[] = {{kControl, "Ctrl"},
-                                            {kOpcion, "Alt"},
-                                            {kMayusculas, "Shift"},
-                                            {kComando, "Super"},
-                                            {kFuncion, "Fn"}};
-  struct Tecla {
-    std::string_view guardada;
-    const char* nombre;
-  };
-  constexpr Tecla kTeclas[] = {
-      {"↩", "Intro"}, {"⌤", "Intro"}, {"⇥", "Tab"}, {"⌫", "Retroceso"}, {"⌦", "Supr"}};
-  std::string r;
-  for (const auto& m : kModificadores) {
-    if (banderas & m.bandera) r += std::string(m.nombre) + "+";
-  }
-  for (const auto& t : kTeclas) {
-    if (nombre == t.guardada) return r + t.nombre;
-  }
-  return r + std::string(nombre);
 }
 
 Alcance alcanceLinux(TipoSesion sesion, std::string_view clave, std::string_view escritorio,

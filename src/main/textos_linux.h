@@ -17,10 +17,6 @@ namespace tramola {
 // the macOS texts name those of a Mac. `version` is this copy's.
 Textos textosLinux(const std::string& version);
 
-// A key combination as Linux desktops write it: "Ctrl+Alt+D", "Super+E", "Shift+Alt+Retroceso".
-// `nombre` is the key's name as stored ("D", "↩", "⌫"…).
-std::string combinacionLinux(std::uint64_t banderas, std::string_view nombre);
-
 // What each keyboard feature that needs X11 says in a Wayland session.
 inline constexpr const char* kLineaSoloX11 =
     "Por ahora solo funciona en X11: en Wayland, Tramola no puede leer las teclas que van a las "

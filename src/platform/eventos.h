@@ -8,18 +8,20 @@
 #include <vector>
 
 #include "platform/geometria.h"
+#include "platform/teclado.h"
 
 namespace tramola {
 
-// Event types, the platform's numbers.
+// Event types. The numbers are the ones scenario files and transcripts give them; a type's bit in
+// a tap's mask is bitDeTipo of its number.
 namespace tipo_evento {
 inline constexpr std::uint32_t kIzquierdoAbajo = 1;
 inline constexpr std::uint32_t kIzquierdoArriba = 2;
 inline constexpr std::uint32_t kDerechoAbajo = 3;
 inline constexpr std::uint32_t kTeclaAbajo = 10;
 inline constexpr std::uint32_t kTeclaArriba = 11;
+// A modifier key went down or up: the event's key is that key, its modifiers those held after.
 inline constexpr std::uint32_t kModificadores = 12;
-inline constexpr std::uint32_t kDefinidoPorSistema = 14;
 inline constexpr std::uint32_t kRueda = 22;
 inline constexpr std::uint32_t kOtroAbajo = 25;
 inline constexpr std::uint32_t kOtroArriba = 26;
@@ -45,19 +47,21 @@ inline constexpr std::uint64_t bitDeTipo(std::uint32_t tipo) {
 // event's type stay at zero.
 struct Evento {
   std::uint32_t tipo = 0;
-  std::uint64_t banderas = 0;
-  Punto ubicacion;                // global display coordinates, origin top left
-  std::int64_t datosUsuario = 0;  // the source-user-data field (42)
-  // Keyboard.
-  std::int64_t codigoTecla = 0;
+  Modificadores modificadores = 0;  // held with the key, the button or the scroll
+  Punto ubicacion;                  // global display coordinates, origin top left
+  std::int64_t datosUsuario = 0;    // kMarcaPropia on the events Tramola synthesises
+  // When it happened, in seconds of the monotonic clock (Reloj::monotonico); intervals between
+  // events are read from these, not from when each one is handled.
+  double tiempo = 0;
+  // The device it came from, as its backend numbers them (XInput 2's device id on X11, the event
+  // node's number for an evdev device); 0 when it is not known.
+  std::int32_t dispositivo = 0;
+  // Keyboard: the kernel's key code (media keys included); -1 for a key that could not be told.
+  std::int32_t tecla = 0;
   bool autorepeticion = false;
   std::u16string texto;
   // Mouse.
   std::int64_t boton = 0;
-  // System-defined.
-  std::int16_t subtipo = 0;
-  std::int64_t data1 = 0;
-  std::int64_t data2 = 0;
   // Scroll wheel.
   std::int64_t faseMomentum = 0;
 
@@ -71,14 +75,11 @@ enum class Veredicto { pasar, tragar };
 // Called on the main thread for each event of the tap's mask (and for the disabled pseudo-types).
 using CallbackTap = std::function<Veredicto(std::uint32_t tipo, const Evento& evento)>;
 
-// A key press that the callback of a tap that may swallow can take: a key down of `codigo` with
-// exactly the modifiers `banderas` (Shift, Control, Option, Command), or a press of the media key
-// of type `codigo`.
+// A key press that the callback of a tap that may swallow can take: a key down of `tecla` with
+// exactly the modifiers `modificadores` (Shift, Control, Alt, Super).
 struct TeclaDeInteres {
-  enum class Clase : std::uint8_t { tecla, multimedia };
-  Clase clase = Clase::tecla;
-  std::int64_t codigo = 0;
-  std::uint64_t banderas = 0;
+  std::int32_t tecla = 0;
+  Modificadores modificadores = 0;
   // F5 with the reload rule on: in a browser the press is the page's reload.
   bool recargaNavegador = false;
   bool operator==(const TeclaDeInteres&) const = default;
@@ -112,9 +113,9 @@ class Eventos {
   // missing permission that may come later.
   virtual bool admiteTaps() const { return true; }
   // Whether an F key of the top row is only its own key. Where it is not (the Mac's keyboards),
-  // the same key also comes as the media key or special code printed on it, and each of them
-  // stands for the F key's row; where it is (Linux: F1 is the keysym F1, and the brightness key
-  // beside it is the desktop's), only the F key does.
+  // the same key also comes as the media key or special key printed on it, and each of them
+  // stands for the F key's row; where it is (Linux: F1 is KEY_F1, and the brightness key beside
+  // it is the desktop's), only the F key does.
   virtual bool teclasFSoloFunciones() const { return false; }
 
   virtual void publicar(const Evento& evento, UbicacionTap ubicacion) = 0;

@@ -6,14 +6,15 @@
 #include <string>
 
 #include "platform/suscripcion.h"
+#include "platform/teclado.h"
 
 namespace tramola {
 
 // A key press of the application, while a combination is being recorded.
 struct TeclaPulsada {
-  std::int64_t codigo = 0;
-  std::uint64_t banderas = 0;  // event-flag layout
-  std::string caracteres;      // the characters, ignoring modifiers
+  std::int32_t tecla = 0;  // the kernel's key code
+  Modificadores modificadores = 0;
+  std::string caracteres;  // the characters, ignoring modifiers
 };
 
 // The application-wide key monitor that the shortcut editor records a combination with.

@@ -163,10 +163,10 @@ TEST_F(AccesoAXTest, ElAtajoIgnoraLaCajaDelCaracterPeroNoLosModificadoresNiEntra
   EXPECT_THAT(pulsados(), ElementsAre("recargar", "con-mayus"));
 }
 
-TEST_F(AccesoAXTest, UnaPulsacionDeTeclaSonDosEventosMarcadosConLasBanderasExactas) {
-  ax.pulsarTecla(15, 0x100000, u'r');
-  ax.pulsarTecla(36, 0, 0);
-  EXPECT_THAT(teclas(), ElementsAre("15 1048576 r *", "15 1048576 r ↑ *", "36 0 *", "36 0 ↑ *"));
+TEST_F(AccesoAXTest, UnaPulsacionDeTeclaSonDosEventosMarcadosConLosModificadoresExactos) {
+  ax.pulsarTecla(KEY_R, kSuper, u'r');
+  ax.pulsarTecla(KEY_ENTER, 0, 0);
+  EXPECT_THAT(teclas(), ElementsAre("⌘R r *", "⌘R r ↑ *", "↩ *", "↩ ↑ *"));
 }
 
 TEST_F(AccesoAXTest, LaVentanaEnfocadaYElNumeroDeLaPrimeraVentanaNormalDeLaApp) {

@@ -77,12 +77,12 @@ class BancoAX : public ::testing::Test {
     }
     return r;
   }
-  // The key events posted so far, as "code flags text" with "↑" for a release and "*" for the
-  // engine's mark.
+  // The key events posted so far, as "combination text" ("⌘R r") with "↑" for a release and "*"
+  // for the engine's mark.
   std::vector<std::string> teclas() const {
     std::vector<std::string> r;
     for (const auto& ev : e.eventos.publicados()) {
-      std::string s = std::to_string(ev.codigoTecla) + ' ' + std::to_string(ev.banderas);
+      std::string s = escribirCombinacion(ev.modificadores, nombreTecla(ev.tecla, ""));
       for (char16_t c : ev.texto) s += ' ' + std::string(1, static_cast<char>(c));
       if (ev.tipo == tipo_evento::kTeclaArriba) s += " ↑";
       if (ev.datosUsuario == kMarcaPropia) s += " *";

@@ -140,11 +140,11 @@ TEST_F(CartelesTest, ElAnalisisBuscaElBotonQueDescartaSoloEnUnCartel) {
   EXPECT_EQ(carteles.analizarCartel().decision, D::ninguna);
 }
 
-Evento esc(std::uint64_t banderas = 0, bool repeticion = false, bool marcada = false) {
+Evento esc(Modificadores modificadores = 0, bool repeticion = false, bool marcada = false) {
   Evento e;
   e.tipo = tipo_evento::kTeclaAbajo;
-  e.codigoTecla = tecla::kEscape;
-  e.banderas = banderas;
+  e.tecla = KEY_ESC;
+  e.modificadores = modificadores;
   e.autorepeticion = repeticion;
   if (marcada) e.datosUsuario = kMarcaPropia;
   return e;
@@ -167,9 +167,9 @@ TEST_F(CartelesTest, EscPulsaElBotonYSeTraga) {
 TEST_F(CartelesTest, EscConModificadoresRepetidoOPropioPasaSinPreguntarANadie) {
   e.espacio.frente = 10;
   Evento otra = esc();
-  otra.codigoTecla = tecla::kRetorno;
+  otra.tecla = KEY_ENTER;
   const std::pair<const char*, Evento> casos[] = {
-      {"Mayús-Esc", esc(kMayusculas)}, {"Comando-Esc", esc(kComando)}, {"repetido", esc(0, true)},
+      {"Mayús-Esc", esc(kMayus)},      {"Comando-Esc", esc(kSuper)}, {"repetido", esc(0, true)},
       {"propio", esc(0, false, true)}, {"otra tecla", otra},
   };
   for (const auto& [caso, evento] : casos) {

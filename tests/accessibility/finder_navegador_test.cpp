@@ -27,12 +27,12 @@ constexpr const char* kFinder = R"({"apps": [
   {"pid": 2, "bundle": "com.apple.TextEdit", "foco": "texto",
    "ventanas": [{"id": "texto", "rol": "AXWindow"}]}]})";
 
-Evento tecla(std::int64_t codigo, std::uint64_t banderas = 0, bool repeticion = false,
+Evento tecla(std::int32_t codigo, Modificadores modificadores = 0, bool repeticion = false,
              bool marcada = false) {
   Evento e;
   e.tipo = tipo_evento::kTeclaAbajo;
-  e.codigoTecla = codigo;
-  e.banderas = banderas;
+  e.tecla = codigo;
+  e.modificadores = modificadores;
   e.autorepeticion = repeticion;
   if (marcada) e.datosUsuario = kMarcaPropia;
   return e;
@@ -62,22 +62,22 @@ TEST_F(FinderTest, RetornoAbreOpcionRetornoRenombraYBorrarVaAtras) {
     V veredicto;
     std::vector<std::string> acciones;
   } casos[] = {
-      {"Retorno", tecla(tecla::kRetorno), V::tragar, abrir},
-      {"Intro del teclado numérico", tecla(tecla::kIntro), V::tragar, abrir},
-      {"Bloq Mayús y fn no cuentan", tecla(tecla::kRetorno, 0x10000 | kFuncion), V::tragar, abrir},
-      {"Opción-Retorno", tecla(tecla::kRetorno, kOpcion), V::tragar, renombrar},
-      {"Opción-Intro", tecla(tecla::kIntro, kOpcion), V::tragar, renombrar},
-      {"Mayús-Retorno", tecla(tecla::kRetorno, kMayusculas), V::pasar, nada},
-      {"Comando-Retorno", tecla(tecla::kRetorno, kComando), V::pasar, nada},
-      {"Control-Retorno", tecla(tecla::kRetorno, kControl), V::pasar, nada},
-      {"Opción-Mayús-Retorno", tecla(tecla::kRetorno, kOpcion | kMayusculas), V::pasar, nada},
-      {"Retorno repetido: tragado sin acción", tecla(tecla::kRetorno, 0, true), V::tragar, nada},
-      {"Opción-Retorno repetido", tecla(tecla::kRetorno, kOpcion, true), V::tragar, nada},
-      {"Retorno propio", tecla(tecla::kRetorno, 0, false, true), V::pasar, nada},
-      {"Borrar", tecla(tecla::kBorrar), V::tragar, atras},
-      {"Borrar repetido vuelve otra vez", tecla(tecla::kBorrar, 0, true), V::tragar, atras},
-      {"Opción-Borrar", tecla(tecla::kBorrar, kOpcion), V::pasar, nada},
-      {"Esc", tecla(tecla::kEscape), V::pasar, nada},
+      {"Retorno", tecla(KEY_ENTER), V::tragar, abrir},
+      {"Intro del teclado numérico", tecla(KEY_KPENTER), V::tragar, abrir},
+      {"fn no cuenta", tecla(KEY_ENTER, kFn), V::tragar, abrir},
+      {"Opción-Retorno", tecla(KEY_ENTER, kAlt), V::tragar, renombrar},
+      {"Opción-Intro", tecla(KEY_KPENTER, kAlt), V::tragar, renombrar},
+      {"Mayús-Retorno", tecla(KEY_ENTER, kMayus), V::pasar, nada},
+      {"Comando-Retorno", tecla(KEY_ENTER, kSuper), V::pasar, nada},
+      {"Control-Retorno", tecla(KEY_ENTER, kCtrl), V::pasar, nada},
+      {"Opción-Mayús-Retorno", tecla(KEY_ENTER, kAlt | kMayus), V::pasar, nada},
+      {"Retorno repetido: tragado sin acción", tecla(KEY_ENTER, 0, true), V::tragar, nada},
+      {"Opción-Retorno repetido", tecla(KEY_ENTER, kAlt, true), V::tragar, nada},
+      {"Retorno propio", tecla(KEY_ENTER, 0, false, true), V::pasar, nada},
+      {"Borrar", tecla(KEY_BACKSPACE), V::tragar, atras},
+      {"Borrar repetido vuelve otra vez", tecla(KEY_BACKSPACE, 0, true), V::tragar, atras},
+      {"Opción-Borrar", tecla(KEY_BACKSPACE, kAlt), V::pasar, nada},
+      {"Esc", tecla(KEY_ESC), V::pasar, nada},
   };
   for (const auto& c : casos) {
     auto [v, queued] = decidir(c.evento);
@@ -98,28 +98,28 @@ TEST_F(FinderTest, SoloCuandoElFinderEstaAdelanteYNoSeEstaEscribiendo) {
   };
   for (const auto& [foco, veredicto] : focos) {
     enfocar(foco);
-    EXPECT_EQ(decidir(tecla(tecla::kRetorno)).first, veredicto) << foco;
+    EXPECT_EQ(decidir(tecla(KEY_ENTER)).first, veredicto) << foco;
   }
   // A focus that cannot be read counts as browsing.
   e.espacio.apps[0].foco.reset();
-  EXPECT_EQ(decidir(tecla(tecla::kRetorno)).first, Veredicto::tragar);
+  EXPECT_EQ(decidir(tecla(KEY_ENTER)).first, Veredicto::tragar);
 
   enfocar("lista");
   ajustar("finderEnterAbre", false);
-  EXPECT_EQ(decidir(tecla(tecla::kRetorno)).first, Veredicto::pasar);
-  EXPECT_EQ(decidir(tecla(tecla::kBorrar)).first, Veredicto::tragar);
+  EXPECT_EQ(decidir(tecla(KEY_ENTER)).first, Veredicto::pasar);
+  EXPECT_EQ(decidir(tecla(KEY_BACKSPACE)).first, Veredicto::tragar);
   ajustar("finderBorrarAtras", false);
-  EXPECT_EQ(decidir(tecla(tecla::kBorrar)).first, Veredicto::pasar);
+  EXPECT_EQ(decidir(tecla(KEY_BACKSPACE)).first, Veredicto::pasar);
 
   ajustar("finderEnterAbre", true);
   e.espacio.frente = 2;
-  EXPECT_EQ(decidir(tecla(tecla::kRetorno)).first, Veredicto::pasar);
+  EXPECT_EQ(decidir(tecla(KEY_ENTER)).first, Veredicto::pasar);
 }
 
 TEST_F(FinderTest, LasTeclasPropiasDeAbrirYRenombrarLleganAlFinder) {
   finder.abrirEnFinder();
   finder.renombrarEnFinder();
-  EXPECT_THAT(teclas(), ElementsAre("125 1048576 *", "125 1048576 ↑ *", "36 0 *", "36 0 ↑ *"));
+  EXPECT_THAT(teclas(), ElementsAre("⌘↓ *", "⌘↓ ↑ *", "↩ *", "↩ ↑ *"));
   // The plain Return that renames is marked, so the rule lets it through.
   EXPECT_EQ(decidir(e.eventos.publicados()[2]).first, Veredicto::pasar);
 }
@@ -145,14 +145,14 @@ TEST_F(FinderTest, AtrasPulsaElPrimerItemDelSextoMenuSiEstaHabilitado) {
 TEST_F(FinderTest, UnFinderLentoDemoraLaReglaComoMuchoSuTiempoDeEsperaPorMensaje) {
   e.espacio.apps[0].demora = 10;
   // The focus cannot be read in time: browsing.
-  EXPECT_EQ(decidir(tecla(tecla::kRetorno)).first, Veredicto::tragar);
+  EXPECT_EQ(decidir(tecla(KEY_ENTER)).first, Veredicto::tragar);
   EXPECT_FLOAT_EQ(e.t(), 0.2);
 
   // A slow focused element is cut short too; without its role the Finder counts as typing.
   e.espacio.apps[0].demora = 0;
   enfocar("foco-lento");
   int antes = e.accesibilidad.mensajes();
-  EXPECT_EQ(decidir(tecla(tecla::kRetorno)).first, Veredicto::pasar);
+  EXPECT_EQ(decidir(tecla(KEY_ENTER)).first, Veredicto::pasar);
   EXPECT_FLOAT_EQ(e.t(), 0.4);
   EXPECT_EQ(e.accesibilidad.mensajes() - antes, 2);
 }
@@ -191,7 +191,7 @@ TEST_F(NavegadorTest, RecargarPulsaElItemDeComandoROPublicaComandoR) {
 
   e.espacio.frente = 4;
   finder.recargarPagina();
-  EXPECT_THAT(teclas(), ElementsAre("15 1048576 r *", "15 1048576 r ↑ *"));
+  EXPECT_THAT(teclas(), ElementsAre("⌘R r *", "⌘R r ↑ *"));
   EXPECT_EQ(pulsados().size(), 1u);
 
   // No application in front: the key all the same.

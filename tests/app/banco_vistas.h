@@ -63,7 +63,7 @@ struct BancoVistas {
   }
 
   // Saves a file shortcut with a fresh identity.
-  void guardarAtajo(std::int64_t tecla, std::int64_t mods, std::string etiqueta, std::string ruta,
+  void guardarAtajo(std::int32_t tecla, Modificadores mods, std::string etiqueta, std::string ruta,
                     std::vector<std::string> excepto = {}) {
     AtajoArchivo a;
     a.id = Uuid::nuevo();

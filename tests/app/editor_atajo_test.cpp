@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "accessibility/finder_navegador.h"
+#include "ajustes/teclas_guardadas.h"
 #include "app/banco_vistas.h"
 
 namespace tramola {
@@ -12,8 +13,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-constexpr std::uint64_t kCmd = 0x100000, kOpt = 0x80000, kCtl = 0x40000, kMay = 0x20000,
-                        kFn = 0x800000;
+constexpr Modificadores kCmd = kSuper, kOpt = kAlt, kCtl = kCtrl, kMay = kMayus;
 
 class EditorAtajoTest : public ::testing::Test {
  protected:
@@ -23,10 +23,10 @@ class EditorAtajoTest : public ::testing::Test {
     return *editor;
   }
   // Records one key press as the monitor would hand it over.
-  void grabar(std::int64_t codigo, std::uint64_t banderas, std::string caracteres = "") {
+  void grabar(std::int32_t tecla, Modificadores mods, std::string caracteres = "") {
     if (!editor->grabando()) editor->empezarGrabacion();
     ASSERT_TRUE(b.e.monitorTeclas.activo());
-    b.e.monitorTeclas.pulsar(TeclaPulsada{codigo, banderas, std::move(caracteres)});
+    b.e.monitorTeclas.pulsar(TeclaPulsada{tecla, mods, std::move(caracteres)});
   }
 
   BancoVistas b;
@@ -36,22 +36,13 @@ class EditorAtajoTest : public ::testing::Test {
   int cambios = 0;
 };
 
-TEST(NombresDeTeclas, EtiquetasDeCombinaciones) {
-  EXPECT_EQ(etiquetaCombinacion(kCmd | kMay, nombreTecla(2, "d")), "⇧⌘D");
-  EXPECT_EQ(etiquetaCombinacion(kCtl | kOpt, nombreTecla(96, "")), "⌃⌥F5");
-  EXPECT_EQ(etiquetaCombinacion(kCtl, nombreTecla(49, " ")), "⌃Espacio");
-  EXPECT_EQ(etiquetaCombinacion(kOpt, nombreTecla(10, " \n\t")), "⌥Tecla 10");
-  EXPECT_EQ(etiquetaCombinacion(kFn | kCtl | kOpt | kMay | kCmd, nombreTecla(0, "a")), "fn⌃⌥⇧⌘A");
-  EXPECT_EQ(nombreTecla(41, "ñ"), "Ñ");
-}
-
 // What one recorded key press leaves: the combination, and the warning under it.
 struct Grabacion {
-  std::int64_t codigo;
-  std::uint64_t banderas;
+  std::int32_t tecla;
+  Modificadores modificadores;
   std::string caracteres;
   std::string etiqueta;  // empty: nothing recorded
-  std::int64_t mods;
+  Modificadores mods;
   std::string aviso;
 };
 
@@ -61,22 +52,22 @@ TEST_F(EditorAtajoTest, CadaCombinacionDaSuEtiquetaYSusAvisos) {
       "exceptuadas.";
   const std::string sinModificador = "Usá al menos ⌘, ⌃, ⌥ o fn junto con la tecla.";
   const Grabacion casos[] = {
-      {0, kMay, "a", "", 0, sinModificador},
-      {0, kFn, "a", "fnA", 0x800000, ""},
-      {96, kFn, "", "", 0, sinModificador},  // fn does not count on an F key
-      {14, kCmd, "e", "⌘E", 0x100000, "⌘E" + sistema},
-      {19, kCmd, "2", "⌘2", 0x100000, "⌘2" + sistema},
-      {19, kCmd | kMay, "2", "⇧⌘2", 0x120000, ""},
-      {2, kCtl | kOpt, "d", "⌃⌥D", 0xC0000,
+      {KEY_A, kMay, "a", "", 0, sinModificador},
+      {KEY_A, kFn, "a", "fnA", kFn, ""},
+      {KEY_F5, kFn, "", "", 0, sinModificador},  // fn does not count on an F key
+      {KEY_E, kCmd, "e", "⌘E", kCmd, "⌘E" + sistema},
+      {KEY_2, kCmd, "2", "⌘2", kCmd, "⌘2" + sistema},
+      {KEY_2, kCmd | kMay, "2", "⇧⌘2", kCmd | kMay, ""},
+      {KEY_D, kCtl | kOpt, "d", "⌃⌥D", kCtl | kOpt,
        "⌃⌥D ya copia la última descarga: con este atajo deja de hacerlo."},
-      {123, kCtl | kOpt | kFn, "", "⌃⌥←", 0xC0000,
+      {KEY_LEFT, kCtl | kOpt | kFn, "", "⌃⌥←", kCtl | kOpt,
        "Esa combinación acomoda ventanas (Ajustes › Teclado › Ventanas): el atajo no va a "
        "actuar."},
-      {53, kCmd, "\x1b", "⌘Esc", 0x100000, "⌘Esc" + sistema},
+      {KEY_ESC, kCmd, "\x1b", "⌘Esc", kCmd, "⌘Esc" + sistema},
   };
   for (const auto& c : casos) {
     auto& e = abrir();
-    grabar(c.codigo, c.banderas, c.caracteres);
+    grabar(c.tecla, c.modificadores, c.caracteres);
     EXPECT_EQ(e.aviso(), c.aviso) << c.etiqueta;
     EXPECT_EQ(e.etiqueta(), c.etiqueta);
     EXPECT_EQ(e.tecla().has_value(), !c.etiqueta.empty()) << c.etiqueta;
@@ -92,19 +83,19 @@ TEST_F(EditorAtajoTest, CadaCombinacionDaSuEtiquetaYSusAvisos) {
 TEST_F(EditorAtajoTest, LosAvisosDependenDeLosAjustesYSeJuntanEnOrden) {
   b.ajustes.command2Arroba.fijar(true);
   auto& e = abrir();
-  grabar(19, kCmd, "2");
+  grabar(KEY_2, kCmd, "2");
   EXPECT_EQ(e.aviso(), "⌘2 ya escribe @: con este atajo deja de hacerlo.");
 
   // Window keys on ⌘ alone and another shortcut on the same combination: three lines.
-  b.ajustes.atajosVentanasTeclas.fijar(0x100000);
+  b.ajustes.atajosVentanasTeclas.fijar(modificadoresParaGuardar(kSuper));
   AtajoArchivo otro{.id = Uuid::nuevo(),
-                    .tecla = 123,
-                    .mods = 0x100000,
+                    .tecla = KEY_LEFT,
+                    .mods = kSuper,
                     .etiqueta = "⌘←",
                     .ruta = "~/Proyectos",
                     .excepto = {}};
   b.atajos.guardar(otro);
-  grabar(123, kCmd, "");
+  grabar(KEY_LEFT, kCmd, "");
   EXPECT_EQ(e.aviso(),
             "⌘←" +
                 std::string(" es un atajo de macOS o de muchas apps: deja de funcionar en todas, "
@@ -116,21 +107,21 @@ TEST_F(EditorAtajoTest, LosAvisosDependenDeLosAjustesYSeJuntanEnOrden) {
   // edited shortcut's own combination is no clash.
   b.ajustes.atajosVentanas.fijar(false);
   auto& propio = abrir(b.atajos.lista().front());
-  grabar(123, kCmd, "");
+  grabar(KEY_LEFT, kCmd, "");
   EXPECT_THAT(propio.aviso(), ::testing::Not(HasSubstr("ya abre")));
   EXPECT_THAT(propio.aviso(), ::testing::Not(HasSubstr("acomoda ventanas")));
 }
 
 TEST_F(EditorAtajoTest, LasExcepcionesSugeridasSeAgreganSinRepetir) {
   auto& e = abrir();
-  grabar(2, kCmd | kMay, "d");
+  grabar(KEY_D, kCmd | kMay, "d");
   EXPECT_THAT(e.excepto(), ElementsAre("com.apple.finder"));
 
-  grabar(17, kCmd | kMay, "t");
+  grabar(KEY_T, kCmd | kMay, "t");
   std::vector<std::string> esperadas{"com.apple.finder"};
   for (auto n : navegadores()) esperadas.emplace_back(n);
   EXPECT_EQ(e.excepto(), esperadas);
-  grabar(17, kCmd | kMay, "t");
+  grabar(KEY_T, kCmd | kMay, "t");
   EXPECT_EQ(e.excepto(), esperadas);
   EXPECT_EQ(e.etiqueta(), "⇧⌘T");
 
@@ -140,20 +131,20 @@ TEST_F(EditorAtajoTest, LasExcepcionesSugeridasSeAgreganSinRepetir) {
 
 TEST_F(EditorAtajoTest, EscSoloTerminaYConservaLaCombinacionAnterior) {
   auto& e = abrir();
-  grabar(35, kCtl | kOpt, "p");
+  grabar(KEY_P, kCtl | kOpt, "p");
   ASSERT_EQ(e.etiqueta(), "⌃⌥P");
-  grabar(53, 0, "\x1b");
+  grabar(KEY_ESC, 0, "\x1b");
   EXPECT_FALSE(e.grabando());
   EXPECT_FALSE(b.e.monitorTeclas.activo());
   EXPECT_EQ(e.etiqueta(), "⌃⌥P");
-  EXPECT_EQ(e.tecla(), 35);
+  EXPECT_EQ(e.tecla(), KEY_P);
 }
 
 TEST_F(EditorAtajoTest, GuardarPideCombinacionYDestinoYReemplazaAlOtro) {
   b.crearCarpeta("/Users/usuario/Proyectos");
   AtajoArchivo otro{.id = Uuid::nuevo(),
-                    .tecla = 35,
-                    .mods = 0xC0000,
+                    .tecla = KEY_P,
+                    .mods = kCtl | kOpt,
                     .etiqueta = "⌃⌥P",
                     .ruta = "~/Proyectos",
                     .excepto = {}};
@@ -161,7 +152,7 @@ TEST_F(EditorAtajoTest, GuardarPideCombinacionYDestinoYReemplazaAlOtro) {
   auto& e = abrir();
   auto guardar = [&] { return *vista::buscar(e.describir(), "guardar"); };
   EXPECT_FALSE(guardar().habilitado);
-  grabar(35, kCtl | kOpt, "p");
+  grabar(KEY_P, kCtl | kOpt, "p");
   EXPECT_EQ(e.aviso(), "⌃⌥P ya abre Proyectos. Si guardás, ese atajo se reemplaza.");
   EXPECT_FALSE(guardar().habilitado);
 
@@ -205,8 +196,8 @@ TEST_F(EditorAtajoTest, AgregarAppTomaElIdentificadorUnaVez) {
 TEST_F(EditorAtajoTest, ElEditorLeidoComoTexto) {
   b.instalarApp("com.apple.Safari", "/Applications/Safari.app");
   AtajoArchivo a{.id = Uuid::nuevo(),
-                 .tecla = 2,
-                 .mods = 0x120000,
+                 .tecla = KEY_D,
+                 .mods = kCmd | kMay,
                  .etiqueta = "⇧⌘D",
                  .ruta = "~/Descargas",
                  .excepto = {"com.apple.Safari", "org.ejemplo.Nada"}};
@@ -237,7 +228,7 @@ TEST_F(EditorAtajoTest, ElEditorLeidoComoTexto) {
             "    botón \"Cancelar\" esc\n"
             "    botón \"Guardar\" ↩\n");
   e.empezarGrabacion();
-  grabar(0, kMay, "a");
+  grabar(KEY_A, kMay, "a");
   auto texto = vista::comoTexto(e.describir());
   EXPECT_THAT(texto, HasSubstr("    texto mono naranja \"Apretá la combinación…\"\n"
                                "    botón \"Cancelar\"\n"

@@ -73,7 +73,7 @@ TEST_F(VistaAjustesTest, LaVentanaTieneTresPestanasEnOrden) {
   // The renderer keeps a control by its id: no two nodes may share one, with every row shown.
   b.ajustes.tapaCerradaDespierta.fijar(true);
   b.ajustes.asignarTeclaF(2, "org.ejemplo.App");
-  b.guardarAtajo(1, 0x100000, "⌘S", "/tmp", {"a.b"});
+  b.guardarAtajo(KEY_S, kSuper, "⌘S", "/tmp", {"a.b"});
   std::set<std::string> ids;
   std::function<void(const Nodo&)> juntar = [&](const Nodo& n) {
     if (!n.id.empty()) {
@@ -198,20 +198,16 @@ TEST(VistaAjustesAjenasTest, LoQueOtroProgramaTieneSeDiceDondeSeElige) {
     }
   } ajenas;
   BancoVistas b;
-  const std::uint64_t ctrlAltShift = kControl | kOpcion | kMayusculas;
-  b.guardarAtajo(tecla::kFlechaArriba, static_cast<std::int64_t>(ctrlAltShift), "⌃⌥⇧↑",
-                 "/Users/usuario/Proyectos");
+  b.guardarAtajo(KEY_UP, kCtrl | kAlt | kMayus, "⌃⌥⇧↑", "/Users/usuario/Proyectos");
   FacilidadesVistas f = b.facilidades();
   f.ajenas.lista = [&ajenas] { return ajenas.lista; };
   f.ajenas.suscribir = [&ajenas](std::function<void()> c) { return ajenas.suscribir(c); };
-  using C = TeclaDeInteres::Clase;
-  const std::uint64_t ctrlAlt = kControl | kOpcion;
-  ajenas.lista = {{C::tecla, tecla::kFlechaIzquierda, ctrlAlt},
-                  {C::tecla, tecla::kFlechaDerecha, ctrlAlt},
-                  {C::tecla, tecla::kD, ctrlAlt},
+  const Modificadores ctrlAlt = kCtrl | kAlt;
+  ajenas.lista = {{KEY_LEFT, ctrlAlt},
+                  {KEY_RIGHT, ctrlAlt},
+                  {KEY_D, ctrlAlt},
                   // Another modifier with an arrow: a file shortcut's, not the windows'.
-                  {C::tecla, tecla::kFlechaArriba, ctrlAlt | kMayusculas},
-                  {C::multimedia, 16, 0}};
+                  {KEY_UP, ctrlAlt | kMayus}};
   VistaAjustes v(f);
   int avisos = 0;
   auto s = v.suscribir([&] { ++avisos; });
@@ -228,7 +224,7 @@ TEST(VistaAjustesAjenasTest, LoQueOtroProgramaTieneSeDiceDondeSeElige) {
             "  leyenda naranja \"Otro programa ya usa ⌃⌥⇧↑, de un atajo a archivos: mientras la "
             "tenga, no le llega a Tramola. Liberala en ese programa o grabale otra combinación al "
             "atajo (Editar).\"\n");
-  ajenas.cambiar({{C::tecla, tecla::kD, ctrlAlt}, {C::tecla, tecla::kF5, 0}});
+  ajenas.cambiar({{KEY_D, ctrlAlt}, {KEY_F5, 0}});
   EXPECT_EQ(vista::buscar(v.pestanaTeclado(), "ajenas/nota")->etiqueta,
             "Otro programa ya usa ⌃⌥D y F5: mientras las tenga, no le llegan a Tramola. Liberalas "
             "en ese programa.");
@@ -414,8 +410,8 @@ TEST_F(VistaAjustesTest, UnCambioHechoAfueraSeVeEnLaVentanaAbierta) {
 
 TEST_F(VistaAjustesTest, LaListaDeAtajosYSuHoja) {
   b.crearCarpeta("/Users/usuario/Proyectos");
-  b.guardarAtajo(35, 0xC0000, "⌃⌥P", "~/Proyectos", {"com.apple.finder"});
-  b.guardarAtajo(17, 0xC0000, "⌃⌥T", "/Volumes/Viejo/Tesis.pdf");
+  b.guardarAtajo(KEY_P, kCtrl | kAlt, "⌃⌥P", "~/Proyectos", {"com.apple.finder"});
+  b.guardarAtajo(KEY_T, kCtrl | kAlt, "⌃⌥T", "/Volumes/Viejo/Tesis.pdf");
   auto s = seccion(v.pestanaTeclado(), "atajos");
   auto id0 = "atajo/" + b.atajos.lista()[0].id.texto();
   EXPECT_THAT(s,

@@ -14,20 +14,20 @@ using prueba::levantar;
 using prueba::mover;
 using prueba::unir;
 
-Evento sistema(std::int64_t data1, std::uint64_t banderas) {
+// A media key of Tramola's own, at `tiempo`.
+Evento multimedia(std::uint32_t tipo, std::int32_t tecla, double tiempo) {
   Evento e;
-  e.tipo = 14;
-  e.subtipo = 8;
-  e.banderas = banderas;
-  e.data1 = data1;
-  e.data2 = -1;
+  e.tipo = tipo;
+  e.tecla = tecla;
+  e.tiempo = tiempo;
   e.datosUsuario = kMarcaPropia;
   return e;
 }
 
-Evento otroBoton(std::uint32_t tipo, Punto p) {
+Evento otroBoton(std::uint32_t tipo, Punto p, double tiempo) {
   Evento e;
   e.tipo = tipo;
+  e.tiempo = tiempo;
   e.boton = 2;
   e.ubicacion = p;
   return e;
@@ -36,22 +36,19 @@ Evento otroBoton(std::uint32_t tipo, Punto p) {
 TEST(AccionesGestos, UnToqueDeCuatroDedosPublicaPlayPausaMarcado) {
   BancoGestos b;
   b.enviar({cuadro(0, 4, 0.5, 0.5), levantar(0.1)});
-  EXPECT_THAT(b.e.eventos.publicados(),
-              ::testing::ElementsAre(sistema(0x100A00, 0xA00), sistema(0x100B00, 0xB00)));
+  EXPECT_THAT(b.e.eventos.publicados(), ::testing::ElementsAre(multimedia(10, KEY_PLAYPAUSE, 0.1),
+                                                               multimedia(11, KEY_PLAYPAUSE, 0.1)));
 }
 
 TEST(AccionesGestos, TeclasMultimediaCampoPorCampo) {
-  const std::pair<std::uint32_t, std::int64_t> casos[] = {
-      {tecla_multimedia::kSubirVolumen, 0x000A00},
-      {tecla_multimedia::kBajarBrillo, 0x030A00},
-      {tecla_multimedia::kAnterior, 0x120A00},
-  };
-  for (const auto& [tipo, presion] : casos) {
+  for (std::uint32_t tecla : {tecla_multimedia::kSubirVolumen, tecla_multimedia::kBajarBrillo,
+                              tecla_multimedia::kAnterior}) {
     BancoGestos b;
-    b.accionesGestos.teclaMultimedia(tipo);
+    b.accionesGestos.teclaMultimedia(tecla);
     EXPECT_THAT(b.e.eventos.publicados(),
-                ::testing::ElementsAre(sistema(presion, 0xA00), sistema(presion + 0x100, 0xB00)))
-        << tipo;
+                ::testing::ElementsAre(multimedia(10, static_cast<std::int32_t>(tecla), 0),
+                                       multimedia(11, static_cast<std::int32_t>(tecla), 0)))
+        << tecla;
   }
 }
 
@@ -59,8 +56,8 @@ TEST(AccionesGestos, UnToqueDeTresDedosHaceClicMedioEnElPunteroSinMarca) {
   BancoGestos b;
   b.e.eventos.puntero = Punto{640.5, 212};
   b.enviar({cuadro(0, 3, 0.5, 0.5), levantar(0.1)});
-  EXPECT_THAT(b.e.eventos.publicados(),
-              ::testing::ElementsAre(otroBoton(25, {640.5, 212}), otroBoton(26, {640.5, 212})));
+  EXPECT_THAT(b.e.eventos.publicados(), ::testing::ElementsAre(otroBoton(25, {640.5, 212}, 0.1),
+                                                               otroBoton(26, {640.5, 212}, 0.1)));
   // Both pass the taps and reach the applications, in order.
   auto entregados = b.e.bitacora.efectos("entregado");
   ASSERT_EQ(entregados.size(), 2u);
@@ -106,21 +103,23 @@ TEST(AccionesGestos, DosGestosSeguidosCorrenEnElOrdenReconocido) {
   b.e.avanzar(0);
   const auto& p = b.e.eventos.publicados();
   ASSERT_EQ(p.size(), 4u);
-  EXPECT_EQ(p[0].data1, 0xA00);
-  EXPECT_EQ(p[1].data1, 0xB00);
+  EXPECT_EQ(p[0].tecla, KEY_VOLUMEUP);
+  EXPECT_EQ(p[0].tipo, 10u);
+  EXPECT_EQ(p[1].tipo, 11u);
   EXPECT_EQ(p[2].tipo, 25u);
   EXPECT_EQ(p[3].tipo, 26u);
 }
 
 TEST(AccionesGestos, AccionesPorNombre) {
-  EXPECT_EQ(argumentosAccion(TeclaMultimedia{16}), (Diccionario{{"tipo", 16}}));
+  EXPECT_EQ(argumentosAccion(TeclaMultimedia{KEY_PLAYPAUSE}),
+            (Diccionario{{"tipo", KEY_PLAYPAUSE}}));
   EXPECT_EQ(argumentosAccion(MissionControl{true}), (Diccionario{{"appExpose", true}}));
 
   // Queued, it runs on the gesture actions.
   BancoGestos b;
-  b.despachador.despacharAccion(accionDeGesto(TeclaMultimedia{16}, b.accionesGestos));
+  b.despachador.despacharAccion(accionDeGesto(TeclaMultimedia{KEY_PLAYPAUSE}, b.accionesGestos));
   b.e.avanzar(0);
-  EXPECT_THAT(b.acciones, ::testing::ElementsAre("teclaMultimedia 16"));
+  EXPECT_THAT(b.acciones, ::testing::ElementsAre("teclaMultimedia 164"));
   EXPECT_EQ(b.e.eventos.publicados().size(), 2u);
 }
 

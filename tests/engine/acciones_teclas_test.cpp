@@ -12,12 +12,12 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-Evento tecla(std::uint32_t tipo, std::int64_t codigo, std::uint64_t banderas,
+Evento tecla(std::uint32_t tipo, std::int32_t codigo, Modificadores modificadores,
              std::u16string texto = {}) {
   Evento e;
   e.tipo = tipo;
-  e.codigoTecla = codigo;
-  e.banderas = banderas;
+  e.tecla = codigo;
+  e.modificadores = modificadores;
   e.texto = std::move(texto);
   e.datosUsuario = kMarcaPropia;
   return e;
@@ -39,8 +39,8 @@ TEST(AccionesTeclas, ElDockEsControlF3YLaArrobaVaSinModificadores) {
   b.acciones.mostrarDock();
   b.acciones.escribirArroba();
   EXPECT_THAT(b.e.eventos.publicados(),
-              ElementsAre(tecla(10, 99, 0x840000), tecla(11, 99, 0x840000), tecla(10, 0, 0, u"@"),
-                          tecla(11, 0, 0, u"@")));
+              ElementsAre(tecla(10, KEY_F3, kCtrl | kFn), tecla(11, KEY_F3, kCtrl | kFn),
+                          tecla(10, KEY_A, 0, u"@"), tecla(11, KEY_A, 0, u"@")));
   // Marked, they pass the taps and reach the applications.
   EXPECT_EQ(b.e.bitacora.cantidad("entregado"), 4u);
 }

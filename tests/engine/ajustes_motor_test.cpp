@@ -28,7 +28,7 @@ TEST_F(AjustesMotorTest, LosValoresPorOmisionDanLaConfiguracionDeFabrica) {
   EXPECT_FALSE(m.command2Arroba());
   EXPECT_TRUE(m.copiarUltimaDescarga());
   EXPECT_FALSE(m.carpetaDescarga);
-  EXPECT_EQ(m.mascaraVentanas(), 0xC0000u);
+  EXPECT_EQ(m.mascaraVentanas(), kCtrl | kAlt);
   EXPECT_FLOAT_EQ(m.zonaBrillo(), 0.2f);
   EXPECT_TRUE(m.atajosValidos.empty());
   for (const auto& s : m.appsTeclasF) EXPECT_FALSE(s);
@@ -46,13 +46,14 @@ TEST_F(AjustesMotorTest, ZonaBrillo) {
 }
 
 TEST_F(AjustesMotorTest, MascaraVentanas) {
-  const std::pair<std::int64_t, std::uint64_t> casos[] = {
-      {0, 0xC0000},
-      {0x800000, 0xC0000},   // fn alone is not one of the four
-      {0x20000, 0x20000},    // Shift alone is kept
-      {0x1C0000, 0x1C0000},  // Command + Option + Control
-      {0x1C0000 | 0x800000 | 0x10000 | 0xFF, 0x1C0000},
-      {-1, 0x1E0000},
+  // Stored as event flags, read as modifiers.
+  const std::pair<std::int64_t, Modificadores> casos[] = {
+      {0, kCtrl | kAlt},
+      {0x800000, kCtrl | kAlt},           // fn alone is not one of the four
+      {0x20000, kMayus},                  // Shift alone is kept
+      {0x1C0000, kSuper | kAlt | kCtrl},  // Command + Option + Control
+      {0x1C0000 | 0x800000 | 0x10000 | 0xFF, kSuper | kAlt | kCtrl},
+      {-1, kModificadoresBase},
   };
   for (const auto& [guardado, esperado] : casos) {
     guardar("atajosVentanasTeclas", guardado);
@@ -91,6 +92,21 @@ TEST_F(AjustesMotorTest, FiltroDeAtajosDeArchivos) {
 
   guardar("atajosArchivos", Diccionario{});
   EXPECT_TRUE(recargar().atajosValidos.empty());
+}
+
+TEST_F(AjustesMotorTest, LaCombinacionDeUnAtajoEnLosTerminosDelPrograma) {
+  struct Caso {
+    const char* nombre;
+    Valor elemento;
+    CombinacionAtajo combinacion;
+  };
+  const Caso casos[] = {
+      {"⌘A", atajo(0, 0x100000), {KEY_A, kSuper}},
+      {"⌃F5, con el fn que el sistema le agrega", atajo(96, 0x840000), {KEY_F5, kCtrl | kFn}},
+      {"⌃⌥⇧←", atajo(123, 0xE0000), {KEY_LEFT, kCtrl | kAlt | kMayus}},
+      {"los 32 bits bajos", atajo(0, (std::int64_t{1} << 32) | 0x80000), {KEY_A, kAlt}},
+  };
+  for (const auto& c : casos) EXPECT_EQ(combinacionDeAtajo(c.elemento), c.combinacion) << c.nombre;
 }
 
 TEST_F(AjustesMotorTest, TeclasF) {

@@ -63,19 +63,19 @@ class BancoTeclado : public ::testing::Test {
   std::vector<std::string> acciones;
 };
 
-inline Evento teclaAbajo(std::int64_t codigo, std::uint64_t banderas = 0, bool repeticion = false,
-                         bool marcada = false) {
+inline Evento teclaAbajo(std::int32_t tecla, Modificadores modificadores = 0,
+                         bool repeticion = false, bool marcada = false) {
   Evento ev;
   ev.tipo = tipo_evento::kTeclaAbajo;
-  ev.codigoTecla = codigo;
-  ev.banderas = banderas;
+  ev.tecla = tecla;
+  ev.modificadores = modificadores;
   ev.autorepeticion = repeticion;
   if (marcada) ev.datosUsuario = kMarcaPropia;
   return ev;
 }
 
-inline Evento multimedia(std::uint32_t tipo, bool presionada, bool marcada = false) {
-  Evento ev = eventoTeclaMultimedia(tipo, presionada);
+inline Evento multimedia(std::uint32_t tecla, bool presionada, bool marcada = false) {
+  Evento ev = eventoTeclaMultimedia(tecla, presionada);
   if (!marcada) ev.datosUsuario = 0;
   return ev;
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "banco_teclado.h"
-#include "engine/teclas_de_interes.h"
+#include "teclado_mac/teclado_mac.h"
 
 namespace tramola::prueba {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr std::uint64_t kCtrlOpt = kControl | kOpcion;
+constexpr Modificadores kCtrlAlt = kCtrl | kAlt;
 constexpr std::int32_t kFinder = 100;
 constexpr std::int32_t kSafari = 200;
 constexpr std::int32_t kEditor = 300;
@@ -47,12 +47,14 @@ class DespachoTeclas : public BancoTeclado {
     ajustar(ajuste::command2Arroba.clave, true);
     ajustar(ajuste::teclasF.clave,
             Diccionario{{"5", "com.ejemplo.Editor"}, {"8", "com.ejemplo.Editor"}});
-    // ⌃⌥⇧←, which the window arrangement leaves to the other rules.
-    ajustar(ajuste::atajosArchivos.clave, Arreglo{Diccionario{{"tecla", 123},
-                                                              {"mods", kCtrlOpt | kMayusculas},
-                                                              {"ruta", "/Users/ana"},
-                                                              {"etiqueta", "⌃⌥⇧←"},
-                                                              {"excepto", Arreglo{}}}});
+    // ⌃⌥⇧←, which the window arrangement leaves to the other rules; stored as the settings keep
+    // it (the Mac's code and flags).
+    ajustar(ajuste::atajosArchivos.clave,
+            Arreglo{Diccionario{{"tecla", mac::tecla::kFlechaIzquierda},
+                                {"mods", 0xE0000},
+                                {"ruta", "/Users/ana"},
+                                {"etiqueta", "⌃⌥⇧←"},
+                                {"excepto", Arreglo{}}}});
     arrancar(kEscritorio);
   }
 };
@@ -74,106 +76,111 @@ TEST_F(DespachoTeclas, CadaReglaTomaLoSuyoYDejaPasarElResto) {
   const Caso casos[] = {
       {"⌃⌥← pone la ventana a la izquierda",
        kEditor,
-       teclaAbajo(123, kCtrlOpt),
+       teclaAbajo(KEY_LEFT, kCtrlAlt),
        true,
        {"mitadVentana"},
        true},
       {"⌃⌥← sostenida se traga sin repetir la acción",
        kEditor,
-       teclaAbajo(123, kCtrlOpt, true),
+       teclaAbajo(KEY_LEFT, kCtrlAlt, true),
        true,
        {},
        true},
       {"⌃⌥↑ llena la pantalla",
        kEditor,
-       teclaAbajo(126, kCtrlOpt | kFuncion),
+       teclaAbajo(KEY_UP, kCtrlAlt | kFn),
        true,
        {"maximizarVentana"},
        true},
       {"⌃⌥⇧← sigue hasta los atajos de archivos",
        kEditor,
-       teclaAbajo(123, kCtrlOpt | kMayusculas),
+       teclaAbajo(KEY_LEFT, kCtrlAlt | kMayus),
        true,
        {"abrirAtajo"},
        true},
       {"⌃⌥← del propio Tramola pasa",
        kEditor,
-       teclaAbajo(123, kCtrlOpt, false, true),
+       teclaAbajo(KEY_LEFT, kCtrlAlt, false, true),
        false,
        {},
        true},
-      {"Retorno en el Finder abre", kFinder, teclaAbajo(36), true, {"abrirEnFinder"}, false},
+      {"Retorno en el Finder abre", kFinder, teclaAbajo(KEY_ENTER), true, {"abrirEnFinder"}, false},
       {"⌥Retorno en el Finder renombra",
        kFinder,
-       teclaAbajo(36, kOpcion),
+       teclaAbajo(KEY_ENTER, kAlt),
        true,
        {"renombrarEnFinder"},
        false},
-      {"⌃Retorno en el Finder pasa", kFinder, teclaAbajo(36, kControl), false, {}, true},
-      {"Retorno en un campo de nombre pasa", kFinder, teclaAbajo(36), false, {}, false, "nombre"},
+      {"⌃Retorno en el Finder pasa", kFinder, teclaAbajo(KEY_ENTER, kCtrl), false, {}, true},
+      {"Retorno en un campo de nombre pasa",
+       kFinder,
+       teclaAbajo(KEY_ENTER),
+       false,
+       {},
+       false,
+       "nombre"},
       {"Borrar sostenido vuelve atrás en cada repetición",
        kFinder,
-       teclaAbajo(51, 0, true),
+       teclaAbajo(KEY_BACKSPACE, 0, true),
        true,
        {"irAtrasFinder"},
        false},
-      {"Esc en un cartel lo descarta", kActualizador, teclaAbajo(53), true, {"pulsarBoton"}, false},
+      {"Esc en un cartel lo descarta",
+       kActualizador,
+       teclaAbajo(KEY_ESC),
+       true,
+       {"pulsarBoton"},
+       false},
       {"⌘Esc pasa sin mirar la app del frente",
        kActualizador,
-       teclaAbajo(53, kComando),
+       teclaAbajo(KEY_ESC, kSuper),
        false,
        {},
        true},
       {"⌃⌥D copia la última descarga",
        kEditor,
-       teclaAbajo(2, kCtrlOpt),
+       teclaAbajo(KEY_D, kCtrlAlt),
        true,
        {"copiarDescargaReciente"},
        true},
-      {"⌃⌥⇧D pasa", kEditor, teclaAbajo(2, kCtrlOpt | kMayusculas), false, {}, true},
-      {"⌘2 escribe @", kEditor, teclaAbajo(19, kComando), true, {"escribirArroba"}, true},
-      {"⌘⇧2 pasa", kEditor, teclaAbajo(19, kComando | kMayusculas), false, {}, true},
-      {"⌘⌥2 pasa", kEditor, teclaAbajo(19, kComando | kOpcion), false, {}, true},
+      {"⌃⌥⇧D pasa", kEditor, teclaAbajo(KEY_D, kCtrlAlt | kMayus), false, {}, true},
+      {"⌘2 escribe @", kEditor, teclaAbajo(KEY_2, kSuper), true, {"escribirArroba"}, true},
+      {"⌘⇧2 pasa", kEditor, teclaAbajo(KEY_2, kSuper | kMayus), false, {}, true},
+      {"⌘⌥2 pasa", kEditor, teclaAbajo(KEY_2, kSuper | kAlt), false, {}, true},
       {"⌘2 del propio Tramola pasa",
        kEditor,
-       teclaAbajo(19, kComando, false, true),
+       teclaAbajo(KEY_2, kSuper, false, true),
        false,
        {},
        true},
-      {"F5 en un navegador recarga", kSafari, teclaAbajo(96), true, {"recargarPagina"}, true},
+      {"F5 en un navegador recarga", kSafari, teclaAbajo(KEY_F5), true, {"recargarPagina"}, true},
       {"F5 en otra app abre la app de la fila 5",
        kEditor,
-       teclaAbajo(96),
+       teclaAbajo(KEY_F5),
        true,
        {"abrirAppTeclaF"},
        true},
-      {"F5 sin app en la fila 5 pasa", kEditor, teclaAbajo(96), false, {}, true, nullptr, true},
+      {"F5 sin app en la fila 5 pasa", kEditor, teclaAbajo(KEY_F5), false, {}, true, nullptr, true},
       {"F5 con fn es la otra función de la tecla",
        kSafari,
-       teclaAbajo(96, kFuncion),
+       teclaAbajo(KEY_F5, kFn),
        false,
        {},
        true},
-      {"176 con fn es la fila 5",
+      {"dictado con fn es la fila 5",
        kSafari,
-       teclaAbajo(176, kFuncion),
+       teclaAbajo(KEY_DICTATE, kFn),
        true,
        {"recargarPagina"},
        true},
       {"play/pausa abre la app de la fila 8", kEditor, playPausa, true, {"abrirAppTeclaF"}, true},
-      {"soltar play/pausa pasa",
-       kEditor,
-       multimedia(tecla_multimedia::kReproducirPausar, false),
-       false,
-       {},
-       true},
       {"play/pausa del propio Tramola pasa",
        kEditor,
        multimedia(tecla_multimedia::kReproducirPausar, true, true),
        false,
        {},
        true},
-      {"una letra no la toma nadie", kEditor, teclaAbajo(0), false, {}, true},
+      {"una letra no la toma nadie", kEditor, teclaAbajo(KEY_A), false, {}, true},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -205,63 +212,50 @@ TEST_F(DespachoTeclas, LasTeclasDeInteresSonLasQueLaCadenaPuedeTomar) {
   ajustar(ajuste::f5RecargaNavegador.clave, true);
   const auto& a = app->motor.ajustes();
   const auto lista = teclasDeInteres(a);
-  auto enLista = [&](TeclaDeInteres::Clase clase, std::int64_t codigo, std::uint64_t mods) {
-    return std::any_of(lista.begin(), lista.end(), [&](const TeclaDeInteres& t) {
-      return t.clase == clase && t.codigo == codigo && t.banderas == mods;
-    });
+  auto misma = [](const TeclaDeInteres& x, const TeclaDeInteres& y) {
+    return x.tecla == y.tecla && x.modificadores == y.modificadores;
   };
   std::vector<TeclaDeInteres> tomadas;
   for (std::int32_t frente : {kEditor, kSafari, kActualizador}) {
     e.espacio.frente = frente;
-    for (std::int64_t codigo = 0; codigo < 200; ++codigo) {
-      for (std::uint64_t m = 0; m < 16; ++m) {
-        const std::uint64_t mods = m << 17;  // every subset of Shift, Control, Option, Command
+    for (std::int32_t tecla = 0; tecla <= KEY_MAX; ++tecla) {
+      for (Modificadores mods = 0; mods <= kModificadoresBase; ++mods) {
         auto d =
-            decidirTecla(tipo_evento::kTeclaAbajo, teclaAbajo(codigo, mods), a, app->reglasTeclas);
+            decidirTecla(tipo_evento::kTeclaAbajo, teclaAbajo(tecla, mods), a, app->reglasTeclas);
         if (!d.tomada) continue;
-        SCOPED_TRACE("tecla " + std::to_string(codigo) + " mods " + std::to_string(mods));
-        EXPECT_TRUE(enLista(TeclaDeInteres::Clase::tecla, codigo, mods));
-        tomadas.push_back({TeclaDeInteres::Clase::tecla, codigo, mods});
+        SCOPED_TRACE("tecla " + std::to_string(tecla) + " mods " + std::to_string(mods));
+        const TeclaDeInteres t{tecla, mods};
+        EXPECT_TRUE(std::any_of(lista.begin(), lista.end(),
+                                [&](const TeclaDeInteres& o) { return misma(o, t); }));
+        tomadas.push_back(t);
       }
-    }
-    for (std::uint32_t tipo = 0; tipo < 32; ++tipo) {
-      auto d = decidirTecla(tipo_evento::kDefinidoPorSistema, multimedia(tipo, true), a,
-                            app->reglasTeclas);
-      if (!d.tomada) continue;
-      EXPECT_TRUE(enLista(TeclaDeInteres::Clase::multimedia, tipo, 0)) << "multimedia " << tipo;
-      tomadas.push_back({TeclaDeInteres::Clase::multimedia, tipo, 0});
     }
   }
   for (const auto& t : lista) {
     EXPECT_TRUE(std::any_of(tomadas.begin(), tomadas.end(),
-                            [&](const TeclaDeInteres& o) {
-                              return o.clase == t.clase && o.codigo == t.codigo &&
-                                     o.banderas == t.banderas;
-                            }))
-        << "nadie toma " << t.codigo << " mods " << t.banderas;
+                            [&](const TeclaDeInteres& o) { return misma(o, t); }))
+        << "nadie toma " << t.tecla << " mods " << t.modificadores;
   }
   // F5 says it is the browsers' reload; the F key of row 8 and its media key do not.
-  auto f5 = std::find_if(lista.begin(), lista.end(), [](const TeclaDeInteres& t) {
-    return t.clase == TeclaDeInteres::Clase::tecla && t.codigo == tecla::kF5;
-  });
+  auto f5 = std::find_if(lista.begin(), lista.end(),
+                         [](const TeclaDeInteres& t) { return t.tecla == KEY_F5; });
   ASSERT_NE(f5, lista.end());
   EXPECT_TRUE(f5->recargaNavegador);
   EXPECT_EQ(std::count_if(lista.begin(), lista.end(),
                           [](const TeclaDeInteres& t) { return t.recargaNavegador; }),
-            2);  // F5 and the code some keyboards send for it
+            2);  // F5 and the dictation key some keyboards send for it
 }
 
 TEST_F(DespachoTeclas, LaAccionDeUnaTeclaTomadaLlevaSusArgumentos) {
   e.espacio.frente = kEditor;
-  auto d = decidirTecla(tipo_evento::kTeclaAbajo, teclaAbajo(123, kCtrlOpt | kMayusculas),
+  auto d = decidirTecla(tipo_evento::kTeclaAbajo, teclaAbajo(KEY_LEFT, kCtrlAlt | kMayus),
                         app->motor.ajustes(), app->reglasTeclas);
   EXPECT_EQ(d, (DecisionTecla{true, AccionTecla::abrirAtajo, "/Users/ana"}));
-  d = decidirTecla(tipo_evento::kDefinidoPorSistema,
-                   multimedia(tecla_multimedia::kReproducirPausar, true), app->motor.ajustes(),
+  d = decidirTecla(tipo_evento::kTeclaAbajo, multimedia(KEY_PLAYPAUSE, true), app->motor.ajustes(),
                    app->reglasTeclas);
   EXPECT_EQ(d, (DecisionTecla{true, AccionTecla::abrirAppTeclaF, "com.ejemplo.Editor"}));
   // The F key's application opens, in front.
-  app->manejoTaps.decidirTecla(tipo_evento::kTeclaAbajo, teclaAbajo(96));
+  app->manejoTaps.decidirTecla(tipo_evento::kTeclaAbajo, teclaAbajo(KEY_F5));
   e.avanzar(0);
   auto abiertas = e.bitacora.efectos("abrirApp");
   ASSERT_EQ(abiertas.size(), 1u);
@@ -280,60 +274,54 @@ TEST(TeclasFSoloFunciones, LaFilaTomaSoloLaTeclaF) {
     bool hayVentanaAlFrente() override { return true; }
     Accion accionTecla(AccionTecla, std::string_view) override { return {}; }
     Accion accionBotonVerde(ElementoAX, Ventana, std::uint32_t, bool) override { return {}; }
-    Accion accionMostrarDock() override { return {}; }
   } reglas;
   AjustesMotor a;
   a.appsTeclasF[0] = "org.gnome.Calculator";  // F1, brightness down beside it
   a.appsTeclasF[9] = "firefox";               // F10, mute
   a.teclasFSoloFunciones = true;
-  using C = TeclaDeInteres::Clase;
-  EXPECT_EQ(teclasDeInteres(a),
-            (std::vector<TeclaDeInteres>{{C::tecla, tecla::kF1, 0}, {C::tecla, tecla::kF10, 0}}));
-  EXPECT_TRUE(decidirTecla(tipo_evento::kTeclaAbajo, teclaAbajo(tecla::kF10), a, reglas).tomada);
+  EXPECT_EQ(teclasDeInteres(a), (std::vector<TeclaDeInteres>{{KEY_F1, 0}, {KEY_F10, 0}}));
+  EXPECT_TRUE(decidirTecla(tipo_evento::kTeclaAbajo, teclaAbajo(KEY_F10), a, reglas).tomada);
   EXPECT_FALSE(
-      decidirTecla(tipo_evento::kDefinidoPorSistema, multimedia(7, true), a, reglas).tomada);
+      decidirTecla(tipo_evento::kTeclaAbajo, multimedia(KEY_MUTE, true), a, reglas).tomada);
   EXPECT_FALSE(
-      decidirTecla(tipo_evento::kDefinidoPorSistema, multimedia(3, true), a, reglas).tomada);
+      decidirTecla(tipo_evento::kTeclaAbajo, multimedia(KEY_BRIGHTNESSDOWN, true), a, reglas)
+          .tomada);
 }
 
-TEST(IndiceTeclaF, FilaPorCodigoEspecialOTipoMultimedia) {
+TEST(IndiceTeclaF, FilaPorTeclaEspecialOMultimedia) {
   struct Fila {
     const char* nombre;
     Evento evento;
     int fila;
     int soloFunciones;  // where the F keys are only themselves (Linux)
   };
-  auto sistema = [](std::int64_t data1, std::int16_t subtipo = kSubtipoTeclasAuxiliares) {
-    Evento ev;
-    ev.tipo = tipo_evento::kDefinidoPorSistema;
-    ev.subtipo = subtipo;
-    ev.data1 = data1;
-    return ev;
-  };
-  Evento arriba = teclaAbajo(96);
+  Evento arriba = teclaAbajo(KEY_F5);
   arriba.tipo = tipo_evento::kTeclaArriba;
+  Evento playRepetida = multimedia(KEY_PLAYPAUSE, true);
+  playRepetida.autorepeticion = true;
   const Fila filas[] = {
-      {"F1", teclaAbajo(122), 1, 1},
-      {"F12", teclaAbajo(111), 12, 12},
-      {"F5", teclaAbajo(96), 5, 5},
-      {"F5 con fn", teclaAbajo(96, kFuncion), 0, 5},
-      {"176 sin fn", teclaAbajo(176), 5, 0},
-      {"176 con fn", teclaAbajo(176, kFuncion), 5, 0},
-      {"131 se lee como 177", teclaAbajo(131, kFuncion), 4, 0},
-      {"160", teclaAbajo(160), 3, 0},
-      {"F5 con Control", teclaAbajo(96, kControl), 0, 0},
-      {"F5 repetida", teclaAbajo(96, 0, true), 0, 0},
-      {"F5 del propio Tramola", teclaAbajo(96, 0, false, true), 0, 0},
-      {"una letra", teclaAbajo(0), 0, 0},
+      {"F1", teclaAbajo(KEY_F1), 1, 1},
+      {"F12", teclaAbajo(KEY_F12), 12, 12},
+      {"F5", teclaAbajo(KEY_F5), 5, 5},
+      {"F5 con fn", teclaAbajo(KEY_F5, kFn), 0, 5},
+      {"dictado sin fn", teclaAbajo(KEY_DICTATE), 5, 0},
+      {"dictado con fn", teclaAbajo(KEY_DICTATE, kFn), 5, 0},
+      {"el lanzador es la búsqueda", teclaAbajo(KEY_ALL_APPLICATIONS, kFn), 4, 0},
+      {"búsqueda", teclaAbajo(KEY_SEARCH), 4, 0},
+      {"vista de ventanas", teclaAbajo(KEY_SCALE), 3, 0},
+      {"no molestar", teclaAbajo(kTeclaNoMolestar), 6, 0},
+      {"F5 con Control", teclaAbajo(KEY_F5, kCtrl), 0, 0},
+      {"F5 repetida", teclaAbajo(KEY_F5, 0, true), 0, 0},
+      {"F5 del propio Tramola", teclaAbajo(KEY_F5, 0, false, true), 0, 0},
+      {"una letra", teclaAbajo(KEY_A), 0, 0},
       {"soltar F5", arriba, 0, 0},
-      {"play/pausa", sistema(0x100A00), 8, 0},
-      {"silencio", sistema(0x70A00), 10, 0},
-      {"bajar brillo", sistema(0x30A00), 1, 0},
-      {"play/pausa soltada", sistema(0x100B00), 0, 0},
-      {"play/pausa repetida", sistema(0x100A01), 0, 0},
-      {"otro subtipo", sistema(0x100A00, 7), 0, 0},
-      {"tipo multimedia sin fila", sistema(0x40A00), 0, 0},
-      {"sólo cuentan los 32 bits bajos", sistema(0x7'0010'0A00), 8, 0},
+      {"play/pausa", multimedia(KEY_PLAYPAUSE, true), 8, 0},
+      {"silencio", multimedia(KEY_MUTE, true), 10, 0},
+      {"bajar brillo", multimedia(KEY_BRIGHTNESSDOWN, true), 1, 0},
+      {"play/pausa con fn", teclaAbajo(KEY_PLAYPAUSE, kFn), 8, 0},
+      {"play/pausa soltada", multimedia(KEY_PLAYPAUSE, false), 0, 0},
+      {"play/pausa repetida", playRepetida, 0, 0},
+      {"tecla multimedia sin fila", multimedia(KEY_EJECTCD, true), 0, 0},
   };
   for (const auto& f : filas) {
     EXPECT_EQ(indiceTeclaF(f.evento.tipo, f.evento), f.fila) << f.nombre;

@@ -61,7 +61,7 @@ inline std::vector<Cuadro> unir(std::initializer_list<std::vector<Cuadro>> parte
 }
 
 // The recogniser on a simulated desktop, with every action it queues written down as text
-// ("teclaMultimedia 0", "clickMedioSintetico", "abrirMissionControl true") when it runs.
+// ("teclaMultimedia 115", "clickMedioSintetico", "abrirMissionControl true") when it runs.
 class BancoGestos {
  public:
   BancoGestos() {

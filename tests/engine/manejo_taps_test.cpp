@@ -22,17 +22,17 @@ Evento rueda(std::int64_t momentum) {
   return ev;
 }
 
-Evento raton(std::uint32_t tipo, double x, double y, std::uint64_t banderas = 0) {
+Evento raton(std::uint32_t tipo, double x, double y, Modificadores mods = 0) {
   Evento ev = suceso(tipo);
   ev.ubicacion = {x, y};
-  ev.banderas = banderas;
+  ev.modificadores = mods;
   return ev;
 }
 
-Evento modificadores(std::int64_t codigo, std::uint64_t banderas) {
+Evento modificadores(std::int32_t tecla, Modificadores mods) {
   Evento ev = suceso(tipo_evento::kModificadores);
-  ev.codigoTecla = codigo;
-  ev.banderas = banderas;
+  ev.tecla = tecla;
+  ev.modificadores = mods;
   return ev;
 }
 
@@ -129,7 +129,7 @@ TEST_F(ManejoTapsTest, ElBotonVerdeSeCapturaSoloSinModificadoresQueLoImpidan) {
   struct Caso {
     const char* nombre;
     Punto presion;
-    std::uint64_t banderas;
+    Modificadores modificadores;
     Punto suelta;
     bool capturado;
     std::vector<std::string> acciones;
@@ -142,13 +142,13 @@ TEST_F(ManejoTapsTest, ElBotonVerdeSeCapturaSoloSinModificadoresQueLoImpidan) {
        {131, 111},
        true,
        {"accionBotonVerde"}},
-      {"con ⌘ pasa", {130, 110}, kComando, {130, 110}, false, {}},
-      {"con ⌃ pasa", {130, 110}, kControl, {130, 110}, false, {}},
-      {"con ⇧ pasa", {130, 110}, kMayusculas, {130, 110}, false, {}},
-      {"⌥ en el zoom pasa", {130, 110}, kOpcion, {130, 110}, false, {}},
+      {"con ⌘ pasa", {130, 110}, kSuper, {130, 110}, false, {}},
+      {"con ⌃ pasa", {130, 110}, kCtrl, {130, 110}, false, {}},
+      {"con ⇧ pasa", {130, 110}, kMayus, {130, 110}, false, {}},
+      {"⌥ en el zoom pasa", {130, 110}, kAlt, {130, 110}, false, {}},
       {"⌥ en pantalla completa se captura",
        {130, 810},
-       kOpcion,
+       kAlt,
        {130, 810},
        true,
        {"accionBotonVerde"}},
@@ -161,7 +161,7 @@ TEST_F(ManejoTapsTest, ElBotonVerdeSeCapturaSoloSinModificadoresQueLoImpidan) {
     SCOPED_TRACE(c.nombre);
     acciones.clear();
     EXPECT_EQ(e.eventos.inyectar(
-                  raton(tipo_evento::kIzquierdoAbajo, c.presion.x, c.presion.y, c.banderas)),
+                  raton(tipo_evento::kIzquierdoAbajo, c.presion.x, c.presion.y, c.modificadores)),
               !c.capturado);
     EXPECT_EQ(e.eventos.inyectar(raton(tipo_evento::kIzquierdoArriba, c.suelta.x, c.suelta.y)),
               !c.capturado);
@@ -172,7 +172,7 @@ TEST_F(ManejoTapsTest, ElBotonVerdeSeCapturaSoloSinModificadoresQueLoImpidan) {
 
 TEST_F(ManejoTapsTest, ElBotonVerdeRecibeLaVentanaYElPedidoDePantallaCompleta) {
   arrancar(kEscritorioVentanas);
-  e.eventos.inyectar(raton(tipo_evento::kIzquierdoAbajo, 130, 810, kOpcion));
+  e.eventos.inyectar(raton(tipo_evento::kIzquierdoAbajo, 130, 810, kAlt));
   const auto& click = app->manejoTaps.clickVerdePendiente();
   ASSERT_TRUE(click);
   EXPECT_EQ(click->numeroVentana, 8u);
@@ -191,46 +191,54 @@ TEST_F(ManejoTapsTest, ElBotonVerdeRecibeLaVentanaYElPedidoDePantallaCompleta) {
   EXPECT_EQ(e.accesibilidad.referenciasVivas(), 0);
 }
 
-TEST_F(ManejoTapsTest, UnCommandSoloMuestraElDock) {
+TEST_F(ManejoTapsTest, UnSuperSoloMuestraElDock) {
   struct Caso {
     const char* nombre;
     std::vector<std::pair<double, Evento>> eventos;  // offsets from the start of the case
     int dock;
   };
+  constexpr auto kIzq = KEY_LEFTMETA;
   const Caso casos[] = {
       {"⌘ pulsado y soltado en 0,3 s",
-       {{0, modificadores(55, kComando)}, {0.3, modificadores(55, 0)}},
+       {{0, modificadores(kIzq, kSuper)}, {0.3, modificadores(kIzq, 0)}},
        1},
-      {"el ⌘ derecho también", {{0, modificadores(54, kComando)}, {0.1, modificadores(54, 0)}}, 1},
-      {"⌘ sostenido 0,4 s", {{0, modificadores(55, kComando)}, {0.4, modificadores(55, 0)}}, 0},
+      {"el ⌘ derecho también",
+       {{0, modificadores(KEY_RIGHTMETA, kSuper)}, {0.1, modificadores(KEY_RIGHTMETA, 0)}},
+       1},
+      {"⌘ sostenido 0,4 s", {{0, modificadores(kIzq, kSuper)}, {0.4, modificadores(kIzq, 0)}}, 0},
       {"⌘C",
-       {{0, modificadores(55, kComando)},
-        {0.1, teclaAbajo(8, kComando)},
-        {0.2, modificadores(55, 0)}},
+       {{0, modificadores(kIzq, kSuper)},
+        {0.1, teclaAbajo(KEY_C, kSuper)},
+        {0.2, modificadores(kIzq, 0)}},
        0},
+      {"una tecla multimedia en medio no es una combinación",
+       {{0, modificadores(kIzq, kSuper)},
+        {0.1, multimedia(KEY_VOLUMEUP, true)},
+        {0.2, modificadores(kIzq, 0)}},
+       1},
       {"un click en medio",
-       {{0, modificadores(55, kComando)},
-        {0.1, raton(tipo_evento::kIzquierdoAbajo, 700, 700, kComando)},
-        {0.2, modificadores(55, 0)}},
+       {{0, modificadores(kIzq, kSuper)},
+        {0.1, raton(tipo_evento::kIzquierdoAbajo, 700, 700, kSuper)},
+        {0.2, modificadores(kIzq, 0)}},
        0},
       {"un scroll en medio",
-       {{0, modificadores(55, kComando)}, {0.1, rueda(0)}, {0.2, modificadores(55, 0)}},
+       {{0, modificadores(kIzq, kSuper)}, {0.1, rueda(0)}, {0.2, modificadores(kIzq, 0)}},
        0},
       {"⌘2, con el ⌘ que Tramola suelta y vuelve a apretar alrededor de la @",
-       {{0, modificadores(55, kComando)},
-        {0.05, teclaAbajo(19, kComando)},
-        {0.1, propio(modificadores(55, 0))},
-        {0.15, propio(modificadores(55, kComando))},
-        {0.2, modificadores(55, 0)}},
+       {{0, modificadores(kIzq, kSuper)},
+        {0.05, teclaAbajo(KEY_2, kSuper)},
+        {0.1, propio(modificadores(kIzq, 0))},
+        {0.15, propio(modificadores(kIzq, kSuper))},
+        {0.2, modificadores(kIzq, 0)}},
        0},
       {"un ⌘ de Tramola",
-       {{0, propio(modificadores(55, kComando))}, {0.1, modificadores(55, 0)}},
+       {{0, propio(modificadores(kIzq, kSuper))}, {0.1, modificadores(kIzq, 0)}},
        0},
       {"⌘ con ⇧ ya pulsada",
-       {{0, modificadores(56, kMayusculas)},
-        {0.1, modificadores(55, kMayusculas | kComando)},
-        {0.2, modificadores(55, kMayusculas)},
-        {0.3, modificadores(56, 0)}},
+       {{0, modificadores(KEY_LEFTSHIFT, kMayus)},
+        {0.1, modificadores(kIzq, kMayus | kSuper)},
+        {0.2, modificadores(kIzq, kMayus)},
+        {0.3, modificadores(KEY_LEFTSHIFT, 0)}},
        0},
   };
   arrancar();
@@ -248,15 +256,33 @@ TEST_F(ManejoTapsTest, UnCommandSoloMuestraElDock) {
   // Switched off, a lone ⌘ arms nothing.
   ajustar(ajuste::toqueCommandDock.clave, false);
   e.avanzarHasta(inicio);
-  e.eventos.inyectar(modificadores(55, kComando));
-  e.eventos.inyectar(modificadores(55, 0));
+  e.eventos.inyectar(modificadores(kIzq, kSuper));
+  e.eventos.inyectar(modificadores(kIzq, 0));
   EXPECT_EQ(dock(), 0);
+}
+
+// The lone Super is timed by the events themselves: a press and release that reach the tap late
+// (the main queue was busy) were still a quick tap, and two handled at once may not have been.
+TEST_F(ManejoTapsTest, ElToqueDeSuperSeMideConElTiempoDeLosEventos) {
+  auto a = [](double tiempo, Modificadores mods) {
+    Evento ev = modificadores(KEY_LEFTMETA, mods);
+    ev.tiempo = tiempo;
+    return ev;
+  };
+  arrancar();
+  e.avanzarHasta(5);
+  e.eventos.inyectar(a(1.0, kSuper));
+  e.eventos.inyectar(a(1.2, 0));
+  EXPECT_EQ(dock(), 1) << "pulsado y soltado en 0,2 s, atendidos 4 s después";
+  e.eventos.inyectar(a(6.0, kSuper));
+  e.eventos.inyectar(a(6.5, 0));
+  EXPECT_EQ(dock(), 1) << "sostenido 0,5 s, atendidos a la vez";
 }
 
 TEST_F(ManejoTapsTest, LosCallbacksNoEjecutanNadaAdentro) {
   ajustar(ajuste::command2Arroba.clave, true);
   arrancar(kEscritorioVentanas);
-  EXPECT_FALSE(e.eventos.inyectar(teclaAbajo(19, kComando)));
+  EXPECT_FALSE(e.eventos.inyectar(teclaAbajo(KEY_2, kSuper)));
   e.eventos.inyectar(raton(tipo_evento::kIzquierdoAbajo, 130, 110));
   EXPECT_FALSE(e.eventos.inyectar(raton(tipo_evento::kIzquierdoArriba, 130, 110)));
   // The callbacks returned and nothing ran: no "@" posted, the window not even asked.

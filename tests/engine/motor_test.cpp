@@ -9,7 +9,7 @@
 
 #include "ajustes/esquema_ajustes.h"
 #include "backends/sim/escritorio.h"
-#include "engine/teclas_de_interes.h"
+#include "engine/despacho_teclas.h"
 #include "platform/teclado.h"
 
 namespace tramola {
@@ -192,23 +192,23 @@ TEST_F(MotorTest, LoQueQuedoProgramadoNoTocaAUnMotorDestruido) {
 }
 
 TEST_F(MotorTest, LasTeclasDeInteresSiguenALosAjustesEnElActo) {
-  auto tiene = [&](std::int64_t codigo, std::uint64_t mods) {
+  auto tiene = [&](std::int32_t tecla, Modificadores mods) {
     const auto& v = e.eventos.teclasDeInteres;
     return std::any_of(v.begin(), v.end(), [&](const TeclaDeInteres& t) {
-      return t.codigo == codigo && t.banderas == mods;
+      return t.tecla == tecla && t.modificadores == mods;
     });
   };
   e.preferencias.escribirDesdeFuera(ajuste::command2Arroba.clave, true);
   motor.arrancarMotor();
-  EXPECT_TRUE(tiene(tecla::kDos, kComando));
+  EXPECT_TRUE(tiene(KEY_2, kSuper));
   e.preferencias.escribirDesdeFuera(ajuste::command2Arroba.clave, false);
-  EXPECT_FALSE(tiene(tecla::kDos, kComando));
+  EXPECT_FALSE(tiene(KEY_2, kSuper));
   // Taps made again after a stop get the current list at once.
   motor.detenerMotor();
   e.eventos.teclasDeInteres.clear();
   e.preferencias.escribirDesdeFuera(ajuste::command2Arroba.clave, true);
   motor.arrancarMotor();
-  EXPECT_TRUE(tiene(tecla::kDos, kComando));
+  EXPECT_TRUE(tiene(KEY_2, kSuper));
 }
 
 // While a combination is recorded the tap is told of no key at all, whatever the settings do

@@ -25,13 +25,16 @@ struct Caso {
 };
 
 const std::string kClick = "clickMedioSintetico";
-const std::string kPausa = "teclaMultimedia 16";
-const std::string kSubirVolumen = "teclaMultimedia 0";
-const std::string kBajarVolumen = "teclaMultimedia 1";
-const std::string kSubirBrillo = "teclaMultimedia 2";
-const std::string kBajarBrillo = "teclaMultimedia 3";
-const std::string kSiguiente = "teclaMultimedia 17";
-const std::string kAnterior = "teclaMultimedia 18";
+std::string multimedia(std::uint32_t tecla) {
+  return "teclaMultimedia " + std::to_string(tecla);
+}
+const std::string kPausa = multimedia(KEY_PLAYPAUSE);
+const std::string kSubirVolumen = multimedia(KEY_VOLUMEUP);
+const std::string kBajarVolumen = multimedia(KEY_VOLUMEDOWN);
+const std::string kSubirBrillo = multimedia(KEY_BRIGHTNESSUP);
+const std::string kBajarBrillo = multimedia(KEY_BRIGHTNESSDOWN);
+const std::string kSiguiente = multimedia(KEY_NEXTSONG);
+const std::string kAnterior = multimedia(KEY_PREVIOUSSONG);
 const std::string kMissionControl = "abrirMissionControl false";
 const std::string kAppExpose = "abrirMissionControl true";
 

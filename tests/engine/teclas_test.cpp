@@ -7,31 +7,29 @@ namespace {
 
 TEST(Teclas, SoloLasTreintaTeclasDeFuncionYNavegacion) {
   int funcion = 0;
-  for (std::int64_t c = -5; c < 300; ++c) funcion += esTeclaFuncion(c);
+  for (std::int32_t t = -5; t <= KEY_MAX; ++t) funcion += esTeclaFuncion(t);
   EXPECT_EQ(funcion, 30);
-  EXPECT_TRUE(esTeclaFuncion(64));   // F17, the lowest
-  EXPECT_TRUE(esTeclaFuncion(126));  // ↑, the highest
-  EXPECT_TRUE(esTeclaFuncion(96));   // F5
-  EXPECT_FALSE(esTeclaFuncion(63));
-  EXPECT_FALSE(esTeclaFuncion(127));
-  EXPECT_FALSE(esTeclaFuncion(0));
-  EXPECT_FALSE(esTeclaFuncion(102));  // a gap inside the range
+  for (std::int32_t t : {KEY_F1, KEY_F5, KEY_F12, KEY_F13, KEY_F17, KEY_F20, KEY_HELP, KEY_HOME,
+                         KEY_END, KEY_PAGEUP, KEY_PAGEDOWN, KEY_DELETE, KEY_LEFT, KEY_UP}) {
+    EXPECT_TRUE(esTeclaFuncion(t)) << t;
+  }
+  for (std::int32_t t : {KEY_FN, KEY_F21, KEY_INSERT, KEY_A, KEY_ESC, KEY_BACKSPACE, 0, -1}) {
+    EXPECT_FALSE(esTeclaFuncion(t)) << t;
+  }
 }
 
 TEST(Teclas, ModificadoresSignificativos) {
-  EXPECT_EQ(modificadoresSignificativos(0), 0x9E0000u);
-  EXPECT_EQ(modificadoresSignificativos(122), 0x1E0000u);
-  EXPECT_EQ(modificadoresSignificativos(123), 0x1E0000u);
-  EXPECT_EQ(modificadoresSignificativos(200), 0x9E0000u);
-  EXPECT_EQ(modificadoresSignificativos(-1), 0x9E0000u);
+  EXPECT_EQ(modificadoresSignificativos(KEY_A), kModificadoresConFn);
+  EXPECT_EQ(modificadoresSignificativos(KEY_F1), kModificadoresBase);
+  EXPECT_EQ(modificadoresSignificativos(KEY_LEFT), kModificadoresBase);
+  EXPECT_EQ(modificadoresSignificativos(KEY_INSERT), kModificadoresConFn);
+  EXPECT_EQ(modificadoresSignificativos(-1), kModificadoresConFn);
 }
 
 TEST(Teclas, ElFnQueElSistemaAgregaNoDistingueCombinacionesDeTeclasDeFuncion) {
-  // F5 pressed with Control arrives as 0x840000; stored as Control alone.
-  EXPECT_TRUE(mismaCombinacion(tecla::kF5, 0x840000, kControl));
-  EXPECT_FALSE(mismaCombinacion(0, 0x840000, kControl));
-  // Caps Lock and other bits never count.
-  EXPECT_TRUE(mismaCombinacion(0, kComando | 0x10000 | 0x100, kComando));
+  // F5 pressed with Control arrives with Fn on a Mac; stored as Control alone.
+  EXPECT_TRUE(mismaCombinacion(KEY_F5, kCtrl | kFn, kCtrl));
+  EXPECT_FALSE(mismaCombinacion(KEY_A, kCtrl | kFn, kCtrl));
 }
 
 }  // namespace

@@ -3,18 +3,31 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "ajustes/esquema_ajustes.h"
+#include "ajustes/teclas_guardadas.h"
+#include "backends/posix/almacen_archivo.h"
+#include "backends/posix/utiles_posix.h"
 #include "backends/sim/escritorio.h"
 #include "engine/acciones_gestos.h"
 #include "engine/teclas.h"
+#include "teclado_mac/teclado_mac.h"
 
 namespace tramola {
 namespace {
 
 using ::testing::ElementsAre;
 
-constexpr std::int64_t kP = 35;  // the P key
-constexpr std::int64_t kF = 3;
+// As the settings keep them: the Mac's codes of P and F, and its event flags.
+constexpr std::int64_t kPGuardada = mac::tecla::kP;
+constexpr std::int64_t kFGuardada = mac::tecla::kF;
+using mac::kComando;
+using mac::kControl;
+using mac::kFuncion;
+using mac::kMayusculas;
+using mac::kOpcion;
 
 sim::EntradaSim entrada(std::string ruta, bool carpeta) {
   sim::EntradaSim x;
@@ -48,7 +61,7 @@ class AtajosArchivosTest : public ::testing::Test {
     for (const auto& a : modelo.lista()) r.push_back(a.ruta);
     return r;
   }
-  AtajoArchivo nuevo(std::int64_t tecla, std::int64_t mods, std::string ruta) {
+  AtajoArchivo nuevo(std::int32_t tecla, Modificadores mods, std::string ruta) {
     return AtajoArchivo{Uuid::nuevo(), tecla, mods, "⌃⌥P", std::move(ruta), {}};
   }
 
@@ -59,10 +72,10 @@ class AtajosArchivosTest : public ::testing::Test {
 TEST_F(AtajosArchivosTest, LaFormaGuardadaSeLeeConTolerancia) {
   guardarLista({
       guardado("2", kControl | kOpcion, "/malo"),  // key code as text: dropped
-      Diccionario{{"tecla", kP}, {"mods", kControl}, {"ruta", "~/Proyectos"}},
-      guardado(kF, kComando, "/b", Arreglo{"com.apple.Safari", 3}),  // not all strings
-      guardado(kF, 1048576.0, "/real"),                              // a real is no integer
-      guardado(kF, kComando, "/c", Arreglo{"com.apple.Safari"}),
+      Diccionario{{"tecla", kPGuardada}, {"mods", kControl}, {"ruta", "~/Proyectos"}},
+      guardado(kFGuardada, kComando, "/b", Arreglo{"com.apple.Safari", 3}),  // not all strings
+      guardado(kFGuardada, 1048576.0, "/real"),                              // a real is no integer
+      guardado(kFGuardada, kComando, "/c", Arreglo{"com.apple.Safari"}),
       Valor("no es un diccionario"),
   });
   int avisos = 0;
@@ -71,6 +84,9 @@ TEST_F(AtajosArchivosTest, LaFormaGuardadaSeLeeConTolerancia) {
   EXPECT_EQ(avisos, 1);
   ASSERT_THAT(rutas(), ElementsAre("~/Proyectos", "/b", "/c"));
   const auto& l = modelo.lista();
+  // In the program's terms: the kernel's P, and Control.
+  EXPECT_EQ(l[0].tecla, KEY_P);
+  EXPECT_EQ(l[0].mods, kCtrl);
   EXPECT_EQ(l[0].etiqueta, "");
   EXPECT_TRUE(l[0].excepto.empty());
   EXPECT_TRUE(l[1].excepto.empty());
@@ -81,7 +97,7 @@ TEST_F(AtajosArchivosTest, LaFormaGuardadaSeLeeConTolerancia) {
   modelo.guardarTodo();
   auto escrito = almacenado();
   ASSERT_EQ(escrito.size(), 3u);
-  EXPECT_EQ(escrito[0], (Valor(Diccionario{{"tecla", kP},
+  EXPECT_EQ(escrito[0], (Valor(Diccionario{{"tecla", kPGuardada},
                                            {"mods", kControl},
                                            {"etiqueta", ""},
                                            {"ruta", "~/Proyectos"},
@@ -94,9 +110,9 @@ TEST_F(AtajosArchivosTest, LaFormaGuardadaSeLeeConTolerancia) {
 }
 
 TEST_F(AtajosArchivosTest, GuardarSeQuedaConLaCombinacionYBorrarQuita) {
-  auto p = nuevo(kP, kControl | kOpcion, "/p");
-  auto f = nuevo(kF, kControl | kOpcion, "/f");
-  auto q = nuevo(kP, kControl | kOpcion, "/q");
+  auto p = nuevo(KEY_P, kCtrl | kAlt, "/p");
+  auto f = nuevo(KEY_F, kCtrl | kAlt, "/f");
+  auto q = nuevo(KEY_P, kCtrl | kAlt, "/q");
   modelo.guardar(p);
   modelo.guardar(f);
   modelo.guardar(q);  // takes ⌃⌥P from p and goes last
@@ -106,12 +122,12 @@ TEST_F(AtajosArchivosTest, GuardarSeQuedaConLaCombinacionYBorrarQuita) {
   editado.ruta = "/f2";  // same combination: stays in place
   modelo.guardar(editado);
   EXPECT_THAT(rutas(), ElementsAre("/f2", "/q"));
-  editado.tecla = kP;  // now the combination of q, which goes
+  editado.tecla = KEY_P;  // now the combination of q, which goes
   modelo.guardar(editado);
   EXPECT_THAT(rutas(), ElementsAre("/f2"));
 
   // Only the same modifiers clash: ⌃⌥⇧P is another combination.
-  modelo.guardar(nuevo(kF, kControl | kOpcion | kMayusculas, "/shift"));
+  modelo.guardar(nuevo(KEY_F, kCtrl | kAlt | kMayus, "/shift"));
   EXPECT_THAT(rutas(), ElementsAre("/f2", "/shift"));
 
   modelo.borrar(modelo.lista()[0].id);
@@ -124,7 +140,7 @@ TEST_F(AtajosArchivosTest, GuardarSeQuedaConLaCombinacionYBorrarQuita) {
 // the store, while the model's own writes and other keys' changes leave its shortcuts as they were.
 TEST_F(AtajosArchivosTest, UnaListaGuardadaDesdeAfueraSeCargaYLoPropioNoRecarga) {
   modelo.cargar();
-  modelo.guardar(nuevo(kP, kControl | kOpcion, "/p"));
+  modelo.guardar(nuevo(KEY_P, kCtrl | kAlt, "/p"));
   const auto id = modelo.lista()[0].id;
   int avisos = 0;
   auto s = modelo.suscribir([&] { ++avisos; });
@@ -134,7 +150,7 @@ TEST_F(AtajosArchivosTest, UnaListaGuardadaDesdeAfueraSeCargaYLoPropioNoRecarga)
   EXPECT_EQ(modelo.lista()[0].id, id);
   EXPECT_EQ(avisos, 1);  // the save itself
 
-  guardarLista({almacenado()[0], guardado(kF, kComando, "/f")});
+  guardarLista({almacenado()[0], guardado(kFGuardada, kComando, "/f")});
   EXPECT_THAT(rutas(), ElementsAre("/p", "/f"));
   EXPECT_EQ(avisos, 2);
   guardarLista({});
@@ -143,10 +159,69 @@ TEST_F(AtajosArchivosTest, UnaListaGuardadaDesdeAfueraSeCargaYLoPropioNoRecarga)
 }
 
 TEST_F(AtajosArchivosTest, ElDestinoSeBuscaConLaTildeExpandida) {
-  EXPECT_TRUE(modelo.destinoExiste(nuevo(kP, kControl, "~/Proyectos")));
-  EXPECT_TRUE(modelo.destinoExiste(nuevo(kP, kControl, "/Users/ana/notas.txt")));
-  EXPECT_FALSE(modelo.destinoExiste(nuevo(kP, kControl, "~/Viejo")));
-  EXPECT_EQ(modelo.nombreDestino(nuevo(kP, kControl, "~/Proyectos/")), "Proyectos");
+  EXPECT_TRUE(modelo.destinoExiste(nuevo(KEY_P, kCtrl, "~/Proyectos")));
+  EXPECT_TRUE(modelo.destinoExiste(nuevo(KEY_P, kCtrl, "/Users/ana/notas.txt")));
+  EXPECT_FALSE(modelo.destinoExiste(nuevo(KEY_P, kCtrl, "~/Viejo")));
+  EXPECT_EQ(modelo.nombreDestino(nuevo(KEY_P, kCtrl, "~/Proyectos/")), "Proyectos");
+}
+
+// A settings file as earlier versions write it: its shortcuts and window keys read as the keys
+// they were, and a save writes the file back byte for byte.
+TEST(ArchivoDeAjustesTest, UnArchivoDeOtraVersionSeLeeIgualYSeVuelveAEscribirIgual) {
+  const std::string texto = R"({
+  "atajosArchivos": [
+    {
+      "etiqueta": "⌃⌥P",
+      "excepto": [
+        "com.apple.Safari"
+      ],
+      "mods": 786432,
+      "ruta": "~/Proyectos",
+      "tecla": 35
+    },
+    {
+      "etiqueta": "⌃F5",
+      "excepto": [],
+      "mods": 8650752,
+      "ruta": "/Users/ana/notas.txt",
+      "tecla": 96
+    },
+    {
+      "etiqueta": "⌘Tecla 72",
+      "excepto": [],
+      "mods": 1048576,
+      "ruta": "/tmp",
+      "tecla": 72
+    }
+  ],
+  "atajosVentanasTeclas": 1572864
+}
+)";
+  posix::prueba::CarpetaTemporal carpeta;
+  const std::string ruta = carpeta.ruta() + "/ajustes.json";
+  std::ofstream(ruta, std::ios::binary) << texto;
+  sim::Escritorio e;
+  posix::prueba::RegistroMemoria registro;
+  posix::AlmacenArchivo almacen(ruta, e.notificaciones, registro);
+  AtajosArchivos modelo{almacen, e.archivos, e.notificaciones};
+  modelo.cargar();
+  const auto& l = modelo.lista();
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_EQ(std::pair(l[0].tecla, l[0].mods), std::pair(KEY_P, kCtrl | kAlt));
+  EXPECT_EQ(std::pair(l[1].tecla, l[1].mods), std::pair(KEY_F5, kCtrl | kFn));
+  EXPECT_EQ(l[0].etiqueta, "⌃⌥P");
+  AjustesMotor motor;
+  recargarAjustesMotor(motor, almacen, e.archivos);
+  EXPECT_EQ(motor.mascaraVentanas(), kAlt | kSuper);
+  EXPECT_EQ(motor.combinacionesAtajos,
+            (std::vector<CombinacionAtajo>{
+                {KEY_P, kCtrl | kAlt}, {KEY_F5, kCtrl | kFn}, {leerTeclaGuardada(72), kSuper}}));
+
+  modelo.guardarTodo();
+  std::ifstream f(ruta, std::ios::binary);
+  std::string escrito((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(escrito, texto);
+  EXPECT_TRUE(registro.lineas.empty());
 }
 
 class BuscarAtajoTest : public ::testing::Test {
@@ -167,12 +242,12 @@ class BuscarAtajoTest : public ::testing::Test {
     e.preferencias.escribirDesdeFuera(ajuste::atajosArchivos.clave, v);
     recargarAjustesMotor(ajustes, e.preferencias, e.archivos);
   }
-  std::optional<std::string> buscar(std::int64_t tecla, std::uint64_t banderas,
+  std::optional<std::string> buscar(std::int32_t tecla, Modificadores mods,
                                     std::int64_t marca = 0) {
     Evento ev;
     ev.tipo = tipo_evento::kTeclaAbajo;
-    ev.codigoTecla = tecla;
-    ev.banderas = banderas;
+    ev.tecla = tecla;
+    ev.modificadores = mods;
     ev.datosUsuario = marca;
     auto r = buscarAtajo(ev, ajustes, e.espacio);
     return r ? std::optional<std::string>(*r) : std::nullopt;
@@ -184,51 +259,49 @@ class BuscarAtajoTest : public ::testing::Test {
 
 TEST_F(BuscarAtajoTest, LaTeclaYLosModificadoresQueCuentan) {
   guardar({
-      guardado(kF, kControl | kOpcion, "/f"),
-      guardado(tecla::kF5, kControl, "/f5"),
+      guardado(kFGuardada, kControl | kOpcion, "/f"),
+      guardado(mac::tecla::kF5, kControl, "/f5"),
       guardado(0, kFuncion, "/fnA"),
   });
   e.espacio.frente = 301;
-  const std::tuple<const char*, std::int64_t, std::uint64_t, std::optional<std::string>> casos[] = {
-      {"exacta", kF, kControl | kOpcion, "/f"},
-      {"Bloq Mayús no cuenta", kF, kControl | kOpcion | 0x10000, "/f"},
-      {"otros bits no cuentan", kF, kControl | kOpcion | 0x100 | 0x2000000, "/f"},
-      {"Shift de más no es la misma", kF, kControl | kOpcion | kMayusculas, std::nullopt},
-      {"Command de más tampoco", kF, kControl | kOpcion | kComando, std::nullopt},
-      {"falta un modificador", kF, kControl, std::nullopt},
-      {"otra tecla", kP, kControl | kOpcion, std::nullopt},
-      {"fn no cuenta en F5", tecla::kF5, kControl | kFuncion, "/f5"},
-      {"fn cuenta en una letra", 0, kFuncion, "/fnA"},
-      {"fn de más en una letra", kF, kControl | kOpcion | kFuncion, std::nullopt},
+  const std::tuple<const char*, std::int32_t, Modificadores, std::optional<std::string>> casos[] = {
+      {"exacta", KEY_F, kCtrl | kAlt, "/f"},
+      {"Shift de más no es la misma", KEY_F, kCtrl | kAlt | kMayus, std::nullopt},
+      {"Command de más tampoco", KEY_F, kCtrl | kAlt | kSuper, std::nullopt},
+      {"falta un modificador", KEY_F, kCtrl, std::nullopt},
+      {"otra tecla", KEY_P, kCtrl | kAlt, std::nullopt},
+      {"fn no cuenta en F5", KEY_F5, kCtrl | kFn, "/f5"},
+      {"fn cuenta en una letra", KEY_A, kFn, "/fnA"},
+      {"fn de más en una letra", KEY_F, kCtrl | kAlt | kFn, std::nullopt},
   };
-  for (const auto& [nombre, k, banderas, ruta] : casos) {
-    EXPECT_EQ(buscar(k, banderas), ruta) << nombre;
+  for (const auto& [nombre, k, mods, ruta] : casos) {
+    EXPECT_EQ(buscar(k, mods), ruta) << nombre;
   }
-  EXPECT_EQ(buscar(kF, kControl | kOpcion, kMarcaPropia), std::nullopt) << "marcada";
+  EXPECT_EQ(buscar(KEY_F, kCtrl | kAlt, kMarcaPropia), std::nullopt) << "marcada";
   guardar({});
-  EXPECT_EQ(buscar(kF, kControl | kOpcion), std::nullopt) << "sin atajos";
+  EXPECT_EQ(buscar(KEY_F, kCtrl | kAlt), std::nullopt) << "sin atajos";
 }
 
 TEST_F(BuscarAtajoTest, LaPrimeraQueCoincideDecideAunqueEsteExceptuada) {
   guardar({
       Valor("descartado por el filtro"),
-      guardado(kF, kControl | kOpcion, "/primera", Arreglo{"com.apple.Safari"}),
-      guardado(kF, kControl | kOpcion, "/segunda"),
-      guardado(kP, kControl | kOpcion, "/p"),
+      guardado(kFGuardada, kControl | kOpcion, "/primera", Arreglo{"com.apple.Safari"}),
+      guardado(kFGuardada, kControl | kOpcion, "/segunda"),
+      guardado(kPGuardada, kControl | kOpcion, "/p"),
   });
-  const std::tuple<const char*, std::optional<std::int32_t>, std::int64_t,
+  const std::tuple<const char*, std::optional<std::int32_t>, std::int32_t,
                    std::optional<std::string>>
       casos[] = {
-          {"Mail", 301, kF, "/primera"},
-          {"Safari: exceptuada, y la segunda no se prueba", 300, kF, std::nullopt},
-          {"sin app al frente", std::nullopt, kF, "/primera"},
-          {"app sin identificador", 303, kF, "/primera"},
-          {"Tramola al frente", 302, kF, std::nullopt},
-          {"Tramola al frente, sin excepciones", 302, kP, std::nullopt},
+          {"Mail", 301, KEY_F, "/primera"},
+          {"Safari: exceptuada, y la segunda no se prueba", 300, KEY_F, std::nullopt},
+          {"sin app al frente", std::nullopt, KEY_F, "/primera"},
+          {"app sin identificador", 303, KEY_F, "/primera"},
+          {"Tramola al frente", 302, KEY_F, std::nullopt},
+          {"Tramola al frente, sin excepciones", 302, KEY_P, std::nullopt},
       };
   for (const auto& [nombre, frente, k, ruta] : casos) {
     e.espacio.frente = frente;
-    EXPECT_EQ(buscar(k, kControl | kOpcion), ruta) << nombre;
+    EXPECT_EQ(buscar(k, kCtrl | kAlt), ruta) << nombre;
   }
 }
 

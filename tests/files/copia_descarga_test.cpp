@@ -112,29 +112,30 @@ TEST_F(BuscarMasRecienteTest, CarpetasVaciasFaltantesOSinPermiso) {
 TEST(EsTeclaCopiar, ControlOpcionDSinShiftNiCommandNiMarca) {
   AjustesMotor ajustes;
   ajustes.copiarUltimaDescarga.fijar(true);
-  auto d = [](std::uint64_t banderas, std::int64_t marca = 0, std::int64_t codigo = tecla::kD) {
+  auto d = [](Modificadores mods, std::int64_t marca = 0, std::int32_t tecla = KEY_D) {
     Evento e;
     e.tipo = tipo_evento::kTeclaAbajo;
-    e.codigoTecla = codigo;
-    e.banderas = banderas;
+    e.tecla = tecla;
+    e.modificadores = mods;
     e.datosUsuario = marca;
     return e;
   };
   const std::pair<Evento, bool> casos[] = {
-      {d(kControl | kOpcion), true},
-      {d(kControl | kOpcion | 0x10000 | kFuncion | 0x100), true},  // Caps Lock, fn, other bits
-      {d(kControl | kOpcion | kMayusculas), false},
-      {d(kControl | kComando), false},
-      {d(kControl | kOpcion | kComando), false},
-      {d(kControl), false},
-      {d(kControl | kOpcion, kMarcaPropia), false},
-      {d(kControl | kOpcion, 0, 3), false},
+      {d(kCtrl | kAlt), true},
+      {d(kCtrl | kAlt | kFn), true},  // fn does not count
+      {d(kCtrl | kAlt | kMayus), false},
+      {d(kCtrl | kSuper), false},
+      {d(kCtrl | kAlt | kSuper), false},
+      {d(kCtrl), false},
+      {d(kCtrl | kAlt, kMarcaPropia), false},
+      {d(kCtrl | kAlt, 0, KEY_F), false},
   };
   for (const auto& [evento, esperado] : casos) {
-    EXPECT_EQ(esTeclaCopiar(evento, ajustes), esperado) << std::hex << evento.banderas;
+    EXPECT_EQ(esTeclaCopiar(evento, ajustes), esperado)
+        << evento.tecla << " " << evento.modificadores;
   }
   ajustes.copiarUltimaDescarga.fijar(false);
-  EXPECT_FALSE(esTeclaCopiar(d(kControl | kOpcion), ajustes));
+  EXPECT_FALSE(esTeclaCopiar(d(kCtrl | kAlt), ajustes));
 }
 
 class CopiaDescargaTest : public ::testing::Test {

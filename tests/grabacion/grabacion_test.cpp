@@ -78,7 +78,7 @@ using V = std::vector<std::string>;
 TEST(ReproduccionTest, ToquesDeTresYCuatroDedosLentosYCorridos) {
   EXPECT_EQ(decisiones("toques.evemu"), (V{
                                             "1.00 3 clickMedioSintetico",
-                                            "2.00 4 teclaMultimedia 16",
+                                            "2.00 4 teclaMultimedia 164",
                                             "3.00 3 lento",
                                             "4.00 3 deriva",
                                             "5.00 2 pocosDedos",
@@ -86,12 +86,12 @@ TEST(ReproduccionTest, ToquesDeTresYCuatroDedosLentosYCorridos) {
 }
 
 const V kDeslizamientos{
-    "1.00 3 teclaMultimedia 2, teclaMultimedia 2",
-    "2.00 3 teclaMultimedia 3",
+    "1.00 3 teclaMultimedia 225, teclaMultimedia 225",
+    "2.00 3 teclaMultimedia 224",
     "3.00 3 abrirMissionControl false",
     "4.00 3 abrirMissionControl true",
-    "5.00 4 teclaMultimedia 18",
-    "6.00 4 teclaMultimedia 0",
+    "5.00 4 teclaMultimedia 165",
+    "6.00 4 teclaMultimedia 115",
     "7.00 3 sinGesto",
     "8.00 3 recorridoCorto",
 };
@@ -112,25 +112,25 @@ TEST(ReproduccionTest, LosAjustesCambianLasDecisiones) {
                    "2.00 3 interruptorApagado",
                    "3.00 3 fueraZonaBrillo",
                    "4.00 3 fueraZonaBrillo",
-                   "5.00 4 teclaMultimedia 17",
-                   "6.00 4 teclaMultimedia 0",
+                   "5.00 4 teclaMultimedia 163",
+                   "6.00 4 teclaMultimedia 115",
                    "7.00 3 sinGesto",
                    "8.00 3 interruptorApagado",
                }));
   // A wider zone takes in the swipes at x 0.5 too.
   r = decisiones("deslizamientos.evemu", {{std::string(ajuste::zonaBrillo.clave), Valor(0.5)}});
-  EXPECT_EQ(r[2], "3.00 3 teclaMultimedia 2");
+  EXPECT_EQ(r[2], "3.00 3 teclaMultimedia 225");
 }
 
 TEST(ReproduccionTest, DosRanurasQueSientenTresYCuatroDedos) {
   EXPECT_EQ(decisiones("dos_ranuras.evemu"),
-            (V{"1.00 3 clickMedioSintetico", "2.00 4 teclaMultimedia 16"}));
+            (V{"1.00 3 clickMedioSintetico", "2.00 4 teclaMultimedia 164"}));
 }
 
 // A protocol A pad: no slots, each frame's fingers counted by the tool key at ABS_X/ABS_Y.
 TEST(ReproduccionTest, SinRanurasLosDedosSeCuentanPorLaTecla) {
   EXPECT_EQ(decisiones("sin_ranuras.evemu"),
-            (V{"1.00 3 clickMedioSintetico", "2.00 4 teclaMultimedia 16", "3.00 2 pocosDedos"}));
+            (V{"1.00 3 clickMedioSintetico", "2.00 4 teclaMultimedia 164", "3.00 2 pocosDedos"}));
 }
 
 TEST(ReproduccionTest, MenosDedosQueLosMasApoyadosOCincoDedosNoDecidenNada) {
@@ -182,7 +182,7 @@ TEST_F(ComandoGrabacionTest, UnaLineaJsonPorToqueConElMotivoYUnResumen) {
             "{\"inicio\":0.0,\"fin\":0.16,\"dedos\":3,\"dx\":0.0,\"dy\":0.0,\"acciones\":[{"
             "\"accion\":\"clickMedioSintetico\",\"palabras\":\"click del medio\"}]}\n"
             "{\"inicio\":1.0,\"fin\":1.16,\"dedos\":4,\"dx\":0.0,\"dy\":0.0,\"acciones\":[{"
-            "\"accion\":\"teclaMultimedia\",\"tipo\":16,\"palabras\":\"pausa / reproduce\"}]}\n"
+            "\"accion\":\"teclaMultimedia\",\"tipo\":164,\"palabras\":\"pausa / reproduce\"}]}\n"
             "{\"inicio\":2.0,\"fin\":2.46,\"dedos\":3,\"dx\":0.0,\"dy\":0.0,\"acciones\":[],"
             "\"regla\":\"lento\",\"motivo\":\"demasiado lento para un toque: 0.46 s desde que se "
             "apoyó el dedo 3 (hasta 0.30 s)\"}\n"
@@ -209,7 +209,7 @@ TEST_F(ComandoGrabacionTest, LegibleConEncabezadoPalabrasYResumen) {
       "   0.000    0.160            1.000           1.160  3 dedos  +0.00 +0.00  click del "
       "medio (clickMedioSintetico)\n"
       "   1.000    1.160            2.000           2.160  4 dedos  +0.00 +0.00  pausa / "
-      "reproduce (teclaMultimedia 16)\n"
+      "reproduce (teclaMultimedia 164)\n"
       "   2.000    2.460            3.000           3.460  3 dedos  +0.00 +0.00  nada (lento): "
       "demasiado lento para un toque: 0.46 s desde que se apoyó el dedo 3 (hasta 0.30 s)\n"
       "   3.000    3.110            4.000           4.110  3 dedos  +0.07 +0.00  nada (deriva): "
@@ -221,7 +221,7 @@ TEST_F(ComandoGrabacionTest, LegibleConEncabezadoPalabrasYResumen) {
   // The same action in a row is told once, with how many; the touches of two fingers left out
   // are told of.
   s = grabacion({"--legible", datos("deslizamientos.evemu")});
-  EXPECT_NE(s.out.find("  3 dedos  +0.00 +0.20  2 × brillo + (teclaMultimedia 2)\n"),
+  EXPECT_NE(s.out.find("  3 dedos  +0.00 +0.20  2 × brillo + (teclaMultimedia 225)\n"),
             std::string::npos)
       << s.out;
   s = grabacion({"--legible", datos("toques.evemu")});

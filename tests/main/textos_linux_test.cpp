@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ajustes/teclas_guardadas.h"
 #include "app/banco_vistas.h"
 #include "app/vistas/editor_atajo.h"
 #include "platform/teclado.h"
@@ -45,12 +46,12 @@ TEST(TextosLinuxTest, LasVentanasDeLinuxNoHablanDeUnaMac) {
   a.brillo.fijar(true);
   a.canciones.fijar(true);
   a.atajosVentanas.fijar(true);
-  a.atajosVentanasTeclas.fijar(static_cast<std::int64_t>(kOpcion));  // the orange warning too
+  a.atajosVentanasTeclas.fijar(modificadoresParaGuardar(kAlt));  // the orange warning too
   a.command2Arroba.fijar(true);
   a.copiarUltimaDescarga.fijar(true);
   a.tapaCerradaDespierta.fijar(true);
   b.tapa.actualizar();  // the helper is missing on the simulated desktop
-  b.guardarAtajo(35, static_cast<std::int64_t>(kControl | kOpcion), "⌃⌥P", "~/Proyectos");
+  b.guardarAtajo(KEY_P, kCtrl | kAlt, "⌃⌥P", "~/Proyectos");
 
   FacilidadesVistas f = b.facilidades();
   f.textos = textosLinux("1.4.2");
@@ -72,10 +73,10 @@ TEST(TextosLinuxTest, LasVentanasDeLinuxNoHablanDeUnaMac) {
     // The editor, with the warnings a Super combination and a taken one give.
     v.seccionAtajos().agregar();
     ASSERT_NE(v.hoja(), nullptr);
-    for (auto [codigo, banderas] : {std::pair{14, kComando}, std::pair{19, kComando},
-                                    std::pair{35, kControl | kOpcion}, std::pair{0, kMayusculas}}) {
+    for (auto [tecla, mods] : {std::pair{KEY_E, kSuper}, std::pair{KEY_2, kSuper},
+                               std::pair{KEY_P, kCtrl | kAlt}, std::pair{KEY_A, kMayus}}) {
       v.hoja()->empezarGrabacion();
-      b.e.monitorTeclas.pulsar(TeclaPulsada{codigo, banderas, ""});
+      b.e.monitorTeclas.pulsar(TeclaPulsada{tecla, mods, ""});
       sinTextosDeMac(vista::textosVisibles(v.hoja()->describir()), "editor");
     }
     v.hoja()->agregarApp();
@@ -88,25 +89,24 @@ TEST(TextosLinuxTest, LasVentanasDeLinuxNoHablanDeUnaMac) {
 // Where a Mac row says ⌃⌥P, Linux says Ctrl+Alt+P; the stored label keeps the Mac form.
 TEST(TextosLinuxTest, LasCombinacionesSeEscribenComoEnLinux) {
   struct Caso {
-    std::uint64_t banderas;
+    Modificadores mods;
     const char* guardada;
     const char* linux;
   };
   const Caso casos[] = {
-      {kControl | kOpcion, "⌃⌥D", "Ctrl+Alt+D"},
-      {kComando, "⌘E", "Super+E"},
-      {kMayusculas | kComando, "⇧⌘T", "Shift+Super+T"},
-      {kControl | kOpcion | kMayusculas | kComando | kFuncion, "fn⌃⌥⇧⌘↩",
-       "Ctrl+Alt+Shift+Super+Fn+Intro"},
-      {kOpcion, "⌥⌫", "Alt+Retroceso"},
-      {kControl, "⌃Espacio", "Ctrl+Espacio"},
-      {kOpcion, "⌥Tecla 10", "Alt+Tecla 10"},
+      {kCtrl | kAlt, "⌃⌥D", "Ctrl+Alt+D"},
+      {kSuper, "⌘E", "Super+E"},
+      {kMayus | kSuper, "⇧⌘T", "Shift+Super+T"},
+      {kCtrl | kAlt | kMayus | kSuper | kFn, "fn⌃⌥⇧⌘↩", "Ctrl+Alt+Shift+Super+Fn+Intro"},
+      {kAlt, "⌥⌫", "Alt+Retroceso"},
+      {kCtrl, "⌃Espacio", "Ctrl+Espacio"},
+      {kAlt, "⌥Tecla 10", "Alt+Tecla 10"},
   };
   Textos t = textosLinux("");
   EXPECT_EQ(t.copiado, "Copiado: pegalo con Ctrl+V");
   for (const auto& c : casos) {
-    EXPECT_EQ(etiquetaVisible(t, c.banderas, c.guardada), c.linux) << c.guardada;
-    EXPECT_EQ(etiquetaVisible(Textos{}, c.banderas, c.guardada), c.guardada);
+    EXPECT_EQ(etiquetaVisible(t, c.mods, c.guardada), c.linux) << c.guardada;
+    EXPECT_EQ(etiquetaVisible(Textos{}, c.mods, c.guardada), c.guardada);
   }
 }
 

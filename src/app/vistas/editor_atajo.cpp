@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "accessibility/finder_navegador.h"
+#include "engine/despacho_teclas.h"
 #include "engine/teclas.h"
 #include "platform/teclado.h"
 
@@ -13,26 +14,30 @@ namespace {
 
 using namespace vista;
 
-constexpr std::int64_t kTeclaT = 17;
-constexpr std::int64_t kFlechaPrimera = 123;
-constexpr std::int64_t kFlechaUltima = 126;
+bool esFlecha(std::int32_t tecla) {
+  return tecla == KEY_LEFT || tecla == KEY_RIGHT || tecla == KEY_UP || tecla == KEY_DOWN;
+}
 
 constexpr std::string_view kAvisoVentanas =
     "Esa combinación acomoda ventanas (Ajustes › Teclado › Ventanas): el atajo no va a actuar.";
 
 }  // namespace
 
-std::string combinacionVisible(const Textos& t, std::uint64_t banderas, std::string_view nombre) {
-  return t.combinacion ? t.combinacion(banderas, nombre) : etiquetaCombinacion(banderas, nombre);
+std::string combinacionVisible(const Textos& t, Modificadores modificadores,
+                               std::string_view nombre) {
+  return escribirCombinacion(modificadores, nombre, t.estiloTeclas);
 }
 
-std::string etiquetaVisible(const Textos& t, std::uint64_t banderas, std::string_view guardada) {
-  if (!t.combinacion) return std::string(guardada);
+std::string etiquetaVisible(const Textos& t, Modificadores modificadores,
+                            std::string_view guardada) {
+  if (t.estiloTeclas == EstiloTeclas::mac) return std::string(guardada);
   std::string_view nombre = guardada;
   for (const auto& s : kSimbolosModificadores) {
-    if ((banderas & s.bandera) && nombre.starts_with(s.texto)) nombre.remove_prefix(s.texto.size());
+    if ((modificadores & s.modificador) && nombre.starts_with(s.texto)) {
+      nombre.remove_prefix(s.texto.size());
+    }
   }
-  return t.combinacion(banderas, nombre);
+  return escribirCombinacion(modificadores, nombre, t.estiloTeclas);
 }
 
 EditorAtajo::EditorAtajo(FacilidadesVistas& f, std::optional<AtajoArchivo> original,
@@ -71,24 +76,24 @@ void EditorAtajo::terminarGrabacion() {
 }
 
 void EditorAtajo::teclaGrabada(const TeclaPulsada& t) {
-  std::uint64_t m = t.banderas & kMascaraModificadores;
-  if ((t.banderas & kFuncion) && !esTeclaFuncion(t.codigo)) m |= kFuncion;
-  if (t.codigo == tecla::kEscape && m == 0) {
+  Modificadores m = t.modificadores & kModificadoresBase;
+  if ((t.modificadores & kFn) && !esTeclaFuncion(t.tecla)) m |= kFn;
+  if (t.tecla == KEY_ESC && m == 0) {
     terminarGrabacion();
     return;
   }
-  if ((m & (kFuncion | kComando | kOpcion | kControl)) == 0) {
+  if ((m & (kFn | kSuper | kAlt | kCtrl)) == 0) {
     aviso_ = f_.textos.avisoSinModificador;
     alCambiar_();
     return;
   }
-  tecla_ = t.codigo;
-  mods_ = static_cast<std::int64_t>(m);
-  etiqueta_ = etiquetaCombinacion(m, nombreTecla(t.codigo, t.caracteres));
+  tecla_ = t.tecla;
+  mods_ = m;
+  etiqueta_ = escribirCombinacion(m, nombreTecla(t.tecla, t.caracteres));
 
   std::vector<std::string_view> sugeridas;
-  if (t.codigo == tecla::kD && m == (kComando | kMayusculas)) sugeridas.push_back(kBundleFinder);
-  if (t.codigo == kTeclaT && m == (kComando | kMayusculas)) {
+  if (t.tecla == KEY_D && m == (kSuper | kMayus)) sugeridas.push_back(kBundleFinder);
+  if (t.tecla == KEY_T && m == (kSuper | kMayus)) {
     sugeridas.assign(navegadores().begin(), navegadores().end());
   }
   for (auto id : sugeridas) {
@@ -98,7 +103,7 @@ void EditorAtajo::teclaGrabada(const TeclaPulsada& t) {
   }
 
   std::string aviso;
-  for (const auto& a : avisos(t.codigo, m)) {
+  for (const auto& a : avisos(t.tecla, m)) {
     if (!aviso.empty()) aviso += '\n';
     aviso += a;
   }
@@ -108,25 +113,28 @@ void EditorAtajo::teclaGrabada(const TeclaPulsada& t) {
   alCambiar_();
 }
 
-std::vector<std::string> EditorAtajo::avisos(std::int64_t codigo, std::uint64_t m) const {
+std::vector<std::string> EditorAtajo::avisos(std::int32_t tecla, Modificadores m) const {
   std::vector<std::string> r;
   auto& a = f_.ajustes;
   const auto& t = f_.textos;
   std::string etiqueta = etiquetaVisible(t, m, etiqueta_);
   std::string sistema = etiqueta + t.avisoSistema;
-  if (codigo == tecla::kDos) {
-    if (m == kComando) r.push_back(a.command2Arroba.valor() ? t.avisoArroba : sistema);
-  } else if (codigo == tecla::kD && m == (kControl | kOpcion) && a.copiarUltimaDescarga.valor()) {
+  if (tecla == kTeclaArroba.tecla) {
+    if (m == kTeclaArroba.modificadores) {
+      r.push_back(a.command2Arroba.valor() ? t.avisoArroba : sistema);
+    }
+  } else if (tecla == kTeclaCopiarDescarga.tecla && m == kTeclaCopiarDescarga.modificadores &&
+             a.copiarUltimaDescarga.valor()) {
     r.push_back(t.avisoDescarga);
-  } else if (m == kComando) {
+  } else if (m == kSuper) {
     r.push_back(sistema);
   }
-  if (a.atajosVentanas.valor() && codigo >= kFlechaPrimera && codigo <= kFlechaUltima &&
-      static_cast<std::int64_t>(m) == a.atajosVentanasTeclas.valor()) {
+  if (a.atajosVentanas.valor() && esFlecha(tecla) &&
+      m == derivarMascaraVentanas(a.atajosVentanasTeclas.valor())) {
     r.emplace_back(kAvisoVentanas);
   }
   for (const auto& otro : f_.atajos.lista()) {
-    if (otro.tecla != codigo || otro.mods != static_cast<std::int64_t>(m)) continue;
+    if (otro.tecla != tecla || otro.mods != m) continue;
     if (original_ && otro.id == original_->id) continue;
     r.push_back(etiqueta + " ya abre " +
                 f_.archivos.nombreVisible(f_.archivos.expandirTilde(otro.ruta)) +
@@ -194,11 +202,9 @@ Nodo EditorAtajo::describir() {
   std::vector<Nodo> hijos;
   hijos.push_back(texto("titulo", original_ ? "Editar atajo" : "Nuevo atajo", Estilo::titular));
 
-  std::string combinacion =
-      grabando_ ? "Apretá la combinación…"
-      : etiqueta_.empty()
-          ? "Sin elegir"
-          : etiquetaVisible(f_.textos, static_cast<std::uint64_t>(mods_), etiqueta_);
+  std::string combinacion = grabando_           ? "Apretá la combinación…"
+                            : etiqueta_.empty() ? "Sin elegir"
+                                                : etiquetaVisible(f_.textos, mods_, etiqueta_);
   hijos.push_back(fila("teclas", "Teclas",
                        {texto("combinacion", combinacion, Estilo::monoespaciado,
                               grabando_ ? Color::naranja : Color::normal),

@@ -15,9 +15,12 @@
 namespace tramola {
 
 // A combination as the running system writes it.
-std::string combinacionVisible(const Textos& t, std::uint64_t banderas, std::string_view nombre);
-// A stored label (as etiquetaCombinacion writes it) as the running system writes combinations.
-std::string etiquetaVisible(const Textos& t, std::uint64_t banderas, std::string_view guardada);
+std::string combinacionVisible(const Textos& t, Modificadores modificadores,
+                               std::string_view nombre);
+// A stored label (as escribirCombinacion writes it in the Mac's style) as the running system
+// writes combinations.
+std::string etiquetaVisible(const Textos& t, Modificadores modificadores,
+                            std::string_view guardada);
 
 // The editor of one file shortcut: records a combination from the keyboard, chooses the
 // destination and the applications where the shortcut stays off, warns about clashes, saves.
@@ -44,8 +47,8 @@ class EditorAtajo {
   void cancelar();
 
   const std::optional<AtajoArchivo>& original() const { return original_; }
-  const std::optional<std::int64_t>& tecla() const { return tecla_; }
-  std::int64_t mods() const { return mods_; }
+  const std::optional<std::int32_t>& tecla() const { return tecla_; }
+  Modificadores mods() const { return mods_; }
   const std::string& etiqueta() const { return etiqueta_; }
   const std::string& ruta() const { return ruta_; }
   const std::vector<std::string>& excepto() const { return excepto_; }
@@ -53,14 +56,14 @@ class EditorAtajo {
   const std::string& aviso() const { return aviso_; }
 
  private:
-  std::vector<std::string> avisos(std::int64_t codigo, std::uint64_t m) const;
+  std::vector<std::string> avisos(std::int32_t tecla, Modificadores m) const;
 
   FacilidadesVistas& f_;
   std::optional<AtajoArchivo> original_;
   std::function<void()> cerrar_;
   std::function<void()> alCambiar_;
-  std::optional<std::int64_t> tecla_;
-  std::int64_t mods_ = 0;
+  std::optional<std::int32_t> tecla_;
+  Modificadores mods_ = 0;
   std::string etiqueta_;
   std::string ruta_;
   std::vector<std::string> excepto_;

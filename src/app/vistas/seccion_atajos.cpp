@@ -43,9 +43,8 @@ Nodo SeccionAtajosArchivos::filaAtajo(const AtajoArchivo& a) {
   auto ruta = f_.archivos.expandirTilde(a.ruta);
   bool existe = f_.atajos.destinoExiste(a);
 
-  Nodo etiqueta = texto(id + "/teclas",
-                        etiquetaVisible(f_.textos, static_cast<std::uint64_t>(a.mods), a.etiqueta),
-                        Estilo::monoespaciado);
+  Nodo etiqueta =
+      texto(id + "/teclas", etiquetaVisible(f_.textos, a.mods, a.etiqueta), Estilo::monoespaciado);
   etiqueta.ancho = 54;
   std::vector<Nodo> datos;
   datos.push_back(texto(id + "/nombre",

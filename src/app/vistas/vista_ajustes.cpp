@@ -19,7 +19,6 @@ namespace {
 
 constexpr const char* kAjustesTrackpad =
     "x-apple.systempreferences:com.apple.Trackpad-Settings.extension";
-constexpr std::int64_t kSoloOpcion = 524288;
 
 // "A", "A y B", "A, B y C".
 std::string enumerar(const std::vector<std::string>& partes) {
@@ -39,17 +38,17 @@ struct Ajenas {
   std::vector<std::string> atajos;
   std::vector<std::string> fijas;
 };
-Ajenas ajenas(const FacilidadesVistas& f, std::uint64_t mascara) {
+Ajenas ajenas(const FacilidadesVistas& f, Modificadores mascara) {
   Ajenas r;
   for (const auto& t : f.ajenas.lista()) {
-    if (t.clase != TeclaDeInteres::Clase::tecla) continue;
-    const std::uint64_t m = t.banderas & kMascaraModificadoresFn;
-    std::string nombre = combinacionVisible(f.textos, m, nombreTecla(t.codigo, ""));
-    const bool flecha = t.codigo >= tecla::kFlechaIzquierda && t.codigo <= tecla::kFlechaArriba;
+    const Modificadores m = t.modificadores & kModificadoresConFn;
+    std::string nombre =
+        combinacionVisible(f.textos, m, nombreTecla(t.tecla, "", f.textos.estiloTeclas));
+    const bool flecha =
+        t.tecla == KEY_LEFT || t.tecla == KEY_RIGHT || t.tecla == KEY_UP || t.tecla == KEY_DOWN;
     const auto& lista = f.atajos.lista();
     const bool deAtajo = std::any_of(lista.begin(), lista.end(), [&](const AtajoArchivo& a) {
-      return a.tecla == t.codigo &&
-             (static_cast<std::uint64_t>(a.mods) & kMascaraModificadoresFn) == m;
+      return a.tecla == t.tecla && (a.mods & kModificadoresConFn) == m;
     });
     (flecha && m == mascara ? r.flechas
      : deAtajo              ? r.atajos
@@ -390,7 +389,7 @@ Nodo VistaAjustes::pestanaTeclado() {
     s.alCambiarEntero = [&a](std::int64_t v) { a.atajosVentanasTeclas.fijar(v); };
     acomodar.push_back(std::move(s));
     acomodar.push_back(leyenda("atajosVentanas/nota", t.notaTeclasVentanas));
-    if (a.atajosVentanasTeclas.valor() == kSoloOpcion) {
+    if (derivarMascaraVentanas(a.atajosVentanasTeclas.valor()) == kAlt) {
       acomodar.push_back(
           texto("atajosVentanas/opcion", t.avisoSoloOpcion, Estilo::leyenda, Color::naranja));
     }

@@ -42,7 +42,8 @@ class EventosSim::Manija final : public TapEventos {
 ManijaTap EventosSim::crearTap(UbicacionTap, OpcionTap opcion, std::uint64_t mascara,
                                CallbackTap callback) {
   auto t = reloj_.t();
-  nlohmann::json campos = {{"mascara", mascara}, {"soloEscucha", opcion == OpcionTap::soloEscucha}};
+  nlohmann::json campos = {{"mascara", mascaraMac(mascara)},
+                           {"soloEscucha", opcion == OpcionTap::soloEscucha}};
   if (!disponibilidad.en(t) || !permiso.en(t)) {
     campos["accion"] = "rechazado";
     bitacora_.anotar(t, "tap", std::move(campos));
@@ -59,15 +60,16 @@ ManijaTap EventosSim::crearTap(UbicacionTap, OpcionTap opcion, std::uint64_t mas
 void EventosSim::habilitar(Tap& t, bool habilitado) {
   if (t.habilitado == habilitado) return;
   t.habilitado = habilitado;
-  bitacora_.anotar(
-      reloj_.t(), "tap",
-      {{"accion", habilitado ? "habilitado" : "deshabilitado"}, {"mascara", t.mascara}});
+  bitacora_.anotar(reloj_.t(), "tap",
+                   {{"accion", habilitado ? "habilitado" : "deshabilitado"},
+                    {"mascara", mascaraMac(t.mascara)}});
 }
 
 void EventosSim::invalidar(Tap& t) {
   if (!t.valido) return;
   t.valido = false;
-  bitacora_.anotar(reloj_.t(), "tap", {{"accion", "invalidado"}, {"mascara", t.mascara}});
+  bitacora_.anotar(reloj_.t(), "tap",
+                   {{"accion", "invalidado"}, {"mascara", mascaraMac(t.mascara)}});
 }
 
 int EventosSim::tapsActivos() const {
@@ -96,18 +98,35 @@ void EventosSim::deshabilitarPorElSistema(std::uint32_t pseudoTipo) {
     auto t = w.lock();
     if (!t || !t->valido || !t->enBucle) continue;
     t->habilitado = false;
-    bitacora_.anotar(reloj_.t(), "tap", {{"accion", "deshabilitado"}, {"mascara", t->mascara}});
+    bitacora_.anotar(reloj_.t(), "tap",
+                     {{"accion", "deshabilitado"}, {"mascara", mascaraMac(t->mascara)}});
     t->callback(pseudoTipo, aviso);
   }
 }
 
 void EventosSim::publicar(const Evento& evento, UbicacionTap) {
-  publicados_.push_back(evento);
-  bitacora_.anotar(reloj_.t(), "publicado", {{"evento", aJson(evento)}});
-  inyectar(evento);
+  Evento e = conTiempo(evento);
+  publicados_.push_back(e);
+  const EventoMac comoMac = eventoMac(e);
+  bitacora_.anotar(reloj_.t(), "publicado", {{"evento", aJson(comoMac)}});
+  entrar(e, comoMac);
 }
 
 bool EventosSim::inyectar(const Evento& evento) {
+  Evento e = conTiempo(evento);
+  return entrar(e, eventoMac(e));
+}
+
+bool EventosSim::inyectar(const EventoMac& evento) {
+  return entrar(conTiempo(eventoDeMac(evento)), evento);
+}
+
+Evento EventosSim::conTiempo(Evento e) const {
+  if (e.tiempo == 0) e.tiempo = reloj_.monotonico();
+  return e;
+}
+
+bool EventosSim::entrar(const Evento& evento, const EventoMac& comoMac) {
   // A copy: a callback may create or close taps.
   auto taps = taps_;
   // The platform runs the taps that may swallow before those that only listen, each kind newest
@@ -119,70 +138,17 @@ bool EventosSim::inyectar(const Evento& evento) {
       if (evento.tipo >= 64 || !(t->mascara & bitDeTipo(evento.tipo))) continue;
       auto v = t->callback(evento.tipo, evento);
       if (v == Veredicto::tragar && t->opcion == OpcionTap::puedeTragar) {
-        bitacora_.anotar(reloj_.t(), "tragado", {{"evento", aJson(evento)}});
+        bitacora_.anotar(reloj_.t(), "tragado", {{"evento", aJson(comoMac)}});
         return false;
       }
     }
   }
-  bitacora_.anotar(reloj_.t(), "entregado", {{"evento", aJson(evento)}});
+  bitacora_.anotar(reloj_.t(), "entregado", {{"evento", aJson(comoMac)}});
   return true;
 }
 
-nlohmann::json EventosSim::aJson(const Evento& e) const {
-  return eventoAJson(e, marcaPropia);
-}
-
-nlohmann::json eventoAJson(const Evento& e, std::int64_t marcaPropia) {
-  namespace te = tipo_evento;
-  nlohmann::json j = {{"tipo", e.tipo},
-                      {"marcada", marcaPropia != 0 && e.datosUsuario == marcaPropia}};
-  switch (e.tipo) {
-    case te::kTeclaAbajo:
-    case te::kTeclaArriba:
-    case te::kModificadores:
-      j["codigo"] = e.codigoTecla;
-      j["banderas"] = e.banderas;
-      if (!e.texto.empty()) {
-        std::string utf8;
-        for (char16_t c : e.texto) {
-          // Enough for the keyboard's text: the basic plane, no surrogate pairs.
-          if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-          } else if (c < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-          } else {
-            utf8 += static_cast<char>(0xE0 | (c >> 12));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-          }
-        }
-        j["texto"] = utf8;
-      }
-      if (e.tipo == te::kTeclaArriba) j["arriba"] = true;
-      break;
-    case te::kIzquierdoAbajo:
-    case te::kIzquierdoArriba:
-    case te::kDerechoAbajo:
-    case te::kOtroAbajo:
-    case te::kOtroArriba:
-      j["boton"] = e.boton;
-      j["x"] = e.ubicacion.x;
-      j["y"] = e.ubicacion.y;
-      break;
-    case te::kDefinidoPorSistema:
-      j["subtipo"] = e.subtipo;
-      j["data1"] = e.data1;
-      j["data2"] = e.data2;
-      j["banderas"] = e.banderas;
-      break;
-    case te::kRueda:
-      j["momentum"] = e.faseMomentum;
-      break;
-    default:
-      break;
-  }
-  return j;
+nlohmann::json EventosSim::aJson(const EventoMac& e) const {
+  return eventoMacAJson(e, marcaPropia);
 }
 
 }  // namespace tramola::sim

@@ -5,6 +5,7 @@
 
 #include "backends/sim/bitacora.h"
 #include "backends/sim/disponibilidad.h"
+#include "backends/sim/evento_mac.h"
 #include "backends/sim/tiempo_sim.h"
 #include "platform/eventos.h"
 
@@ -24,8 +25,11 @@ class EventosSim final : public Eventos {
   std::optional<Punto> posicionPuntero() override { return puntero; }
   bool admiteTaps() const override { return !sinTaps; }
 
-  // An event of the user's input enters the stream; returns whether it reached applications.
+  // An event of the user's input enters the stream; returns whether it reached applications. One
+  // without a time of its own (0) happens now. The transcript writes it in the Mac's form: as
+  // the scenario gave it, or translated.
   bool inyectar(const Evento& evento);
+  bool inyectar(const EventoMac& evento);
   // The system disables every live tap and tells each with `pseudoTipo`, as it does with a tap
   // whose callback was too slow.
   void deshabilitarPorElSistema(std::uint32_t pseudoTipo);
@@ -47,14 +51,14 @@ class EventosSim final : public Eventos {
   class Manija;
   void habilitar(Tap& t, bool habilitado);
   void invalidar(Tap& t);
-  nlohmann::json aJson(const Evento& e) const;
+  Evento conTiempo(Evento e) const;
+  bool entrar(const Evento& evento, const EventoMac& comoMac);
+  nlohmann::json aJson(const EventoMac& e) const;
 
   const RelojSim& reloj_;
   Bitacora& bitacora_;
   std::vector<std::weak_ptr<Tap>> taps_;  // head first
   std::vector<Evento> publicados_;
 };
-
-nlohmann::json eventoAJson(const Evento& e, std::int64_t marcaPropia);
 
 }  // namespace tramola::sim

@@ -197,37 +197,87 @@ class VentanaPermiso : public Ventana {
   Suscripcion observado_;
 };
 
-// Qt key → virtual key code.
+// Qt key → the kernel's key code. Qt names a key by what it types, as the X11 backend reads
+// keys by their keysyms, so a combination recorded here is the one the grabs take.
 struct Par {
   int qt;
-  std::int64_t codigo;
+  std::int32_t tecla;
 };
 constexpr Par kTeclas[] = {
-    {Qt::Key_A, 0},        {Qt::Key_S, 1},          {Qt::Key_D, 2},
-    {Qt::Key_F, 3},        {Qt::Key_H, 4},          {Qt::Key_G, 5},
-    {Qt::Key_Z, 6},        {Qt::Key_X, 7},          {Qt::Key_C, 8},
-    {Qt::Key_V, 9},        {Qt::Key_B, 11},         {Qt::Key_Q, 12},
-    {Qt::Key_W, 13},       {Qt::Key_E, 14},         {Qt::Key_R, 15},
-    {Qt::Key_Y, 16},       {Qt::Key_T, 17},         {Qt::Key_1, 18},
-    {Qt::Key_2, 19},       {Qt::Key_3, 20},         {Qt::Key_4, 21},
-    {Qt::Key_6, 22},       {Qt::Key_5, 23},         {Qt::Key_Equal, 24},
-    {Qt::Key_9, 25},       {Qt::Key_7, 26},         {Qt::Key_Minus, 27},
-    {Qt::Key_8, 28},       {Qt::Key_0, 29},         {Qt::Key_BracketRight, 30},
-    {Qt::Key_O, 31},       {Qt::Key_U, 32},         {Qt::Key_BracketLeft, 33},
-    {Qt::Key_I, 34},       {Qt::Key_P, 35},         {Qt::Key_Return, 36},
-    {Qt::Key_L, 37},       {Qt::Key_J, 38},         {Qt::Key_Apostrophe, 39},
-    {Qt::Key_K, 40},       {Qt::Key_Semicolon, 41}, {Qt::Key_Backslash, 42},
-    {Qt::Key_Comma, 43},   {Qt::Key_Slash, 44},     {Qt::Key_N, 45},
-    {Qt::Key_M, 46},       {Qt::Key_Period, 47},    {Qt::Key_Tab, 48},
-    {Qt::Key_Space, 49},   {Qt::Key_QuoteLeft, 50}, {Qt::Key_Backspace, 51},
-    {Qt::Key_Escape, 53},  {Qt::Key_Enter, 76},     {Qt::Key_F5, 96},
-    {Qt::Key_F6, 97},      {Qt::Key_F7, 98},        {Qt::Key_F3, 99},
-    {Qt::Key_F8, 100},     {Qt::Key_F9, 101},       {Qt::Key_F11, 103},
-    {Qt::Key_F10, 109},    {Qt::Key_F12, 111},      {Qt::Key_Home, 115},
-    {Qt::Key_PageUp, 116}, {Qt::Key_Delete, 117},   {Qt::Key_F4, 118},
-    {Qt::Key_End, 119},    {Qt::Key_F2, 120},       {Qt::Key_PageDown, 121},
-    {Qt::Key_F1, 122},     {Qt::Key_Left, 123},     {Qt::Key_Right, 124},
-    {Qt::Key_Down, 125},   {Qt::Key_Up, 126},
+    {Qt::Key_A, KEY_A},
+    {Qt::Key_B, KEY_B},
+    {Qt::Key_C, KEY_C},
+    {Qt::Key_D, KEY_D},
+    {Qt::Key_E, KEY_E},
+    {Qt::Key_F, KEY_F},
+    {Qt::Key_G, KEY_G},
+    {Qt::Key_H, KEY_H},
+    {Qt::Key_I, KEY_I},
+    {Qt::Key_J, KEY_J},
+    {Qt::Key_K, KEY_K},
+    {Qt::Key_L, KEY_L},
+    {Qt::Key_M, KEY_M},
+    {Qt::Key_N, KEY_N},
+    {Qt::Key_O, KEY_O},
+    {Qt::Key_P, KEY_P},
+    {Qt::Key_Q, KEY_Q},
+    {Qt::Key_R, KEY_R},
+    {Qt::Key_S, KEY_S},
+    {Qt::Key_T, KEY_T},
+    {Qt::Key_U, KEY_U},
+    {Qt::Key_V, KEY_V},
+    {Qt::Key_W, KEY_W},
+    {Qt::Key_X, KEY_X},
+    {Qt::Key_Y, KEY_Y},
+    {Qt::Key_Z, KEY_Z},
+    {Qt::Key_1, KEY_1},
+    {Qt::Key_2, KEY_2},
+    {Qt::Key_3, KEY_3},
+    {Qt::Key_4, KEY_4},
+    {Qt::Key_5, KEY_5},
+    {Qt::Key_6, KEY_6},
+    {Qt::Key_7, KEY_7},
+    {Qt::Key_8, KEY_8},
+    {Qt::Key_9, KEY_9},
+    {Qt::Key_0, KEY_0},
+    {Qt::Key_Equal, KEY_EQUAL},
+    {Qt::Key_Minus, KEY_MINUS},
+    {Qt::Key_BracketRight, KEY_RIGHTBRACE},
+    {Qt::Key_BracketLeft, KEY_LEFTBRACE},
+    {Qt::Key_Return, KEY_ENTER},
+    {Qt::Key_Apostrophe, KEY_APOSTROPHE},
+    {Qt::Key_Semicolon, KEY_SEMICOLON},
+    {Qt::Key_Backslash, KEY_BACKSLASH},
+    {Qt::Key_Comma, KEY_COMMA},
+    {Qt::Key_Slash, KEY_SLASH},
+    {Qt::Key_Period, KEY_DOT},
+    {Qt::Key_Tab, KEY_TAB},
+    {Qt::Key_Space, KEY_SPACE},
+    {Qt::Key_QuoteLeft, KEY_GRAVE},
+    {Qt::Key_Backspace, KEY_BACKSPACE},
+    {Qt::Key_Escape, KEY_ESC},
+    {Qt::Key_Enter, KEY_KPENTER},
+    {Qt::Key_F1, KEY_F1},
+    {Qt::Key_F2, KEY_F2},
+    {Qt::Key_F3, KEY_F3},
+    {Qt::Key_F4, KEY_F4},
+    {Qt::Key_F5, KEY_F5},
+    {Qt::Key_F6, KEY_F6},
+    {Qt::Key_F7, KEY_F7},
+    {Qt::Key_F8, KEY_F8},
+    {Qt::Key_F9, KEY_F9},
+    {Qt::Key_F10, KEY_F10},
+    {Qt::Key_F11, KEY_F11},
+    {Qt::Key_F12, KEY_F12},
+    {Qt::Key_Home, KEY_HOME},
+    {Qt::Key_End, KEY_END},
+    {Qt::Key_PageUp, KEY_PAGEUP},
+    {Qt::Key_PageDown, KEY_PAGEDOWN},
+    {Qt::Key_Delete, KEY_DELETE},
+    {Qt::Key_Left, KEY_LEFT},
+    {Qt::Key_Right, KEY_RIGHT},
+    {Qt::Key_Down, KEY_DOWN},
+    {Qt::Key_Up, KEY_UP},
 };
 
 class FiltroTeclas : public QObject {
@@ -270,11 +320,11 @@ std::optional<TeclaPulsada> teclaDeQt(int teclaQt, Qt::KeyboardModifiers mods,
   }
   if (!par) return std::nullopt;
   TeclaPulsada t;
-  t.codigo = par->codigo;
-  if (mods & Qt::ShiftModifier) t.banderas |= kMayusculas;
-  if (mods & Qt::ControlModifier) t.banderas |= kControl;
-  if (mods & Qt::AltModifier) t.banderas |= kOpcion;
-  if (mods & Qt::MetaModifier) t.banderas |= kComando;
+  t.tecla = par->tecla;
+  if (mods & Qt::ShiftModifier) t.modificadores |= kMayus;
+  if (mods & Qt::ControlModifier) t.modificadores |= kCtrl;
+  if (mods & Qt::AltModifier) t.modificadores |= kAlt;
+  if (mods & Qt::MetaModifier) t.modificadores |= kSuper;
   // The characters without modifiers: what the key prints alone.
   if (teclaQt >= Qt::Key_A && teclaQt <= Qt::Key_Z) {
     t.caracteres = std::string(1, static_cast<char>('a' + (teclaQt - Qt::Key_A)));

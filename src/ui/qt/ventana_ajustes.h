@@ -37,14 +37,14 @@ QWidget* crearVentana(TipoVentana tipo, const FacilidadesVistas& f);
 bool traducirQt(std::string& motivo);
 
 // The key monitor of the shortcut editor over the whole application: key presses go to the
-// handler and nowhere else while the subscription lives. Keys are given in the virtual key codes
-// and event flags the rest of the program uses; on this desktop Ctrl is ⌃, Alt is ⌥, Shift is ⇧
-// and the Super (Windows) key is ⌘. None without a QApplication.
+// handler and nowhere else while the subscription lives. Keys are given as the rest of the program
+// takes them: the kernel's key codes, and Qt's Ctrl, Alt, Shift and Meta (the Super key) as the
+// modifiers of those names. None without a QApplication.
 class MonitorTeclasQt final : public MonitorTeclas {
  public:
   std::optional<Suscripcion> instalar(std::function<void(const TeclaPulsada&)> manejador) override;
 };
-// A Qt key event's key in the program's virtual key codes; none for a key without one.
+// A Qt key event's key as the kernel's key code; none for a key without one.
 std::optional<TeclaPulsada> teclaDeQt(int teclaQt, Qt::KeyboardModifiers mods,
                                       const QString& texto);
 

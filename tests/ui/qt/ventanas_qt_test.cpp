@@ -115,8 +115,8 @@ class VentanasQt : public ::testing::Test {
                                     .icono = "firefox-esr"}};
     b.ajustes.asignarTeclaF(3, "org.gnome.Nautilus");
     b.crearCarpeta("/Users/usuario/Proyectos");
-    b.guardarAtajo(35, 0xC0000, "⌃⌥P", "~/Proyectos");
-    b.guardarAtajo(17, 0x120000, "⇧⌘T", "/Volumes/Viejo/Tesis.pdf");
+    b.guardarAtajo(KEY_P, kCtrl | kAlt, "⌃⌥P", "~/Proyectos");
+    b.guardarAtajo(KEY_T, kMayus | kSuper, "⇧⌘T", "/Volumes/Viejo/Tesis.pdf");
   }
 
   BancoVistas b;
@@ -487,11 +487,11 @@ TEST(PanelAbrirQtTest, ElegirDestinoEligeUnaCarpetaOUnArchivo) {
 TEST(TeclasQt, LasTeclasSeTraducenALosCodigosDelPrograma) {
   auto t = qt::teclaDeQt(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier, "\x04");
   ASSERT_TRUE(t);
-  EXPECT_EQ(t->codigo, 2);
-  EXPECT_EQ(t->banderas, 0xC0000u);
+  EXPECT_EQ(t->tecla, KEY_D);
+  EXPECT_EQ(t->modificadores, kCtrl | kAlt);
   EXPECT_EQ(t->caracteres, "d");
-  EXPECT_EQ(qt::teclaDeQt(Qt::Key_Left, Qt::MetaModifier, "")->codigo, 123);
-  EXPECT_EQ(qt::teclaDeQt(Qt::Key_F5, Qt::NoModifier, "")->codigo, 96);
+  EXPECT_EQ(qt::teclaDeQt(Qt::Key_Left, Qt::MetaModifier, "")->tecla, KEY_LEFT);
+  EXPECT_EQ(qt::teclaDeQt(Qt::Key_F5, Qt::NoModifier, "")->tecla, KEY_F5);
   EXPECT_FALSE(qt::teclaDeQt(Qt::Key_Control, Qt::ControlModifier, ""));
 }
 

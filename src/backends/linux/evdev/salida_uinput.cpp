@@ -22,8 +22,8 @@ constexpr CodigoEvdev kEscritos[] = {
     {EV_KEY, KEY_PLAYPAUSE},
     {EV_KEY, KEY_NEXTSONG},
     {EV_KEY, KEY_PREVIOUSSONG},
-    // The keys that key actions type: ⌃F3 for the Dock, "@" (Shift 2), and the Finder's Return,
-    // ⌘↓ and ⌘R.
+    // The keys that key actions type: Ctrl+F3 for the Dock, "@" (Shift 2), and the Finder's Return,
+    // Super+↓ and Super+R.
     {EV_KEY, KEY_LEFTCTRL},
     {EV_KEY, KEY_F3},
     {EV_KEY, KEY_LEFTSHIFT},
@@ -42,7 +42,7 @@ constexpr CodigoEvdev kParaClasificar[] = {
 
 constexpr DescripcionDispositivo kDescripcion{"Tramola", kEscritos, kParaClasificar};
 
-constexpr std::uint64_t kModificadoresConTecla = kControl | kOpcion | kMayusculas | kComando;
+constexpr Modificadores kModificadoresConTecla = kModificadoresBase;
 
 }  // namespace
 
@@ -63,12 +63,15 @@ std::optional<Punto> SalidaUinput::posicionPuntero() {
 
 void SalidaUinput::publicar(const Evento& e, UbicacionTap ubicacion) {
   namespace te = tipo_evento;
-  // Where an X display is there, keys go through it: which key gives a character depends on the
-  // user's layout, which the virtual device cannot see, and the X side marks its own keys so the
-  // taps never take them again and turns the Dock's key into the desktop's overview.
-  if (resto_ && (e.tipo == te::kTeclaAbajo || e.tipo == te::kTeclaArriba)) {
-    return resto_->publicar(e, ubicacion);
+  const bool esTecla = e.tipo == te::kTeclaAbajo || e.tipo == te::kTeclaArriba;
+  // A media key is the device's, the same everywhere: it goes as it is, whatever is held.
+  if (esTecla && esTeclaMultimedia(e.tecla)) {
+    return cambiar(static_cast<std::uint16_t>(e.tecla), e.tipo == te::kTeclaAbajo);
   }
+  // Where an X display is there, other keys go through it: which key gives a character depends
+  // on the user's layout, which the virtual device cannot see, and the X side marks its own keys
+  // so the taps never take them again and turns the Dock's key into the desktop's overview.
+  if (resto_ && esTecla) return resto_->publicar(e, ubicacion);
   switch (e.tipo) {
     case te::kIzquierdoAbajo:
       return cambiar(evdevDeBoton(0), true);
@@ -82,12 +85,6 @@ void SalidaUinput::publicar(const Evento& e, UbicacionTap ubicacion) {
       return tecla(e, true);
     case te::kTeclaArriba:
       return tecla(e, false);
-    case te::kDefinidoPorSistema: {
-      if (e.subtipo != kSubtipoTeclasAuxiliares) return;
-      const auto estado = estadoTeclaAuxiliar(e.data1);
-      if (estado != kEstadoPresionada && estado != kEstadoSoltada) return;
-      return cambiar(evdevMultimedia(tipoTeclaAuxiliar(e.data1)), estado == kEstadoPresionada);
-    }
     default:
       return;
   }
@@ -95,7 +92,7 @@ void SalidaUinput::publicar(const Evento& e, UbicacionTap ubicacion) {
 
 void SalidaUinput::tecla(const Evento& e, bool abajo) {
   std::uint16_t codigo;
-  std::uint64_t modificadores = e.banderas & kModificadoresConTecla;
+  Modificadores modificadores = e.modificadores & kModificadoresConTecla;
   if (!e.texto.empty()) {
     const auto t = teclaDeCaracter(e.texto.front());
     if (!t) {
@@ -109,15 +106,18 @@ void SalidaUinput::tecla(const Evento& e, bool abajo) {
       return;
     }
     codigo = t->evdev;
-    if (t->mayusculas) modificadores |= kMayusculas;
+    if (t->mayusculas) modificadores |= kMayus;
   } else {
-    codigo = evdevDeTecla(e.codigoTecla);
+    // Outside the kernel's codes there is no key to press.
+    codigo = e.tecla > 0 && e.tecla < static_cast<std::int32_t>(kCodigos)
+                 ? static_cast<std::uint16_t>(e.tecla)
+                 : KEY_RESERVED;
   }
   if (abajo) {
     for (const auto& m : tablaModificadoresEvdev()) {
-      if ((modificadores & m.bandera) && !(modificadores_ & m.bandera)) {
+      if ((modificadores & m.modificador) && !(modificadores_ & m.modificador)) {
         cambiar(m.evdev, true);
-        modificadores_ |= m.bandera;
+        modificadores_ |= m.modificador;
       }
     }
     cambiar(codigo, true);
@@ -126,7 +126,7 @@ void SalidaUinput::tecla(const Evento& e, bool abajo) {
   cambiar(codigo, false);
   const auto tabla = tablaModificadoresEvdev();
   for (auto it = tabla.rbegin(); it != tabla.rend(); ++it) {
-    if (modificadores_ & it->bandera) cambiar(it->evdev, false);
+    if (modificadores_ & it->modificador) cambiar(it->evdev, false);
   }
   modificadores_ = 0;
 }

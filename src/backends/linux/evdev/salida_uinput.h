@@ -39,7 +39,7 @@ const DescripcionDispositivo& descripcionTramola();
 
 // Posting synthetic events as evdev events: each key or button change is written, then
 // SYN_REPORT, so the compositor or the X server handles it as from any keyboard or mouse. Keys
-// with modifier flags press the modifiers' left-hand keys first and release them after; a key
+// with modifiers press the modifiers' left-hand keys first and release them after; a key
 // event with text types its first character as a US keyboard would (Shift and the key), since
 // evdev carries no text. A code the device does not declare, or a character without a key, is not
 // written: one log line the first time. Writing needs no allocation.
@@ -73,7 +73,7 @@ class SalidaUinput final : public Eventos {
   DestinoEvdev& destino_;
   RegistroSistema& registro_;
   Eventos* resto_;
-  std::uint64_t modificadores_ = 0;  // the modifier flags whose keys are down
+  Modificadores modificadores_ = 0;  // the modifiers whose keys are down
   std::bitset<kCodigos> avisados_;   // codes already reported as undeclared
   bool avisadoTexto_ = false;
   bool avisadoError_ = false;

@@ -4,28 +4,15 @@
 #include <optional>
 #include <span>
 
+#include "platform/teclado.h"
+
 namespace tramola::linux_ {
 
-// The platform's keyboard and mouse in the kernel's input codes (linux/input-event-codes.h), all in
-// this one file: the KEY_ code of each virtual key code and media key type, the BTN_ code of each
-// mouse button, and the key (with or without Shift) that types each printable ASCII character on a
-// US layout, the layout the kernel's codes are named after.
-
-// One key: its virtual key code and the kernel's code for the key in that place.
-struct TeclaEvdev {
-  std::int64_t codigo;
-  std::uint16_t evdev;
-};
-// Every key that has a kernel code, one row a key; no code and no kernel code twice.
-std::span<const TeclaEvdev> tablaTeclasEvdev();
-
-// The kernel code of a virtual key code; 0 (KEY_RESERVED) when it has none (fn, the codes of no
-// key).
-std::uint16_t evdevDeTecla(std::int64_t codigo);
-
-// The kernel code of each media key type (KEY_PLAYPAUSE for play / pause …); 0 for a type without
-// one.
-std::uint16_t evdevMultimedia(std::uint32_t tipo);
+// The mouse, typed characters and modifiers in the kernel's input codes
+// (linux/input-event-codes.h), all in this one file: the BTN_ code of each mouse button, the key
+// (with or without Shift) that types each printable ASCII character on a US layout, the layout the
+// kernel's codes are named after, and the key of each modifier. Keys need nothing: they are the
+// kernel's codes already.
 
 // Mouse buttons from the platform's numbering (0 left, 1 right, 2 centre, 3 and on the others) to
 // the kernel's BTN_ codes; 0 when the kernel has none.
@@ -39,10 +26,10 @@ struct TeclaDeCaracter {
 };
 std::optional<TeclaDeCaracter> teclaDeCaracter(char16_t caracter);
 
-// The left-hand modifier keys that the modifier flags stand for, in the order they go down
-// (Control, Option, Shift, Command); fn has no key.
+// The left-hand keys of the modifiers, in the order they go down (Control, Alt, Shift, Super); Fn
+// has no key.
 struct ModificadorEvdev {
-  std::uint64_t bandera;
+  Modificadores modificador;
   std::uint16_t evdev;
 };
 std::span<const ModificadorEvdev> tablaModificadoresEvdev();

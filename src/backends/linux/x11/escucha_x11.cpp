@@ -12,20 +12,20 @@ namespace tramola::linux_ {
 
 namespace {
 
-std::uint64_t banderaDeModificador(std::int64_t codigo) {
-  switch (codigo) {
-    case tecla::kMayusculasIzquierda:
-    case tecla::kMayusculasDerecha:
-      return kMayusculas;
-    case tecla::kControlIzquierdo:
-    case tecla::kControlDerecho:
-      return kControl;
-    case tecla::kOpcionIzquierda:
-    case tecla::kOpcionDerecha:
-      return kOpcion;
-    case tecla::kComandoIzquierdo:
-    case tecla::kComandoDerecho:
-      return kComando;
+Modificadores modificadorDeTecla(std::int32_t tecla) {
+  switch (tecla) {
+    case KEY_LEFTSHIFT:
+    case KEY_RIGHTSHIFT:
+      return kMayus;
+    case KEY_LEFTCTRL:
+    case KEY_RIGHTCTRL:
+      return kCtrl;
+    case KEY_LEFTALT:
+    case KEY_RIGHTALT:
+      return kAlt;
+    case KEY_LEFTMETA:
+    case KEY_RIGHTMETA:
+      return kSuper;
     default:
       return 0;
   }
@@ -58,14 +58,14 @@ std::unique_ptr<EscuchaX11> EscuchaX11::crear(ConexionX11& conexion, TraduccionX
     if (x.any.xkb_type != XkbStateNotify) return;
     const auto& st = x.state;
     if (st.event_type != KeyPress && st.event_type != KeyRelease) return;
-    s->alEstado(st.keycode, st.event_type == KeyPress, st.mods);
+    s->alEstado(st.keycode, st.event_type == KeyPress, st.mods, st.time);
   }));
   e->suscripciones_.push_back(conexion.alEventoGenerico(xi->opcode, XI_RawKeyPress, [=](auto& ev) {
-    s->alTecla(static_cast<unsigned>(crudo(ev)->detail), crudo(ev)->sourceid);
+    s->alTecla(static_cast<unsigned>(crudo(ev)->detail), crudo(ev)->sourceid, crudo(ev)->time);
   }));
   e->suscripciones_.push_back(
       conexion.alEventoGenerico(xi->opcode, XI_RawButtonPress, [=](auto& ev) {
-        s->alBoton(static_cast<unsigned>(crudo(ev)->detail), crudo(ev)->sourceid);
+        s->alBoton(static_cast<unsigned>(crudo(ev)->detail), crudo(ev)->sourceid, crudo(ev)->time);
       }));
   // A device that comes or goes may take an id whose answer was kept.
   e->suscripciones_.push_back(conexion.alEventoGenerico(xi->opcode, XI_HierarchyChanged,
@@ -124,45 +124,55 @@ void EscuchaX11::escucharTodo(bool si) {
   superIncierto_ = b.hallada;
 }
 
-void EscuchaX11::alEstado(unsigned codigoX, bool abajo, unsigned estadoX) {
-  const auto codigo = traduccion_.codigoDeX(codigoX);
-  if (!codigo || banderaDeModificador(*codigo) == 0) return;
+double EscuchaX11::tiempo(unsigned long tiempoX) const {
+  return tiempoDeX(tiempoX, diario_.reloj().monotonico());
+}
+
+void EscuchaX11::alEstado(unsigned codigoX, bool abajo, unsigned estadoX, unsigned long tiempoX) {
+  const auto tecla = traduccion_.teclaDeX(codigoX);
+  if (!tecla || modificadorDeTecla(*tecla) == 0) return;
   Evento e;
   // Where the change comes from is not told: the diary's notes alone say it was Tramola's.
   e.datosUsuario =
       diario_.reconocer(abajo ? KeyPress : KeyRelease, codigoX, true) ? kMarcaPropia : 0;
   e.tipo = tipo_evento::kModificadores;
-  e.codigoTecla = *codigo;
-  e.banderas = traduccion_.banderasDeX(estadoX);
-  banderas_ = e.banderas;
+  e.tecla = *tecla;
+  e.modificadores = traduccion_.modificadoresDeX(estadoX);
+  e.tiempo = tiempo(tiempoX);
+  modificadores_ = e.modificadores;
   if (!abajo && superIncierto_ && habilitado_) {
     // Something may have been pressed with it, unheard: told as a key of no code.
     Evento otra;
     otra.tipo = tipo_evento::kTeclaAbajo;
-    otra.codigoTecla = -1;
-    otra.banderas = banderas_;
+    otra.tecla = -1;
+    otra.modificadores = modificadores_;
+    otra.tiempo = e.tiempo;
     callback_(otra.tipo, otra);
   }
   superIncierto_ = false;
-  escucharTodo((banderas_ & kComando) != 0);
+  escucharTodo((modificadores_ & kSuper) != 0);
   if (habilitado_) callback_(e.tipo, e);
 }
 
-void EscuchaX11::alTecla(unsigned codigoX, int origen) {
-  const auto codigo = traduccion_.codigoDeX(codigoX);
+void EscuchaX11::alTecla(unsigned codigoX, int origen, unsigned long tiempoX) {
+  const auto tecla = traduccion_.teclaDeX(codigoX);
   // A modifier's own key comes as the state change above.
-  if (codigo && banderaDeModificador(*codigo) != 0) return;
+  if (tecla && modificadorDeTecla(*tecla) != 0) return;
   Evento e;
   e.datosUsuario = propio(KeyPress, codigoX, origen) ? kMarcaPropia : 0;
   e.tipo = tipo_evento::kTeclaAbajo;
-  e.codigoTecla = codigo.value_or(-1);
-  e.banderas = banderas_;
+  e.tecla = tecla.value_or(-1);
+  e.modificadores = modificadores_;
+  e.tiempo = tiempo(tiempoX);
+  e.dispositivo = origen;
   if (habilitado_) callback_(e.tipo, e);
 }
 
-void EscuchaX11::alBoton(unsigned botonX, int origen) {
+void EscuchaX11::alBoton(unsigned botonX, int origen, unsigned long tiempoX) {
   Evento e;
   e.datosUsuario = propio(ButtonPress, botonX, origen) ? kMarcaPropia : 0;
+  e.tiempo = tiempo(tiempoX);
+  e.dispositivo = origen;
   if (botonX == Button1) {
     e.tipo = tipo_evento::kIzquierdoAbajo;
   } else if (botonX == Button3) {
@@ -174,7 +184,7 @@ void EscuchaX11::alBoton(unsigned botonX, int origen) {
     e.tipo = tipo_evento::kOtroAbajo;
     e.boton = botonX == Button2 ? 2 : static_cast<std::int64_t>(botonX) - 5;
   }
-  e.banderas = banderas_;
+  e.modificadores = modificadores_;
   if (habilitado_) callback_(e.tipo, e);
 }
 

@@ -13,16 +13,16 @@
 namespace tramola::linux_ {
 
 // The tap that only listens, on X11. What it is for is the lone Super: a modifier key going down
-// or up is a modifier change whose flags are the modifiers held after it, and any other key or
-// button pressed meanwhile (a key-down event; a mouse button press, the wheel's a scroll) tells
-// that Super was not alone. A key nobody takes must cost the user nothing, so it hears no key
-// unless it must: the modifier changes come from XKB's state notifications, which only modifier
-// keys send, and XInput 2 raw key and button presses of the master devices (which arrive whatever
-// window has the focus and whoever grabs) are selected only while Super is down. A Super released
-// before that selection is in force (faster than any hand) is no lone tap: what was pressed
-// meanwhile cannot be known. Tramola's own posted events carry the engine's marker: those noted in
-// the diary (XTest), and whatever comes from the virtual device of `nodoPropio`. Served on the
-// main queue with the process' connection.
+// or up is a modifier change with the modifiers held after it and the server's time of it, and any
+// other key or button pressed meanwhile (a key-down event; a mouse button press, the wheel's a
+// scroll) tells that Super was not alone. A key nobody takes must cost the user nothing, so it
+// hears no key unless it must: the modifier changes come from XKB's state notifications, which only
+// modifier keys send, and XInput 2 raw key and button presses of the master devices (which arrive
+// whatever window has the focus and whoever grabs) are selected only while Super is down. A Super
+// released before that selection is in force (faster than any hand) is no lone tap: what was
+// pressed meanwhile cannot be known. Tramola's own posted events carry the engine's marker: those
+// noted in the diary (XTest), and whatever comes from the virtual device of `nodoPropio`. Served on
+// the main queue with the process' connection.
 class EscuchaX11 final : public TapEventos {
  public:
   // None when the server has no XInput 2.2, with the reason in `error`.
@@ -43,9 +43,11 @@ class EscuchaX11 final : public TapEventos {
         diario_(d),
         propios_(c.pantalla(), nodo),
         callback_(std::move(cb)) {}
-  void alEstado(unsigned codigoX, bool abajo, unsigned estadoX);
-  void alTecla(unsigned codigoX, int origen);
-  void alBoton(unsigned botonX, int origen);
+  void alEstado(unsigned codigoX, bool abajo, unsigned estadoX, unsigned long tiempoX);
+  void alTecla(unsigned codigoX, int origen, unsigned long tiempoX);
+  void alBoton(unsigned botonX, int origen, unsigned long tiempoX);
+  // An event's X time on the monotonic clock.
+  double tiempo(unsigned long tiempoX) const;
   bool propio(int tipoX, unsigned detalle, int origen);
   void escucharTodo(bool si);
 
@@ -56,8 +58,8 @@ class EscuchaX11 final : public TapEventos {
   CallbackTap callback_;
   bool habilitado_ = true;
   std::vector<int> xtest_;
-  std::uint64_t banderas_ = 0;  // the modifiers held, as the last state notification said
-  Suscripcion todo_;            // the raw presses, while Super is down
+  Modificadores modificadores_ = 0;  // held, as the last state notification said
+  Suscripcion todo_;                 // the raw presses, while Super is down
   // A Super release already waiting when the raw presses were selected: see above.
   bool superIncierto_ = false;
   std::vector<Suscripcion> suscripciones_;

@@ -164,10 +164,12 @@ void EventosX11::publicar(const Evento& e, UbicacionTap) {
     case te::kTeclaAbajo:
     case te::kTeclaArriba:
       // The platform's "focus the Dock" shortcut, which only the engine posts.
-      if (e.codigoTecla == tecla::kF3 && e.banderas == (kControl | kFuncion)) {
+      if (e.tecla == KEY_F3 && e.modificadores == (kCtrl | kFn)) {
         if (e.tipo == te::kTeclaAbajo) mostrarVistaGeneral();
         return;
       }
+      // A media key acts on the desktop whatever modifiers are held: it goes as it is.
+      if (esTeclaMultimedia(e.tecla)) return teclaMultimedia(e);
       salida_->publicar(e, e.tipo == te::kTeclaAbajo);
       return;
     case te::kIzquierdoAbajo:
@@ -178,9 +180,6 @@ void EventosX11::publicar(const Evento& e, UbicacionTap) {
       return boton(botonX(e.boton), true);
     case te::kOtroArriba:
       return boton(botonX(e.boton), false);
-    case te::kDefinidoPorSistema:
-      if (e.subtipo == kSubtipoTeclasAuxiliares) teclaMultimedia(e);
-      return;
     default:
       return;
   }
@@ -208,12 +207,9 @@ void EventosX11::boton(unsigned b, bool abajo) {
 }
 
 void EventosX11::teclaMultimedia(const Evento& e) {
-  const auto tipo = tipoTeclaAuxiliar(e.data1);
-  const auto estado = estadoTeclaAuxiliar(e.data1);
-  if (estado != kEstadoPresionada && estado != kEstadoSoltada) return;
-  const unsigned long keysym = keysymMultimedia(tipo);
+  const unsigned long keysym = keysymDeTecla(e.tecla);
   if (keysym == 0) return;
-  const KeyCode codigo = XKeysymToKeycode(dpy_, keysym);
+  const unsigned codigo = traduccion_->codigoX(e.tecla);
   if (codigo == 0) {
     if (sinTecla_.insert(keysym).second) {
       const char* nombre = XKeysymToString(keysym);
@@ -222,7 +218,7 @@ void EventosX11::teclaMultimedia(const Evento& e) {
     }
     return;
   }
-  const bool abajo = estado == kEstadoPresionada;
+  const bool abajo = e.tipo == tipo_evento::kTeclaAbajo;
   anotar(abajo ? KeyPress : KeyRelease, codigo, 0);
   XTestFakeKeyEvent(dpy_, codigo, abajo, CurrentTime);
   XFlush(dpy_);

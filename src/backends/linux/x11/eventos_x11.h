@@ -69,6 +69,7 @@ class DiarioPropio {
   void anotar(int tipoX, unsigned detalle);
   // Whether the event is one of ours; claims the note that says so.
   bool reconocer(int tipoX, unsigned detalle, bool desdeXTest);
+  const Reloj& reloj() const { return reloj_; }
 
  private:
   struct Nota {
@@ -86,7 +87,7 @@ class DiarioPropio {
 // process of their own (CapturaTeclasX11 over ProcesoTeclasX11, which Caps Lock without delay
 // shares); the tap that listens reads XInput 2 raw events (EscuchaX11); neither sees the mouse's
 // presses on window buttons or the system's gestures, which X11 does not deliver to anyone.
-// Posting goes through XTest on the process' X connection: keys with their flags and text
+// Posting goes through XTest on the process' X connection: keys with their modifiers and text
 // (SalidaTeclasX11), mouse buttons at the pointer, and media keys as the keysyms desktops bind.
 // Every event posted is written in the listening tap's diary, and every key press is told to the
 // grabs' process, so that both give Tramola's own events the engine's marker. Main thread only.

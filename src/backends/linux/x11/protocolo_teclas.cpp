@@ -31,10 +31,9 @@ class Escritor {
     if (v.size() > kMaxTeclas) v = v.first(kMaxTeclas);
     poner(static_cast<std::uint32_t>(v.size()));
     for (const auto& t : v) {
-      poner(static_cast<std::uint8_t>(t.clase));
       poner(static_cast<std::uint8_t>(t.recargaNavegador));
-      poner(t.codigo);
-      poner(t.banderas);
+      poner(t.tecla);
+      poner(t.modificadores);
     }
     return *this;
   }
@@ -73,12 +72,9 @@ class Lector {
     if (!tomar(n) || n > kMaxTeclas) return false;
     v.resize(n);
     for (auto& t : v) {
-      std::uint8_t clase = 0;
-      if (!tomar(clase) || clase > 1 || !bandera(t.recargaNavegador) || !tomar(t.codigo) ||
-          !tomar(t.banderas)) {
+      if (!bandera(t.recargaNavegador) || !tomar(t.tecla) || !tomar(t.modificadores)) {
         return false;
       }
-      t.clase = static_cast<TeclaDeInteres::Clase>(clase);
     }
     return true;
   }
@@ -128,13 +124,13 @@ std::vector<std::uint8_t> pedido(const Pedido& p) {
       .poner(p.id)
       .poner(p.llegada)
       .poner(p.tipo)
-      .poner(e.banderas)
+      .poner(e.modificadores)
       .poner(e.ubicacion.x)
       .poner(e.ubicacion.y)
-      .poner(e.codigoTecla)
+      .poner(e.tecla)
       .poner(static_cast<std::uint8_t>(e.autorepeticion))
-      .poner(e.subtipo)
-      .poner(e.data1)
+      .poner(e.tiempo)
+      .poner(e.dispositivo)
       .poner(p.codigoX)
       .poner(static_cast<std::uint8_t>(p.desdeXTest))
       .poner(static_cast<std::uint8_t>(p.desdeDispositivoPropio))
@@ -210,9 +206,9 @@ std::optional<Mensaje> leer(std::span<const std::uint8_t> datos, std::string& er
     case Tipo::pedido: {
       Pedido& p = m.pedido;
       Evento& e = p.evento;
-      bien = l.tomar(p.id) && l.tomar(p.llegada) && l.tomar(p.tipo) && l.tomar(e.banderas) &&
-             l.tomar(e.ubicacion.x) && l.tomar(e.ubicacion.y) && l.tomar(e.codigoTecla) &&
-             l.bandera(e.autorepeticion) && l.tomar(e.subtipo) && l.tomar(e.data1) &&
+      bien = l.tomar(p.id) && l.tomar(p.llegada) && l.tomar(p.tipo) && l.tomar(e.modificadores) &&
+             l.tomar(e.ubicacion.x) && l.tomar(e.ubicacion.y) && l.tomar(e.tecla) &&
+             l.bandera(e.autorepeticion) && l.tomar(e.tiempo) && l.tomar(e.dispositivo) &&
              l.tomar(p.codigoX) && l.bandera(p.desdeXTest) && l.bandera(p.desdeDispositivoPropio) &&
              l.bandera(p.recargaNavegador);
       e.tipo = p.tipo;

@@ -18,7 +18,7 @@ namespace tramola::linux_ {
 // read.
 namespace protocolo_teclas {
 
-inline constexpr std::uint32_t kVersion = 1;
+inline constexpr std::uint32_t kVersion = 2;
 // No message is larger: a key list past it is cut (nobody stores thousands of shortcuts).
 inline constexpr std::size_t kTamanoMaximo = 64 * 1024;
 inline constexpr std::size_t kMaxTeclas = 1500;
@@ -49,7 +49,7 @@ enum class Tipo : std::uint8_t {
 struct Pedido {
   std::uint64_t id = 0;
   double llegada = 0;      // when the press reached the grabs, on CLOCK_MONOTONIC (seconds)
-  std::uint32_t tipo = 0;  // the platform's event type (a key down or a system-defined event)
+  std::uint32_t tipo = 0;  // the event type: a key down
   Evento evento;           // as the engine reads it (its text and marker stay empty)
   std::uint32_t codigoX = 0;
   bool desdeXTest = false;

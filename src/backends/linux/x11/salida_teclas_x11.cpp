@@ -160,8 +160,8 @@ void SalidaTeclasX11::esperar() {
 // unless `forzar`, which sends it with that modifier.
 bool SalidaTeclasX11::intentarPresionar(const Evento& e, bool forzar) {
   Pulsacion p;
-  p.codigo = e.codigoTecla;
-  unsigned deseado = traduccion_.estadoX(e.banderas);
+  p.tecla = e.tecla;
+  unsigned deseado = traduccion_.estadoX(e.modificadores);
   if (!e.texto.empty()) {
     const unsigned long keysym = keysymDeCaracter(e.texto.front());
     if (keysym == 0) return true;
@@ -185,11 +185,11 @@ bool SalidaTeclasX11::intentarPresionar(const Evento& e, bool forzar) {
       }
     }
   } else {
-    p.codigoX = traduccion_.codigoX(e.codigoTecla);
+    p.codigoX = traduccion_.codigoX(e.tecla);
     if (p.codigoX == 0) return true;  // this keymap has no such key
   }
   const unsigned todos =
-      traduccion_.estadoX(kMascaraModificadores) | ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
+      traduccion_.estadoX(kModificadoresBase) | ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
   const unsigned sobran = todos & ~deseado;
   std::vector<unsigned> abajo = modificadoresAbajo(sobran);
   // Counted, and the raw releases listened to, before the releases go: ours must be told from
@@ -219,12 +219,12 @@ bool SalidaTeclasX11::intentarPresionar(const Evento& e, bool forzar) {
   // The wanted modifiers that no key gives yet: pressed on the first key of each.
   struct Mod {
     unsigned bit;
-    std::int64_t tecla;
+    std::int32_t tecla;
   };
-  const Mod mods[] = {{ShiftMask, tecla::kMayusculasIzquierda},
-                      {ControlMask, tecla::kControlIzquierdo},
-                      {traduccion_.estadoX(kOpcion), tecla::kOpcionIzquierda},
-                      {traduccion_.estadoX(kComando), tecla::kComandoIzquierdo}};
+  const Mod mods[] = {{ShiftMask, KEY_LEFTSHIFT},
+                      {ControlMask, KEY_LEFTCTRL},
+                      {traduccion_.estadoX(kAlt), KEY_LEFTALT},
+                      {traduccion_.estadoX(kSuper), KEY_LEFTMETA}};
   const std::vector<unsigned> dados = modificadoresAbajo(deseado);
   unsigned presentes = 0;
   if (!dados.empty()) {
@@ -283,11 +283,11 @@ void SalidaTeclasX11::alSoltarCrudo(unsigned codigoX) {
 
 void SalidaTeclasX11::soltar(const Evento& e) {
   auto it = std::find_if(abiertas_.begin(), abiertas_.end(),
-                         [&](const Pulsacion& a) { return a.codigo == e.codigoTecla; });
+                         [&](const Pulsacion& a) { return a.tecla == e.tecla; });
   if (it == abiertas_.end()) {
     // A release without its press: only the key, as the event asks.
     if (e.texto.empty()) {
-      if (const unsigned k = traduccion_.codigoX(e.codigoTecla)) {
+      if (const unsigned k = traduccion_.codigoX(e.tecla)) {
         enviar(k, false);
         XFlush(dpy_);
       }
@@ -300,7 +300,7 @@ void SalidaTeclasX11::soltar(const Evento& e) {
     XSync(dpy_, False);
     conexion_.atender();
     it = std::find_if(abiertas_.begin(), abiertas_.end(),
-                      [&](const Pulsacion& a) { return a.codigo == e.codigoTecla; });
+                      [&](const Pulsacion& a) { return a.tecla == e.tecla; });
     if (it == abiertas_.end()) return;
   }
   Pulsacion p = std::move(*it);

@@ -17,8 +17,8 @@
 
 namespace tramola::linux_ {
 
-// Key presses posted with XTest: the platform's key code on the X keycode of the current keymap,
-// with the modifiers set to exactly the event's flags for the moment of the press (modifier keys
+// Key presses posted with XTest: the key on the X keycode of the current keymap, with the
+// modifiers set to exactly the event's for the moment of the press (modifier keys
 // that are down and not wanted are let up, wanted ones are pressed, and all is put back after the
 // release). An event that carries text types that text instead: the character's keysym at its
 // shift level, or, where the keymap lacks it, on a spare keycode mapped to it for the moment and
@@ -26,11 +26,11 @@ namespace tramola::linux_ {
 //
 // A modifier that the user holds on a real keyboard cannot be let up through XTest's own device;
 // then the press waits, with the presses posted after it, until the user lets that modifier up
-// (at most kEsperaMaxima seconds), so that "@" typed on ⌘2 never reaches the client as ⌘@. One
-// held through XTest itself (xdotool, a VNC server, an on-screen keyboard) is let up, and pressed
-// again after the key only if the user still holds it then: a release of the user's that came
-// meanwhile (which the server drops, the key being up) is read from the raw events, and the key's
-// state from the server at that moment. Main thread only.
+// (at most kEsperaMaxima seconds), so that "@" typed on Super+2 never reaches the client as
+// Super+@. One held through XTest itself (xdotool, a VNC server, an on-screen keyboard) is let
+// up, and pressed again after the key only if the user still holds it then: a release of the user's
+// that came meanwhile (which the server drops, the key being up) is read from the raw events, and
+// the key's state from the server at that moment. Main thread only.
 class SalidaTeclasX11 {
  public:
   static constexpr double kEsperaMaxima = 2.0;
@@ -45,7 +45,7 @@ class SalidaTeclasX11 {
   SalidaTeclasX11(const SalidaTeclasX11&) = delete;
   SalidaTeclasX11& operator=(const SalidaTeclasX11&) = delete;
 
-  // A key down (`abajo`) or up event of the platform: its key code, flags and text.
+  // A key down (`abajo`) or up event: its key, modifiers and text.
   void publicar(const Evento& evento, bool abajo);
 
   // The keysym that types `c`; 0 for a surrogate half.
@@ -53,7 +53,7 @@ class SalidaTeclasX11 {
 
  private:
   struct Pulsacion {
-    std::int64_t codigo = 0;
+    std::int32_t tecla = 0;
     unsigned codigoX = 0;
     std::vector<unsigned> soltadas;     // modifier keys let up for the press, pressed again after
     std::vector<unsigned> presionadas;  // modifier keys pressed for it, let up after

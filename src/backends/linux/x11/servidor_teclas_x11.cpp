@@ -9,7 +9,6 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -48,19 +47,7 @@ class RegistroAlCanal final : public RegistroSistema {
 };
 
 std::string nombreCombinacion(const TeclaDeInteres& t) {
-  // As Linux desktops write combinations: "Ctrl+Alt+Left".
-  std::string r;
-  if (t.banderas & kControl) r += "Ctrl+";
-  if (t.banderas & kOpcion) r += "Alt+";
-  if (t.banderas & kMayusculas) r += "Shift+";
-  if (t.banderas & kComando) r += "Super+";
-  const unsigned long keysym = t.clase == TeclaDeInteres::Clase::multimedia
-                                   ? keysymMultimedia(static_cast<std::uint32_t>(t.codigo))
-                                   : keysymDeTecla(t.codigo);
-  const char* nombre = keysym ? XKeysymToString(keysym) : nullptr;
-  std::string tecla = nombre ? nombre : "la tecla " + std::to_string(t.codigo);
-  if (tecla.size() == 1) tecla[0] = static_cast<char>(std::toupper(tecla[0]));
-  return r + tecla;
+  return escribirCombinacion(t.modificadores, t.tecla, "", EstiloTeclas::escritorioLinux);
 }
 
 }  // namespace
@@ -294,12 +281,9 @@ std::vector<ServidorTeclasX11::Estado::Captura> ServidorTeclasX11::Estado::desea
   std::vector<Captura> r;
   for (const auto& t : pedidas) {
     if (std::find(ajenas.begin(), ajenas.end(), t) != ajenas.end()) continue;
-    const unsigned codigoX =
-        t.clase == TeclaDeInteres::Clase::multimedia
-            ? XKeysymToKeycode(dpy, keysymMultimedia(static_cast<std::uint32_t>(t.codigo)))
-            : traduccion->codigoX(t.codigo);
+    const unsigned codigoX = traduccion->codigoX(t.tecla);
     if (codigoX == 0) continue;  // this keyboard has no such key: nothing to press
-    const unsigned estadoX = traduccion->estadoX(t.banderas);
+    const unsigned estadoX = traduccion->estadoX(t.modificadores);
     const bool repetida = std::any_of(r.begin(), r.end(), [&](const Captura& c) {
       return c.codigoX == codigoX && c.estadoX == estadoX;
     });
@@ -328,7 +312,7 @@ void ServidorTeclasX11::Estado::aplicarCapturas(bool listaNueva) {
   // combination would ever reach these grabs.
   const bool superAjeno =
       std::any_of(quiero.begin(), quiero.end(),
-                  [this](const Captura& c) { return (c.tecla.banderas & kComando) != 0; }) &&
+                  [](const Captura& c) { return (c.tecla.modificadores & kSuper) != 0; }) &&
       superTomadoPorOtro();
   for (const auto& c : quiero) {
     if (std::find(capturas.begin(), capturas.end(), c) != capturas.end()) {
@@ -340,7 +324,7 @@ void ServidorTeclasX11::Estado::aplicarCapturas(bool listaNueva) {
       ajenas.push_back(c.tecla);
       if (rechazosAvisados.insert(nombre).second) registro.escribir(linea);
     };
-    if (superAjeno && (c.tecla.banderas & kComando) != 0) {
+    if (superAjeno && (c.tecla.modificadores & kSuper) != 0) {
       rechazar(
           "Tramola: otro programa toma la tecla Super sola (la vista general del escritorio, "
           "por ejemplo), así que " +
@@ -532,23 +516,14 @@ void ServidorTeclasX11::Estado::alPresionar(const XKeyEvent& k) {
   p.desdeDispositivoPropio = reconocerPropia(k.keycode, estado);
   Evento& e = p.evento;
   e.ubicacion = Punto{static_cast<double>(k.x_root), static_cast<double>(k.y_root)};
-  e.banderas = traduccion->banderasDeX(k.state);
-  const unsigned long keysym = XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(k.keycode), 0, 0);
-  bool conocida = true;
-  if (auto multimedia = multimediaDeKeysym(keysym)) {
-    p.tipo = tipo_evento::kDefinidoPorSistema;
-    e.subtipo = kSubtipoTeclasAuxiliares;
-    e.data1 = (static_cast<std::int64_t>(*multimedia) << 16) |
-              static_cast<std::int64_t>(kEstadoPresionada) | (repeticion ? 1 : 0);
-    e.banderas |= kEstadoPresionada;
-  } else if (auto codigo = traduccion->codigoDeX(k.keycode)) {
-    p.tipo = tipo_evento::kTeclaAbajo;
-    e.codigoTecla = *codigo;
-    e.autorepeticion = repeticion;
-  } else {
-    conocida = false;
-  }
+  e.modificadores = traduccion->modificadoresDeX(k.state);
+  e.tiempo = tiempoDeX(k.time, p.llegada);
+  const auto tecla = traduccion->teclaDeX(k.keycode);
+  const bool conocida = tecla.has_value();
+  p.tipo = tipo_evento::kTeclaAbajo;
   e.tipo = p.tipo;
+  e.tecla = tecla.value_or(-1);
+  e.autorepeticion = repeticion;
   if (const auto* c = capturaDe(k.keycode, estado)) p.recargaNavegador = c->tecla.recargaNavegador;
 
   bool tragar = false;

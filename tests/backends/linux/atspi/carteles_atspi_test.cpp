@@ -207,7 +207,7 @@ TEST_F(CartelesAtspi, ConElFrenteSeguidoEscSeDecideSinPreguntar) {
   };
   Evento esc;
   esc.tipo = tipo_evento::kTeclaAbajo;
-  esc.codigoTecla = tecla::kEscape;
+  esc.tecla = KEY_ESC;
   struct Caso {
     const char* nombre;
     std::function<void()> alFrente;

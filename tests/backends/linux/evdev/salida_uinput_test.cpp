@@ -96,13 +96,12 @@ std::vector<AccionSalida> accionesQuePublican() {
       {"arroba: Mayúsculas y 2", [](Banco& b) { b.teclas.escribirArroba(); },
        secuencia({{KEY_LEFTSHIFT, 1}, {KEY_2, 1}, {KEY_2, 0}, {KEY_LEFTSHIFT, 0}})},
       {"Finder: renombrar con Retorno",
-       [](Banco& b) { publicarPulsacion(b.salida, tecla::kRetorno, 0, 0); },
+       [](Banco& b) { publicarPulsacion(b.salida, KEY_ENTER, 0, 0); },
        secuencia({{KEY_ENTER, 1}, {KEY_ENTER, 0}})},
-      {"Finder: abrir con ⌘↓",
-       [](Banco& b) { publicarPulsacion(b.salida, tecla::kFlechaAbajo, kComando, 0); },
+      {"Finder: abrir con ⌘↓", [](Banco& b) { publicarPulsacion(b.salida, KEY_DOWN, kSuper, 0); },
        secuencia({{KEY_LEFTMETA, 1}, {KEY_DOWN, 1}, {KEY_DOWN, 0}, {KEY_LEFTMETA, 0}})},
       {"navegador: recargar con ⌘R",
-       [](Banco& b) { publicarPulsacion(b.salida, tecla::kR, kComando, u'r'); },
+       [](Banco& b) { publicarPulsacion(b.salida, KEY_R, kSuper, u'r'); },
        secuencia({{KEY_LEFTMETA, 1}, {KEY_R, 1}, {KEY_R, 0}, {KEY_LEFTMETA, 0}})},
   };
   const std::pair<std::uint32_t, std::uint16_t> medios[] = {
@@ -111,7 +110,7 @@ std::vector<AccionSalida> accionesQuePublican() {
       {tm::kReproducirPausar, KEY_PLAYPAUSE}, {tm::kSiguiente, KEY_NEXTSONG},
       {tm::kAnterior, KEY_PREVIOUSSONG},
   };
-  for (std::uint32_t tipo = 0; tipo < 64; ++tipo) {
+  for (std::uint32_t tipo = 0; tipo <= KEY_MAX; ++tipo) {
     const AccionGesto accion = TeclaMultimedia{tipo};
     if (palabrasAccion(accion).empty()) continue;
     auto m = std::find_if(std::begin(medios), std::end(medios),
@@ -171,11 +170,11 @@ TEST(SalidaUinputTest, LaDescripcionDeclaraExactamenteLosCodigosQueEscribenLasAc
   EXPECT_TRUE(paraClasificar.count({EV_REL, REL_X}) && paraClasificar.count({EV_REL, REL_Y}));
 }
 
-Evento tecla(std::uint32_t tipo, std::int64_t codigo, std::uint64_t banderas, char16_t c = 0) {
+Evento tecla(std::uint32_t tipo, std::int32_t codigo, Modificadores mods, char16_t c = 0) {
   Evento e;
   e.tipo = tipo;
-  e.codigoTecla = codigo;
-  e.banderas = banderas;
+  e.tecla = codigo;
+  e.modificadores = mods;
   if (c) e.texto = std::u16string(1, c);
   return e;
 }
@@ -191,18 +190,22 @@ TEST(SalidaUinputTest, LoQueNoSePuedeEscribirNoSeEscribeYSeDiceUnaVez) {
   };
   const Caso casos[] = {
       {"una tecla multimedia que ningún gesto envía",
-       {eventoTeclaMultimedia(tecla_multimedia::kExpulsar, true)},
+       {eventoTeclaMultimedia(KEY_EJECTCD, true)},
        {},
        "no declara el código 161"},
-      {"fn no tiene tecla", {tecla(te::kTeclaAbajo, tecla::kFn, 0)}, {}, "sin código del núcleo"},
+      {"una tecla fuera de los códigos del núcleo",
+       {tecla(te::kTeclaAbajo, -1, 0)},
+       {},
+       "sin código del núcleo"},
+      {"fn como tecla", {tecla(te::kTeclaAbajo, KEY_FN, 0)}, {}, "no declara el código 464"},
       {"una letra fuera del teclado de EE. UU.",
-       {tecla(te::kTeclaAbajo, tecla::kN, 0, u'ñ')},
+       {tecla(te::kTeclaAbajo, KEY_N, 0, u'ñ')},
        {},
        "para el carácter 241"},
       // The key goes out without the modifier no action uses.
       {"⌥ no está declarada",
-       {tecla(te::kTeclaAbajo, tecla::kF3, kOpcion | kControl),
-        tecla(te::kTeclaArriba, tecla::kF3, kOpcion | kControl)},
+       {tecla(te::kTeclaAbajo, KEY_F3, kAlt | kCtrl),
+        tecla(te::kTeclaArriba, KEY_F3, kAlt | kCtrl)},
        secuencia({{KEY_LEFTCTRL, 1}, {KEY_F3, 1}, {KEY_F3, 0}, {KEY_LEFTCTRL, 0}}),
        "no declara el código 56"},
       {"un botón que el núcleo no tiene",
@@ -283,8 +286,8 @@ TEST(SalidaUinputTest, ConPantallaXLasTeclasVanPorXYLosBotonesPorElDispositivo) 
   EXPECT_TRUE(x.publicados.empty());
   Evento e;
   e.tipo = tipo_evento::kTeclaAbajo;
-  e.banderas = kComando;
-  e.codigoTecla = tecla::kR;
+  e.modificadores = kSuper;
+  e.tecla = KEY_R;
   s.publicar(e, UbicacionTap::hid);
   e.tipo = tipo_evento::kTeclaArriba;
   s.publicar(e, UbicacionTap::hid);

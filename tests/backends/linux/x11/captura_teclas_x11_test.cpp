@@ -83,9 +83,7 @@ class TapsX11Test : public prueba::ConexionPrueba {
     cliente->esperar([] { return false; }, segundos, [this] { atender(); });
   }
 
-  static TeclaDeInteres tecla(std::int64_t codigo, std::uint64_t banderas) {
-    return {TeclaDeInteres::Clase::tecla, codigo, banderas};
-  }
+  static TeclaDeInteres tecla(std::int32_t codigo, Modificadores mods) { return {codigo, mods}; }
 
   posix::RelojPosix reloj;
   posix::BuclePosix bucle;
@@ -105,8 +103,8 @@ void bloquear(Display* dpy, unsigned bits) {
 
 TEST_F(TapsX11Test, TomadaNoLlegaPasadaLlegaUnaVezConCualquierBloqueo) {
   if (!preparada()) return;
-  crearCaptura({tecla(tecla::kD, kControl | kOpcion), tecla(tecla::kDos, kComando)},
-               [](std::uint32_t, const Evento& e) { return e.codigoTecla == tecla::kD; });
+  crearCaptura({tecla(KEY_D, kCtrl | kAlt), tecla(KEY_2, kSuper)},
+               [](std::uint32_t, const Evento& e) { return e.tecla == KEY_D; });
   struct Caso {
     const char* nombre;
     unsigned bloqueos;
@@ -118,6 +116,7 @@ TEST_F(TapsX11Test, TomadaNoLlegaPasadaLlegaUnaVezConCualquierBloqueo) {
     bloquear(cliente->dpy, caso.bloqueos);
     cliente->teclas.clear();
     vistos.clear();
+    const double antes = reloj.monotonico();
     cliente->combinacion({XK_Control_L, XK_Alt_L}, XK_d);
     cliente->combinacion({XK_Super_L}, XK_2);
     // A key nobody claimed, after both: once it arrived, everything before it did too.
@@ -127,12 +126,15 @@ TEST_F(TapsX11Test, TomadaNoLlegaPasadaLlegaUnaVezConCualquierBloqueo) {
     EXPECT_EQ(cliente->presiones(XK_2), 1);
     ASSERT_EQ(vistos.size(), 2u);
     EXPECT_EQ(vistos[0].tipo, tipo_evento::kTeclaAbajo);
-    EXPECT_EQ(vistos[0].codigoTecla, tecla::kD);
-    EXPECT_EQ(vistos[0].banderas, kControl | kOpcion);
+    EXPECT_EQ(vistos[0].tecla, KEY_D);
+    EXPECT_EQ(vistos[0].modificadores, kCtrl | kAlt);
     EXPECT_FALSE(vistos[0].autorepeticion);
     EXPECT_EQ(vistos[0].datosUsuario, 0);
-    EXPECT_EQ(vistos[1].codigoTecla, tecla::kDos);
-    EXPECT_EQ(vistos[1].banderas, kComando);
+    // The press's own time, on the monotonic clock (the server counts milliseconds).
+    EXPECT_GE(vistos[0].tiempo, antes - 0.002);
+    EXPECT_LE(vistos[0].tiempo, reloj.monotonico());
+    EXPECT_EQ(vistos[1].tecla, KEY_2);
+    EXPECT_EQ(vistos[1].modificadores, kSuper);
   }
   bloquear(cliente->dpy, 0);
   // The same keys with other modifiers were never claimed.
@@ -146,8 +148,7 @@ TEST_F(TapsX11Test, TomadaNoLlegaPasadaLlegaUnaVezConCualquierBloqueo) {
 
 TEST_F(TapsX11Test, LasRepeticionesDeUnaTeclaTomadaSeVenComoRepeticion) {
   if (!preparada()) return;
-  crearCaptura({tecla(tecla::kFlechaIzquierda, kControl | kOpcion)},
-               [](std::uint32_t, const Evento&) { return true; });
+  crearCaptura({tecla(KEY_LEFT, kCtrl | kAlt)}, [](std::uint32_t, const Evento&) { return true; });
   // The server repeats a held key quickly, as a fast keyboard does.
   XkbSetAutoRepeatRate(cliente->dpy, XkbUseCoreKbd, 50, 20);
   cliente->tecla(XK_Control_L, true);
@@ -172,29 +173,29 @@ TEST_F(TapsX11Test, LasRepeticionesDeUnaTeclaTomadaSeVenComoRepeticion) {
 // what Tramola types in its place, reaches the application all the same.
 TEST_F(TapsX11Test, LoQueSigueAUnaTeclaTomadaTodaviaApretadaLlegaALaApp) {
   if (!preparada()) return;
-  crearCaptura({tecla(tecla::kDos, kComando)}, [](std::uint32_t, const Evento&) { return true; });
+  crearCaptura({tecla(KEY_2, kSuper)}, [](std::uint32_t, const Evento&) { return true; });
   cliente->tecla(XK_Super_L, true);
   cliente->tecla(XK_2, true);
   cliente->tecla(XK_Super_L, false);
   cliente->tecla(XK_m, true);
   cliente->tecla(XK_m, false);
   ASSERT_TRUE(llegan(XK_m));
-  publicarPulsacion(*eventos, tecla::kA, 0, 0);
+  publicarPulsacion(*eventos, KEY_A, 0, 0);
   ASSERT_TRUE(llegan(XK_a));
   cliente->tecla(XK_2, false);
   cliente->combinacion({}, XK_x);
   ASSERT_TRUE(llegan(XK_x));
   EXPECT_EQ(cliente->presiones(XK_2), 0);
   ASSERT_EQ(vistos.size(), 1u);
-  EXPECT_EQ(vistos[0].codigoTecla, tecla::kDos);
+  EXPECT_EQ(vistos[0].tecla, KEY_2);
 }
 
 TEST_F(TapsX11Test, SusPropiasTeclasVienenMarcadasYLaCapturaCambiaAlMomento) {
   if (!preparada()) return;
   // Like the key rules: an event of the engine's own is never taken.
-  crearCaptura({tecla(tecla::kR, kComando)},
+  crearCaptura({tecla(KEY_R, kSuper)},
                [](std::uint32_t, const Evento& e) { return e.datosUsuario != kMarcaPropia; });
-  publicarPulsacion(*eventos, tecla::kR, kComando, 0);
+  publicarPulsacion(*eventos, KEY_R, kSuper, 0);
   ASSERT_TRUE(llegan(XK_r));
   ASSERT_EQ(vistos.size(), 1u);
   EXPECT_EQ(vistos[0].datosUsuario, kMarcaPropia);
@@ -207,7 +208,7 @@ TEST_F(TapsX11Test, SusPropiasTeclasVienenMarcadasYLaCapturaCambiaAlMomento) {
   EXPECT_EQ(vistos[1].datosUsuario, 0);
 
   // Another set: ⌘R is let go at once, and Esc is claimed.
-  fijar({tecla(tecla::kEscape, 0)});
+  fijar({tecla(KEY_ESC, 0)});
   vistos.clear();
   cliente->combinacion({XK_Super_L}, XK_r);
   cliente->combinacion({}, XK_Escape);
@@ -216,14 +217,14 @@ TEST_F(TapsX11Test, SusPropiasTeclasVienenMarcadasYLaCapturaCambiaAlMomento) {
   EXPECT_EQ(cliente->presiones(XK_r), 2);
   EXPECT_EQ(cliente->presiones(XK_Escape), 0);
   ASSERT_EQ(vistos.size(), 1u);
-  EXPECT_EQ(vistos[0].codigoTecla, tecla::kEscape);
+  EXPECT_EQ(vistos[0].tecla, KEY_ESC);
 }
 
 TEST_F(TapsX11Test, F5LlegaAlNavegadorQueRecargaSoloYSeTomaFueraDeEl) {
   if (!preparada()) return;
   bool navegador = true;
   eventos->opcionesCaptura().navegadorAlFrente = [&] { return navegador; };
-  crearCaptura({TeclaDeInteres{TeclaDeInteres::Clase::tecla, tecla::kF5, 0, true}},
+  crearCaptura({TeclaDeInteres{KEY_F5, 0, true}},
                [](std::uint32_t, const Evento&) { return true; });
   cliente->combinacion({}, XK_F5);
   ASSERT_TRUE(llegan(XK_F5));
@@ -234,14 +235,13 @@ TEST_F(TapsX11Test, F5LlegaAlNavegadorQueRecargaSoloYSeTomaFueraDeEl) {
   ASSERT_TRUE(llegan(XK_x));
   EXPECT_EQ(cliente->presiones(XK_F5), 1);
   ASSERT_EQ(vistos.size(), 1u);
-  EXPECT_EQ(vistos[0].codigoTecla, tecla::kF5);
+  EXPECT_EQ(vistos[0].tecla, KEY_F5);
 }
 
 TEST_F(TapsX11Test, ConElHiloPrincipalOcupadoLaTeclaPasaTrasElPlazoYElTapVuelve) {
   if (!preparada()) return;
   eventos->opcionesCaptura().plazo = 0.2;
-  crearCaptura({tecla(tecla::kD, kControl | kOpcion)},
-               [](std::uint32_t, const Evento&) { return true; });
+  crearCaptura({tecla(KEY_D, kCtrl | kAlt)}, [](std::uint32_t, const Evento&) { return true; });
   // The main queue is not served: the press waits for its verdict and no longer.
   cliente->combinacion({XK_Control_L, XK_Alt_L}, XK_d);
   ASSERT_TRUE(cliente->esperar([&] { return cliente->vio(XK_d); }, 5));
@@ -270,21 +270,20 @@ TEST_F(TapsX11Test, UnaCombinacionDeOtroProgramaSeAvisaUnaVezYLasDemasSiguen) {
   eventos->opcionesCaptura().alCambiarAjenas = [&](const std::vector<TeclaDeInteres>& l) {
     ajenas.push_back(l);
   };
-  crearCaptura({tecla(tecla::kD, kControl | kOpcion), tecla(tecla::kEscape, 0)},
+  crearCaptura({tecla(KEY_D, kCtrl | kAlt), tecla(KEY_ESC, 0)},
                [](std::uint32_t, const Evento&) { return true; });
-  fijar({tecla(tecla::kEscape, 0), tecla(tecla::kD, kControl | kOpcion)});
+  fijar({tecla(KEY_ESC, 0), tecla(KEY_D, kCtrl | kAlt)});
   dejarCorrer(0.1);
   ASSERT_EQ(registro.lineas.size(), 1u);
   EXPECT_NE(registro.lineas[0].find("Ctrl+Alt+D;"), std::string::npos) << registro.lineas[0];
-  EXPECT_EQ(ajenas,
-            (std::vector<std::vector<TeclaDeInteres>>{{tecla(tecla::kD, kControl | kOpcion)}}));
+  EXPECT_EQ(ajenas, (std::vector<std::vector<TeclaDeInteres>>{{tecla(KEY_D, kCtrl | kAlt)}}));
   cliente->combinacion({}, XK_Escape);
   cliente->combinacion({}, XK_x);
   ASSERT_TRUE(llegan(XK_x));
   EXPECT_EQ(cliente->presiones(XK_Escape), 0);
   // Once the other program lets go, the next grabs take it and say the list is empty.
   XCloseDisplay(otro);
-  fijar({tecla(tecla::kD, kControl | kOpcion)});
+  fijar({tecla(KEY_D, kCtrl | kAlt)});
   dejarCorrer(0.1);
   ASSERT_EQ(ajenas.size(), 2u);
   EXPECT_TRUE(ajenas.back().empty());
@@ -315,12 +314,11 @@ TEST_F(TapsX11Test, LoQueOtroTomaPorXInput2EsDeEse) {
   eventos->opcionesCaptura().alCambiarAjenas = [&](const std::vector<TeclaDeInteres>& l) {
     ajenas.push_back(l);
   };
-  crearCaptura({tecla(tecla::kDos, kComando), tecla(tecla::kD, kControl | kOpcion),
-                tecla(tecla::kEscape, 0)},
+  crearCaptura({tecla(KEY_2, kSuper), tecla(KEY_D, kCtrl | kAlt), tecla(KEY_ESC, 0)},
                [](std::uint32_t, const Evento&) { return true; });
   ASSERT_EQ(ajenas.size(), 1u);
-  EXPECT_EQ(ajenas[0], (std::vector<TeclaDeInteres>{tecla(tecla::kDos, kComando),
-                                                    tecla(tecla::kD, kControl | kOpcion)}));
+  EXPECT_EQ(ajenas[0],
+            (std::vector<TeclaDeInteres>{tecla(KEY_2, kSuper), tecla(KEY_D, kCtrl | kAlt)}));
   ASSERT_EQ(registro.lineas.size(), 2u);
   EXPECT_NE(registro.lineas[0].find("Super sola"), std::string::npos) << registro.lineas[0];
   EXPECT_NE(registro.lineas[1].find("Ctrl+Alt+D;"), std::string::npos) << registro.lineas[1];
@@ -343,7 +341,7 @@ TEST_F(TapsX11Test, UnaCombinacionAjenaSigueSiendoDelOtroTrasCambiosDelMapa) {
   const unsigned mods = ControlMask | Mod1Mask;
   XGrabKey(otro, d, mods, DefaultRootWindow(otro), False, GrabModeAsync, GrabModeAsync);
   XSync(otro, False);
-  crearCaptura({tecla(tecla::kD, kControl | kOpcion), tecla(tecla::kEscape, 0)},
+  crearCaptura({tecla(KEY_D, kCtrl | kAlt), tecla(KEY_ESC, 0)},
                [](std::uint32_t, const Evento&) { return true; });
   static int rechazos = 0;
   auto anterior = XSetErrorHandler([](Display*, XErrorEvent* e) {
@@ -395,7 +393,7 @@ TEST_F(TapsX11Test, ElTextoSeEscribeEnSuNivelOEnUnaTeclaDeRepuesto) {
   }
   // A character this keymap lacks goes on a spare key, which is emptied again afterwards.
   ASSERT_EQ(XKeysymToKeycode(cliente->dpy, XK_ntilde), 0);
-  publicarPulsacion(*eventos, tecla::kA, 0, u'ñ');
+  publicarPulsacion(*eventos, KEY_A, 0, u'ñ');
   ASSERT_TRUE(llegan(XK_ntilde));
   dejarCorrer(SalidaTeclasX11::kDemoraRestaurar + 0.2);
   XSync(cliente->dpy, False);
@@ -417,7 +415,7 @@ TEST_F(TapsX11Test, SuperSoloVuelveSiElUsuarioTodaviaLoTiene) {
   auto arroba = [](std::uint32_t tipo) {
     Evento e;
     e.tipo = tipo;
-    e.codigoTecla = tecla::kA;
+    e.tecla = KEY_A;
     e.texto = u"@";
     e.datosUsuario = kMarcaPropia;
     return e;
@@ -450,15 +448,15 @@ TEST_F(TapsX11Test, SuperSoloVuelveSiElUsuarioTodaviaLoTiene) {
 
 struct Oido {
   std::uint32_t tipo;
-  std::int64_t codigo;
-  std::uint64_t banderas;
+  std::int32_t tecla;
+  Modificadores modificadores;
   bool propio;
   bool operator==(const Oido&) const = default;
 };
 std::vector<Oido> resumir(const std::vector<Evento>& oidos) {
   std::vector<Oido> r;
   for (const auto& e : oidos) {
-    r.push_back({e.tipo, e.codigoTecla, e.banderas, e.datosUsuario == kMarcaPropia});
+    r.push_back({e.tipo, e.tecla, e.modificadores, e.datosUsuario == kMarcaPropia});
   }
   return r;
 }
@@ -473,6 +471,7 @@ TEST_F(TapsX11Test, LaEscuchaOyeModificadoresYLoQueSeApretaConSuper) {
   auto pausa = [&] { dejarCorrer(0.05); };  // as a hand does, between keys
   cliente->combinacion({}, XK_x);           // nothing held: unheard
   ASSERT_TRUE(llegan(XK_x));
+  const double antes = reloj.monotonico();
   cliente->tecla(XK_Super_L, true);
   pausa();
   cliente->combinacion({}, XK_c);  // ⌘C: no lone ⌘
@@ -484,18 +483,24 @@ TEST_F(TapsX11Test, LaEscuchaOyeModificadoresYLoQueSeApretaConSuper) {
   XTestFakeButtonEvent(cliente->dpy, 3, True, CurrentTime);  // Super up again: unheard
   XTestFakeButtonEvent(cliente->dpy, 3, False, CurrentTime);
   // Tramola's own modifier press, as it types with Shift.
-  publicarPulsacion(*eventos, tecla::kA, kMayusculas, 0);
+  publicarPulsacion(*eventos, KEY_A, kMayus, 0);
   ASSERT_TRUE(llegan(XK_A));
   cliente->esperar([&] { return oidos.size() >= 6; }, 5, [this] { atender(); });
   dejarCorrer(0.1);
   namespace te = tipo_evento;
-  EXPECT_EQ(resumir(oidos),
-            (std::vector<Oido>{{te::kModificadores, tecla::kComandoIzquierdo, kComando, false},
-                               {te::kTeclaAbajo, tecla::kC, kComando, false},
-                               {te::kDerechoAbajo, 0, kComando, false},
-                               {te::kModificadores, tecla::kComandoIzquierdo, 0, false},
-                               {te::kModificadores, tecla::kMayusculasIzquierda, kMayusculas, true},
-                               {te::kModificadores, tecla::kMayusculasIzquierda, 0, true}}));
+  EXPECT_EQ(resumir(oidos), (std::vector<Oido>{{te::kModificadores, KEY_LEFTMETA, kSuper, false},
+                                               {te::kTeclaAbajo, KEY_C, kSuper, false},
+                                               {te::kDerechoAbajo, 0, kSuper, false},
+                                               {te::kModificadores, KEY_LEFTMETA, 0, false},
+                                               {te::kModificadores, KEY_LEFTSHIFT, kMayus, true},
+                                               {te::kModificadores, KEY_LEFTSHIFT, 0, true}}));
+  // Each at the server's time of it, on the monotonic clock (to its millisecond): the lone
+  // Super's interval is the hand's, not when the main queue got to each event.
+  ASSERT_EQ(oidos.size(), 6u);
+  EXPECT_GE(oidos[0].tiempo, antes - 0.002);
+  EXPECT_GE(oidos[3].tiempo - oidos[0].tiempo, 0.1 - 0.002) << "two pauses between them";
+  for (std::size_t i = 1; i < oidos.size(); ++i) EXPECT_GE(oidos[i].tiempo, oidos[i - 1].tiempo);
+  EXPECT_LE(oidos.back().tiempo, reloj.monotonico());
 }
 
 // A Super that comes and goes faster than the raw presses can be selected (input typed by a
@@ -512,7 +517,7 @@ TEST_F(TapsX11Test, UnSuperDemasiadoRapidoNoEsUnToqueSolo) {
   auto r = resumir(oidos);
   ASSERT_GE(r.size(), 3u);
   EXPECT_EQ(r.front().tipo, tipo_evento::kModificadores);
-  EXPECT_EQ(r.back(), (Oido{tipo_evento::kModificadores, tecla::kComandoIzquierdo, 0, false}));
+  EXPECT_EQ(r.back(), (Oido{tipo_evento::kModificadores, KEY_LEFTMETA, 0, false}));
   // Between them, a key: the e itself, or one of no code when it could not be heard.
   EXPECT_EQ(r[r.size() - 2].tipo, tipo_evento::kTeclaAbajo);
 }

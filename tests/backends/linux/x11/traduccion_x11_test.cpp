@@ -18,37 +18,52 @@ namespace tramola::linux_ {
 namespace {
 
 TEST(TablasX11Test, NingunCodigoNiKeysymDosVeces) {
-  std::set<std::int64_t> codigos;
+  std::set<std::int32_t> teclas;
   std::set<unsigned long> keysyms;
   for (const auto& t : tablaTeclasX11()) {
-    EXPECT_TRUE(codigos.insert(t.codigo).second) << "código " << t.codigo;
+    EXPECT_TRUE(teclas.insert(t.tecla).second) << "tecla " << t.tecla;
     EXPECT_TRUE(keysyms.insert(t.keysym).second) << XKeysymToString(t.keysym);
-    EXPECT_EQ(teclaDeKeysym(t.keysym), t.codigo) << XKeysymToString(t.keysym);
-  }
-  std::set<unsigned long> multimedia;
-  for (std::uint32_t tipo = 0; tipo < 64; ++tipo) {
-    const unsigned long k = keysymMultimedia(tipo);
-    if (k == 0) continue;
-    EXPECT_TRUE(multimedia.insert(k).second) << XKeysymToString(k);
-    EXPECT_EQ(multimediaDeKeysym(k), tipo) << XKeysymToString(k);
+    EXPECT_EQ(teclaDeKeysym(t.keysym), t.tecla) << XKeysymToString(t.keysym);
   }
 }
 
 TEST(TablasX11Test, TodaTeclaQueElMotorNombraTieneKeysym) {
-  for (std::int64_t c = 0; c < 256; ++c) {
-    if (esTeclaFuncion(c)) {
-      EXPECT_NE(keysymDeTecla(c), 0u) << "código " << c;
+  for (std::int32_t t = 0; t <= KEY_MAX; ++t) {
+    if (esTeclaFuncion(t)) {
+      EXPECT_NE(keysymDeTecla(t), 0u) << "tecla " << t;
     }
   }
-  for (std::int64_t c : {tecla::kD, tecla::kDos, tecla::kRetorno, tecla::kBorrar, tecla::kEscape,
-                         tecla::kComandoDerecho, tecla::kComandoIzquierdo, tecla::kIntro}) {
-    EXPECT_NE(keysymDeTecla(c), 0u) << "código " << c;
+  for (std::int32_t t :
+       {KEY_D, KEY_2, KEY_ENTER, KEY_BACKSPACE, KEY_ESC, KEY_RIGHTMETA, KEY_LEFTMETA, KEY_KPENTER,
+        KEY_VOLUMEUP, KEY_VOLUMEDOWN, KEY_BRIGHTNESSUP, KEY_BRIGHTNESSDOWN, KEY_MUTE, KEY_PLAYPAUSE,
+        KEY_NEXTSONG, KEY_PREVIOUSSONG}) {
+    EXPECT_NE(keysymDeTecla(t), 0u) << "tecla " << t;
   }
-  for (std::uint32_t tipo : {0u, 1u, 2u, 3u, 7u, 16u, 17u, 18u}) {
-    EXPECT_NE(keysymMultimedia(tipo), 0u) << "tipo " << tipo;
+  EXPECT_EQ(keysymDeTecla(KEY_FN), 0u);
+  EXPECT_EQ(keysymDeTecla(-1), 0u);
+}
+
+// An X server's time is milliseconds on CLOCK_MONOTONIC, in 32 bits.
+TEST(TablasX11Test, ElTiempoDeUnEventoDeX) {
+  struct Caso {
+    const char* nombre;
+    unsigned long tiempoX;
+    double ahora;
+    double tiempo;
+  };
+  const double dia = 86400;
+  const double vuelta = 4294967.296;  // 2^32 ms
+  for (const auto& c : {
+           Caso{"hace 0,2 s", 999'800, 1000.0, 999.8},
+           Caso{"ahora mismo", 1'000'000, 1000.0, 1000.0},
+           Caso{"la cuenta dio la vuelta entre el evento y ahora", 4'294'967'000, vuelta + 0.5,
+                vuelta - 0.296},
+           Caso{"a 60 días, pasada una vuelta", 889'032'504, 60 * dia, 60 * dia - 0.2},
+           Caso{"de otro reloj: más de un minuto atrás", 5'000, 1000.0, 1000.0},
+           Caso{"de otro reloj: en el futuro", 1'002'000, 1000.0, 1000.0},
+       }) {
+    EXPECT_NEAR(tiempoDeX(c.tiempoX, c.ahora), c.tiempo, 1e-6) << c.nombre;
   }
-  EXPECT_EQ(keysymDeTecla(tecla::kFn), 0u);
-  EXPECT_EQ(keysymMultimedia(99), 0u);
 }
 
 TEST(TablasX11Test, BotonesDeX) {
@@ -81,70 +96,93 @@ class TraduccionX11Test : public prueba::ConexionPrueba {
   std::optional<TraduccionX11> traduccion;
 };
 
-TEST_F(TraduccionX11Test, CadaTeclaEsLaQueEscribeSuSimboloSinModificadores) {
+// Xvfb's keymap is an evdev one, as every Xorg with evdev or libinput: there each key of the
+// table is its kernel code + 8, and so is every other key.
+TEST_F(TraduccionX11Test, CadaTeclaEsLaQueEscribeSuSimboloYSuCodigoMasOcho) {
   // Keys a US keyboard map does not have: they are found where a keyboard's map has them.
-  const std::set<std::int64_t> ausentes = {tecla::kF13, tecla::kF14, tecla::kF15,
-                                           tecla::kF16, tecla::kF17, tecla::kF18,
-                                           tecla::kF19, tecla::kF20, tecla::kCodigoQuintaEspecial};
+  const std::set<std::int32_t> ausentes = {KEY_F13, KEY_F14, KEY_F15, KEY_F16,    KEY_F17,
+                                           KEY_F18, KEY_F19, KEY_F20, KEY_DICTATE};
   for (const auto& t : tablaTeclasX11()) {
-    const unsigned x = traduccion->codigoX(t.codigo);
-    if (ausentes.contains(t.codigo)) continue;
+    const unsigned x = traduccion->codigoX(t.tecla);
+    if (ausentes.contains(t.tecla)) continue;
     ASSERT_NE(x, 0u) << XKeysymToString(t.keysym) << " no está en el mapa";
     EXPECT_EQ(simbolo(x), XKeysymToString(t.keysym));
-    EXPECT_EQ(traduccion->codigoDeX(x), t.codigo) << XKeysymToString(t.keysym);
+    EXPECT_EQ(x, static_cast<unsigned>(t.tecla) + 8) << XKeysymToString(t.keysym);
+    EXPECT_EQ(traduccion->teclaDeX(x), t.tecla) << XKeysymToString(t.keysym);
   }
+  // Keys whose meaning Tramola does not read by keysym: their kernel code all the same.
+  for (std::int32_t t : {KEY_INSERT, KEY_SYSRQ, KEY_KP5, KEY_102ND}) {
+    EXPECT_EQ(traduccion->codigoX(t), static_cast<unsigned>(t) + 8) << t;
+    EXPECT_EQ(traduccion->teclaDeX(static_cast<unsigned>(t) + 8), t) << t;
+  }
+  // A key of the table that the keymap lacks is none, not the keycode it would have.
+  EXPECT_EQ(traduccion->teclaDeX(KEY_F13 + 8), std::nullopt);
+  EXPECT_EQ(traduccion->teclaDeX(0), std::nullopt);
 }
 
 TEST_F(TraduccionX11Test, LasTeclasQueNombraTramola) {
   struct Caso {
-    std::int64_t codigo;
+    std::int32_t tecla;
     const char* simbolo;
   };
-  for (const auto& c :
-       {Caso{tecla::kD, "d"}, Caso{tecla::kDos, "2"}, Caso{tecla::kRetorno, "Return"},
-        Caso{tecla::kIntro, "KP_Enter"}, Caso{tecla::kBorrar, "BackSpace"},
-        Caso{tecla::kSuprimir, "Delete"}, Caso{tecla::kEscape, "Escape"},
-        Caso{tecla::kComandoIzquierdo, "Super_L"}, Caso{tecla::kComandoDerecho, "Super_R"},
-        Caso{tecla::kOpcionIzquierda, "Alt_L"}, Caso{tecla::kF1, "F1"}, Caso{tecla::kF5, "F5"},
-        Caso{tecla::kF12, "F12"}, Caso{tecla::kFlechaIzquierda, "Left"},
-        Caso{tecla::kFlechaArriba, "Up"}, Caso{tecla::kRePag, "Prior"},
-        Caso{tecla::kCodigoCuartaEspecial, "XF86Search"}}) {
-    EXPECT_EQ(simbolo(traduccion->codigoX(c.codigo)), c.simbolo) << "código " << c.codigo;
+  for (const auto& c : {Caso{KEY_D, "d"},
+                        Caso{KEY_2, "2"},
+                        Caso{KEY_ENTER, "Return"},
+                        Caso{KEY_KPENTER, "KP_Enter"},
+                        Caso{KEY_BACKSPACE, "BackSpace"},
+                        Caso{KEY_DELETE, "Delete"},
+                        Caso{KEY_ESC, "Escape"},
+                        Caso{KEY_LEFTMETA, "Super_L"},
+                        Caso{KEY_RIGHTMETA, "Super_R"},
+                        Caso{KEY_LEFTALT, "Alt_L"},
+                        Caso{KEY_F1, "F1"},
+                        Caso{KEY_F5, "F5"},
+                        Caso{KEY_F12, "F12"},
+                        Caso{KEY_LEFT, "Left"},
+                        Caso{KEY_UP, "Up"},
+                        Caso{KEY_PAGEUP, "Prior"},
+                        Caso{KEY_SEARCH, "XF86Search"},
+                        Caso{KEY_VOLUMEUP, "XF86AudioRaiseVolume"},
+                        Caso{KEY_PLAYPAUSE, "XF86AudioPlay"},
+                        Caso{KEY_BRIGHTNESSDOWN, "XF86MonBrightnessDown"}}) {
+    EXPECT_EQ(simbolo(traduccion->codigoX(c.tecla)), c.simbolo) << "tecla " << c.tecla;
   }
 }
 
 TEST_F(TraduccionX11Test, ModificadoresYBloqueos) {
   struct Caso {
     const char* nombre;
-    std::uint64_t banderas;
+    Modificadores modificadores;
     unsigned estado;
   };
   for (const auto& c :
-       {Caso{"⇧", kMayusculas, ShiftMask}, Caso{"⌃", kControl, ControlMask},
-        Caso{"⌥ es Alt", kOpcion, Mod1Mask}, Caso{"⌘ es Super", kComando, Mod4Mask},
-        Caso{"fn no tiene", kFuncion, 0}, Caso{"⌃⌥", kControl | kOpcion, ControlMask | Mod1Mask},
-        Caso{"⌘⇧ con fn", kComando | kMayusculas | kFuncion, Mod4Mask | ShiftMask}}) {
-    EXPECT_EQ(traduccion->estadoX(c.banderas), c.estado) << c.nombre;
-    EXPECT_EQ(traduccion->banderasDeX(c.estado), c.banderas & kMascaraModificadores) << c.nombre;
+       {Caso{"⇧", kMayus, ShiftMask}, Caso{"⌃", kCtrl, ControlMask}, Caso{"Alt", kAlt, Mod1Mask},
+        Caso{"Super", kSuper, Mod4Mask}, Caso{"Fn no tiene", kFn, 0},
+        Caso{"⌃Alt", kCtrl | kAlt, ControlMask | Mod1Mask},
+        Caso{"Super⇧ con Fn", kSuper | kMayus | kFn, Mod4Mask | ShiftMask}}) {
+    EXPECT_EQ(traduccion->estadoX(c.modificadores), c.estado) << c.nombre;
+    EXPECT_EQ(traduccion->modificadoresDeX(c.estado), c.modificadores & kModificadoresBase)
+        << c.nombre;
   }
   // Num Lock is Mod2 on this keymap; Scroll Lock is no modifier there.
   EXPECT_EQ(traduccion->bloqueos(), static_cast<unsigned>(LockMask | Mod2Mask));
-  EXPECT_EQ(traduccion->banderasDeX(LockMask | Mod2Mask | Button1Mask), 0u);
+  EXPECT_EQ(traduccion->modificadoresDeX(LockMask | Mod2Mask | Button1Mask), 0u);
 }
 
+// A keysym put on a key that had nothing (another client's doing) is that key from then on:
+// what a key means is its keysym.
 TEST_F(TraduccionX11Test, SigueLosCambiosDelMapa) {
   posix::BuclePosix bucle;
   Suscripcion servida = conexion->servirEn(
       bucle, [&](int fd, std::function<void()> f) { return bucle.vigilar(fd, std::move(f)); });
-  ASSERT_EQ(traduccion->codigoX(tecla::kF13), 0u);
+  ASSERT_EQ(traduccion->codigoX(KEY_F13), 0u);
 
-  // Another client puts F13 on a key that had nothing.
   const int libre = prueba::ponerEnTeclaLibre(servidor->nombre(), XK_F13);
   ASSERT_NE(libre, 0);
 
   ASSERT_TRUE(bucle.ejecutarHasta(
-      [&] { return traduccion->codigoX(tecla::kF13) == static_cast<unsigned>(libre); }, 20));
-  EXPECT_EQ(traduccion->codigoDeX(static_cast<unsigned>(libre)), tecla::kF13);
+      [&] { return traduccion->codigoX(KEY_F13) == static_cast<unsigned>(libre); }, 20));
+  EXPECT_EQ(traduccion->teclaDeX(static_cast<unsigned>(libre)), KEY_F13);
 }
 
 }  // namespace
