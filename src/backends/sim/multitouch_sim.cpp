@@ -71,13 +71,9 @@ bool MultitouchSim::enviarCuadro(std::size_t indice, const std::vector<Punto>& d
   if (indice >= trackpads_.size()) return false;
   const auto& t = trackpads_[indice];
   if (!t.receptor || !t.iniciado) return false;
-  buffer_.assign(dedos.size() * kBytesPorToque, std::byte{0});
-  for (std::size_t i = 0; i < dedos.size(); ++i) {
-    escribirPosicionToque(buffer_.data(), i, static_cast<float>(dedos[i].x),
-                          static_cast<float>(dedos[i].y));
-  }
-  t.receptor->alRecibirCuadro(DispositivoMT{t.id}, buffer_.data(),
-                              static_cast<std::int32_t>(dedos.size()), marcaTiempo);
+  buffer_.clear();
+  for (const auto& d : dedos) buffer_.push_back({static_cast<float>(d.x), static_cast<float>(d.y)});
+  t.receptor->alRecibirCuadro(DispositivoMT{t.id}, buffer_, marcaTiempo);
   return true;
 }
 

@@ -46,7 +46,7 @@ class MultitouchSim final : public Multitouch {
   Bitacora& bitacora_;
   std::vector<Trackpad> trackpads_;
   std::uintptr_t siguienteId_ = 1;
-  std::vector<std::byte> buffer_;
+  std::vector<Dedo> buffer_;
 };
 
 }  // namespace tramola::sim

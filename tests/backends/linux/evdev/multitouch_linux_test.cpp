@@ -54,11 +54,9 @@ class FuenteFija final : public FuenteTouchpads {
 // Counts frames and fingers as they arrive on the reader thread.
 class Receptor final : public ReceptorCuadros {
  public:
-  int alRecibirCuadro(DispositivoMT, const std::byte*, std::int32_t cantidad,
-                      double) noexcept override {
+  void alRecibirCuadro(DispositivoMT, std::span<const Dedo> dedos, double) noexcept override {
     cuadros.fetch_add(1);
-    ultimaCantidad.store(cantidad);
-    return 0;
+    ultimaCantidad.store(static_cast<int>(dedos.size()));
   }
   std::atomic<int> cuadros{0};
   std::atomic<int> ultimaCantidad{-1};
