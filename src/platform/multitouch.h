@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 namespace tramola {
 
@@ -48,8 +49,10 @@ using RefListaDispositivos = std::shared_ptr<const ListaDispositivosMT>;
 class Multitouch {
  public:
   virtual ~Multitouch() = default;
-  // Makes the facility ready; false while it cannot be.
-  virtual bool cargar() = 0;
+  // Makes the facility ready; false while it cannot be, with `motivo` saying why in the user's
+  // words (a log line without the "Tramola: " in front), or left empty where there is nothing to
+  // say: a machine with no touchpad facility at all.
+  virtual bool cargar(std::string& motivo) = 0;
   // One entry per touchpad present; none when the facility cannot list devices.
   virtual RefListaDispositivos crearListaDispositivos() = 0;
   virtual void registrarCallbackCuadros(DispositivoMT d, ReceptorCuadros& receptor) = 0;

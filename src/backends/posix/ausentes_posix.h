@@ -23,10 +23,10 @@
 
 namespace tramola::posix {
 
-// The framework does not load and lists no device; the device operations do nothing.
+// No touchpad facility, and nothing to say about it; no device, the device operations do nothing.
 class MultitouchAusente final : public Multitouch {
  public:
-  bool cargar() override { return false; }
+  bool cargar(std::string&) override { return false; }
   RefListaDispositivos crearListaDispositivos() override { return nullptr; }
   void registrarCallbackCuadros(DispositivoMT, ReceptorCuadros&) override {}
   void desregistrarCallbackCuadros(DispositivoMT, ReceptorCuadros&) override {}

@@ -17,8 +17,14 @@ class ListaSim final : public ListaDispositivosMT {
 
 }  // namespace
 
+bool MultitouchSim::cargar(std::string& motivo) {
+  if (disponibilidad.en(reloj_.t())) return true;
+  motivo = kSinMultitouch;
+  return false;
+}
+
 RefListaDispositivos MultitouchSim::crearListaDispositivos() {
-  if (!cargar()) return nullptr;
+  if (!disponibilidad.en(reloj_.t())) return nullptr;
   std::vector<DispositivoMT> d;
   for (const auto& t : trackpads_) d.push_back(DispositivoMT{t.id});
   return std::make_shared<ListaSim>(bitacora_, std::move(d));
