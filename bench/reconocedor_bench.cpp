@@ -40,9 +40,12 @@ class SinEventos final : public Eventos {
   std::optional<Punto> posicionPuntero() override { return std::nullopt; }
 };
 
-class SinDock final : public Dock {
+class SinVista final : public Intenciones {
  public:
-  NotificadorDock* buscarNotificador() override { return nullptr; }
+  Impedimento impedimento(Intencion) override { return Impedimento::sinVista; }
+  void mostrarVistaGeneral() override {}
+  void mostrarVentanasApp() override {}
+  void mostrarLanzador() override {}
 };
 
 std::vector<Dedo> dedosEn(int dedos, float cx, float cy) {
@@ -66,8 +69,8 @@ struct Banco {
   ColaQueDescarta cola;
   Despachador despachador{cola};
   SinEventos eventos;
-  SinDock dock;
-  AccionesGestos acciones{eventos, dock};
+  SinVista vista;
+  AccionesGestos acciones{eventos, vista};
   DespachoGestos gestos{despachador, acciones};
   ReconocedorGestos reconocedor{ajustes, reloj, gestos};
 };

@@ -6,7 +6,6 @@
 namespace tramola {
 namespace {
 
-constexpr std::uint16_t kCodigoF3 = 99;
 constexpr std::uint16_t kCodigoA = 0;
 
 }  // namespace
@@ -25,7 +24,7 @@ void publicarPulsacion(Eventos& eventos, std::uint16_t codigo, std::uint64_t ban
 }
 
 void AccionesTeclas::mostrarDock() {
-  publicarPulsacion(eventos_, kCodigoF3, kControl | kFuncion, 0);
+  intenciones_.mostrarLanzador();
 }
 
 void AccionesTeclas::escribirArroba() {
