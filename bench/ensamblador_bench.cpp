@@ -78,7 +78,7 @@ void CuadroCrudoCuatroDedos(benchmark::State& state) {
   for (const auto& e : inicio) {
     if (ensamblador.procesar(e)) {
       auto c = ensamblador.cuadro();
-      reconocedor.alRecibirCuadro(DispositivoMT{1}, c.toques, c.cantidad, c.marcaTiempo);
+      reconocedor.alRecibirCuadro(DispositivoMT{1}, c.dedos, c.marcaTiempo);
     }
   }
   std::uint64_t us = 0;
@@ -92,8 +92,8 @@ void CuadroCrudoCuatroDedos(benchmark::State& state) {
     for (const auto& e : marco) {
       if (ensamblador.procesar(e)) {
         auto c = ensamblador.cuadro();
-        benchmark::DoNotOptimize(
-            reconocedor.alRecibirCuadro(DispositivoMT{1}, c.toques, c.cantidad, c.marcaTiempo));
+        reconocedor.alRecibirCuadro(DispositivoMT{1}, c.dedos, c.marcaTiempo);
+        benchmark::DoNotOptimize(reconocedor.dedosActuales());
       }
     }
   }

@@ -40,16 +40,18 @@ class SinEventos final : public Eventos {
   std::optional<Punto> posicionPuntero() override { return std::nullopt; }
 };
 
-class SinDock final : public Dock {
+class SinVista final : public Intenciones {
  public:
-  NotificadorDock* buscarNotificador() override { return nullptr; }
+  Impedimento impedimento(Intencion) override { return Impedimento::sinVista; }
+  void mostrarVistaGeneral() override {}
+  void mostrarVentanasApp() override {}
+  void mostrarLanzador() override {}
 };
 
-std::vector<std::byte> registros(int dedos, float cx, float cy) {
-  std::vector<std::byte> r(static_cast<std::size_t>(dedos) * kBytesPorToque);
+std::vector<Dedo> dedosEn(int dedos, float cx, float cy) {
+  std::vector<Dedo> r;
   for (int i = 0; i < dedos; ++i) {
-    float x = cx + 0.03f * (static_cast<float>(i) - (dedos - 1) / 2.0f);
-    escribirPosicionToque(r.data(), static_cast<std::size_t>(i), x, cy);
+    r.push_back({cx + 0.03f * (static_cast<float>(i) - (dedos - 1) / 2.0f), cy});
   }
   return r;
 }
@@ -67,28 +69,28 @@ struct Banco {
   ColaQueDescarta cola;
   Despachador despachador{cola};
   SinEventos eventos;
-  SinDock dock;
-  AccionesGestos acciones{eventos, dock};
+  SinVista vista;
+  AccionesGestos acciones{eventos, vista};
   DespachoGestos gestos{despachador, acciones};
   ReconocedorGestos reconocedor{ajustes, reloj, gestos};
 };
 
 // Plays two alternating frames of `dedos` fingers, after one frame that starts the sequence at
 // (x, 0.5). Reports heap allocations per frame.
-void jugar(benchmark::State& state, int dedos, std::vector<std::byte> a, std::vector<std::byte> b,
+void jugar(benchmark::State& state, int dedos, std::vector<Dedo> a, std::vector<Dedo> b,
            float x = 0.5f) {
   Banco banco;
-  auto inicio = registros(dedos, x, 0.5f);
+  auto inicio = dedosEn(dedos, x, 0.5f);
   double t = 0;
-  banco.reconocedor.alRecibirCuadro(DispositivoMT{1}, inicio.data(), dedos, t);
+  banco.reconocedor.alRecibirCuadro(DispositivoMT{1}, inicio, t);
   std::uint64_t antes = banco::asignaciones();
   bool par = false;
   for (auto _ : state) {
     t += 1.0 / 90;
     const auto& r = par ? a : b;
     par = !par;
-    benchmark::DoNotOptimize(
-        banco.reconocedor.alRecibirCuadro(DispositivoMT{1}, r.data(), dedos, t));
+    banco.reconocedor.alRecibirCuadro(DispositivoMT{1}, r, t);
+    benchmark::DoNotOptimize(banco.reconocedor.dedosActuales());
   }
   state.counters["asignaciones/cuadro"] = benchmark::Counter(
       static_cast<double>(banco::asignaciones() - antes), benchmark::Counter::kAvgIterations);
@@ -96,21 +98,21 @@ void jugar(benchmark::State& state, int dedos, std::vector<std::byte> a, std::ve
 
 void Quieto(benchmark::State& state) {
   int n = static_cast<int>(state.range(0));
-  jugar(state, n, registros(n, 0.5f, 0.5f), registros(n, 0.5f, 0.5f));
+  jugar(state, n, dedosEn(n, 0.5f, 0.5f), dedosEn(n, 0.5f, 0.5f));
 }
 
 // Sideways back and forth within 0.1: no tap (drift), no song (under 0.15), and vertical
 // movement never dominates, so nothing fires.
 void EnMovimientoSinDisparar(benchmark::State& state) {
   int n = static_cast<int>(state.range(0));
-  jugar(state, n, registros(n, 0.6f, 0.5f), registros(n, 0.4f, 0.5f));
+  jugar(state, n, dedosEn(n, 0.6f, 0.5f), dedosEn(n, 0.4f, 0.5f));
 }
 
 // Up 0.1 then down to 0.02 below the start: a volume (4) or brightness (3) step every frame.
 void DisparaPasoEscalonado(benchmark::State& state) {
   int n = static_cast<int>(state.range(0));
   float x = n == 3 ? 0.9f : 0.5f;  // three fingers step in the brightness zone
-  jugar(state, n, registros(n, x, 0.6f), registros(n, x, 0.48f), x);
+  jugar(state, n, dedosEn(n, x, 0.6f), dedosEn(n, x, 0.48f), x);
 }
 
 // A whole touch that fires nothing, three frames: `dedos` fingers land, drift 0.07 sideways (no
@@ -119,14 +121,14 @@ void DisparaPasoEscalonado(benchmark::State& state) {
 void ToqueSinDisparar(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Banco banco;
-  const auto aterrizan = registros(n, 0.5f, 0.5f);
-  const auto derivan = registros(n, 0.57f, 0.5f);
+  const auto aterrizan = dedosEn(n, 0.5f, 0.5f);
+  const auto derivan = dedosEn(n, 0.57f, 0.5f);
   double t = 0;
   const std::uint64_t antes = banco::asignaciones();
   for (auto _ : state) {
-    banco.reconocedor.alRecibirCuadro(DispositivoMT{1}, aterrizan.data(), n, t += 1.0 / 90);
-    banco.reconocedor.alRecibirCuadro(DispositivoMT{1}, derivan.data(), n, t += 1.0 / 90);
-    banco.reconocedor.alRecibirCuadro(DispositivoMT{1}, nullptr, 0, t += 1.0 / 90);
+    banco.reconocedor.alRecibirCuadro(DispositivoMT{1}, aterrizan, t += 1.0 / 90);
+    banco.reconocedor.alRecibirCuadro(DispositivoMT{1}, derivan, t += 1.0 / 90);
+    banco.reconocedor.alRecibirCuadro(DispositivoMT{1}, {}, t += 1.0 / 90);
     benchmark::DoNotOptimize(banco.reconocedor.toque().regla);
   }
   state.counters["asignaciones/toque"] = benchmark::Counter(

@@ -34,19 +34,13 @@ class SinRegistro final : public RegistroSistema {
   int lineas = 0;
 };
 
-class SinDock final : public Dock {
- public:
-  NotificadorDock* buscarNotificador() override { return nullptr; }
-};
-
 struct Banco {
   UltimoEvento destino;
   SinRegistro registro;
   linux_::SalidaUinput salida{destino, registro};
-  SinDock dock;
   sim::Escritorio escritorio;
-  AccionesGestos gestos{salida, dock};
-  AccionesTeclas teclas{salida, escritorio.espacio, registro};
+  AccionesGestos gestos{salida, escritorio.dock};
+  AccionesTeclas teclas{salida, escritorio.espacio, registro, escritorio.dock};
 };
 
 template <class F>

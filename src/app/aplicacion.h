@@ -62,11 +62,11 @@ class Aplicacion {
 
  public:
   Despachador despachador{p_.cola};
-  AccionesGestos accionesGestos{p_.eventos, p_.dock};
+  AccionesGestos accionesGestos{p_.eventos, p_.intenciones};
   DespachoGestos gestos{despachador, accionesGestos};
   Motor motor;
   TapaCerrada tapaCerrada{p_.preferencias, p_.cola, p_.zevadizi, p_.canalZevadizi, p_.registro};
-  AccionesTeclas accionesTeclas{p_.eventos, p_.espacio, p_.registro};
+  AccionesTeclas accionesTeclas{p_.eventos, p_.espacio, p_.registro, p_.intenciones};
   // The accessibility actions; the rules read the engine's settings snapshot.
   AccesoAX ax{p_.accesibilidad, p_.ventanas, p_.eventos};
   ArregloVentanas ventanas{ax, p_.pantallas};

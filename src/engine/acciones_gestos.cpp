@@ -41,10 +41,11 @@ void AccionesGestos::teclaMultimedia(std::uint32_t tipo) {
 }
 
 void AccionesGestos::abrirMissionControl(bool appExpose) {
-  if (!notificador_) notificador_ = dock_.buscarNotificador();
-  if (!notificador_) return;  // looked up again next time
-  notificador_->enviar(
-      appExpose ? notificacion_dock::kVentanasApp : notificacion_dock::kVistaGeneral, 0);
+  if (appExpose) {
+    intenciones_.mostrarVentanasApp();
+  } else {
+    intenciones_.mostrarVistaGeneral();
+  }
 }
 
 void AccionesGestos::ejecutar(const AccionGesto& accion) {

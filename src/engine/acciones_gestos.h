@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "engine/despachador.h"
-#include "platform/dock.h"
 #include "platform/eventos.h"
+#include "platform/intenciones.h"
 #include "platform/teclado.h"
 #include "platform/valor.h"
 
@@ -45,21 +45,22 @@ std::string_view palabrasAccion(std::string_view nombre, const Diccionario& args
 // What the trackpad gestures do. Main thread only.
 class AccionesGestos {
  public:
-  AccionesGestos(Eventos& eventos, Dock& dock) : eventos_(eventos), dock_(dock) {}
+  AccionesGestos(Eventos& eventos, Intenciones& intenciones)
+      : eventos_(eventos), intenciones_(intenciones) {}
 
   // Centre button down then up at the pointer, unmarked.
   void clickMedioSintetico();
   // One press of a system media key, marked.
   void teclaMultimedia(std::uint32_t tipo);
-  // Mission Control, or App Exposé for the front application.
+  // The overview of every window (Mission Control), or the front application's windows (App
+  // Exposé), as the desktop shows them.
   void abrirMissionControl(bool appExpose);
 
   void ejecutar(const AccionGesto& accion);
 
  private:
   Eventos& eventos_;
-  Dock& dock_;
-  NotificadorDock* notificador_ = nullptr;  // found once, kept for the life of the process
+  Intenciones& intenciones_;
 };
 
 // The queued work for `accion`: named for the transcript, run on `acciones`.

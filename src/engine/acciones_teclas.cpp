@@ -19,7 +19,7 @@ void publicarPulsacion(Eventos& eventos, std::int32_t tecla, Modificadores modif
 }
 
 void AccionesTeclas::mostrarDock() {
-  publicarPulsacion(eventos_, KEY_F3, kCtrl | kFn, 0);
+  intenciones_.mostrarLanzador();
 }
 
 void AccionesTeclas::escribirArroba() {

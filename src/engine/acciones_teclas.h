@@ -6,6 +6,7 @@
 
 #include "platform/espacio_trabajo.h"
 #include "platform/eventos.h"
+#include "platform/intenciones.h"
 #include "platform/registro_sistema.h"
 
 namespace tramola {
@@ -20,10 +21,11 @@ void publicarPulsacion(Eventos& eventos, std::int32_t tecla, Modificadores modif
 // Main thread only.
 class AccionesTeclas {
  public:
-  AccionesTeclas(Eventos& eventos, EspacioTrabajo& espacio, RegistroSistema& registro)
-      : eventos_(eventos), espacio_(espacio), registro_(registro) {}
+  AccionesTeclas(Eventos& eventos, EspacioTrabajo& espacio, RegistroSistema& registro,
+                 Intenciones& intenciones)
+      : eventos_(eventos), espacio_(espacio), registro_(registro), intenciones_(intenciones) {}
 
-  // Control-F3 with Fn, the Mac's shortcut that moves the keyboard focus to the Dock.
+  // What a lone tap of Super shows, as the desktop shows it: the Dock, the window overview.
   void mostrarDock();
   // Types "@" whatever the modifiers the user still holds.
   void escribirArroba();
@@ -37,6 +39,7 @@ class AccionesTeclas {
   Eventos& eventos_;
   EspacioTrabajo& espacio_;
   RegistroSistema& registro_;
+  Intenciones& intenciones_;
 };
 
 }  // namespace tramola

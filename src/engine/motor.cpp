@@ -22,10 +22,11 @@ Motor::~Motor() {
 
 void Motor::arrancarMotor() {
   recargarAjustesMotor();
-  if (trackpads_.cargarMultitouch()) {
+  // Only the start says why the touchpads cannot be followed; the retries are silent.
+  if (std::string motivo; trackpads_.cargarMultitouch(motivo)) {
     trackpads_.escucharTrackpads();
-  } else {
-    registro_.escribir("Tramola: no se pudo cargar MultitouchSupport");
+  } else if (!motivo.empty()) {
+    registro_.escribir("Tramola: " + motivo);
   }
   corriendo_ = true;
   taps_.crearTaps();

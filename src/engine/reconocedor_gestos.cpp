@@ -2,19 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace tramola {
-namespace {
-
-float leerFloat(const std::byte* p) {
-  float f;
-  std::memcpy(&f, p, sizeof f);
-  return f;
-}
-
-}  // namespace
-
 std::string_view nombreRegla(Regla r) {
   switch (r) {
     case Regla::ninguna:
@@ -41,26 +30,23 @@ std::string_view nombreRegla(Regla r) {
   return "?";
 }
 
-int ReconocedorGestos::alRecibirCuadro(DispositivoMT, const std::byte* toques,
-                                       std::int32_t cantidad, double marcaTiempo) noexcept {
-  // A frame that claims fingers but brings no records, or a negative count, is not a frame.
-  if (cantidad < 0 || (cantidad > 0 && toques == nullptr)) return 0;
+void ReconocedorGestos::alRecibirCuadro(DispositivoMT, std::span<const Dedo> dedos,
+                                        double marcaTiempo) noexcept {
   while (procesando_.test_and_set(std::memory_order_acquire)) {
     // Another trackpad's frame is being processed: it takes well under a microsecond.
   }
-  if (cantidad > 0) {
-    cuadroConDedos(toques, cantidad, marcaTiempo);
+  if (!dedos.empty()) {
+    cuadroConDedos(dedos, marcaTiempo);
   } else {
     cuadroVacio(marcaTiempo);
   }
   procesando_.clear(std::memory_order_release);
-  return 0;
 }
 
-void ReconocedorGestos::cuadroConDedos(const std::byte* toques, std::int32_t cantidad,
-                                       double marcaTiempo) {
+void ReconocedorGestos::cuadroConDedos(std::span<const Dedo> dedos, double marcaTiempo) {
+  const auto cantidad = static_cast<std::int32_t>(dedos.size());
   if (estado_ == EstadoToque::reposo) comenzar(marcaTiempo);
-  const Centroide c = centroide(toques, cantidad);
+  const Centroide c = centroide(dedos);
   seguirMaximo(cantidad, c, marcaTiempo);
   switch (estado_) {
     case EstadoToque::posibleToque:
@@ -80,16 +66,14 @@ void ReconocedorGestos::comenzar(double marcaTiempo) {
   estado_ = EstadoToque::posibleToque;
 }
 
-ReconocedorGestos::Centroide ReconocedorGestos::centroide(const std::byte* toques,
-                                                          std::int32_t cantidad) {
+ReconocedorGestos::Centroide ReconocedorGestos::centroide(std::span<const Dedo> dedos) {
   float sumaX = 0;
   float sumaY = 0;
-  for (std::int32_t i = 0; i < cantidad; ++i) {
-    const std::byte* registro = toques + static_cast<std::size_t>(i) * kBytesPorToque;
-    sumaX += leerFloat(registro + kDesplazamientoX);
-    sumaY += leerFloat(registro + kDesplazamientoY);
+  for (const Dedo& d : dedos) {
+    sumaX += d.x;
+    sumaY += d.y;
   }
-  const auto n = static_cast<float>(cantidad);
+  const auto n = static_cast<float>(dedos.size());
   return {sumaX / n, sumaY / n};
 }
 

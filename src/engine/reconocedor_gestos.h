@@ -96,10 +96,10 @@ class ReconocedorGestos final : public ReceptorCuadros {
   ReconocedorGestos(const AjustesMotor& ajustes, const Reloj& reloj, SumideroGestos& sumidero)
       : ajustes_(ajustes), reloj_(reloj), sumidero_(sumidero) {}
 
-  // Runs on the framework's thread. Frames are processed one at a time, in arrival order; it
+  // Runs on the backend's thread. Frames are processed one at a time, in arrival order; it
   // never waits for the main thread, and only the sink, when a gesture fires, may allocate.
-  int alRecibirCuadro(DispositivoMT dispositivo, const std::byte* toques, std::int32_t cantidad,
-                      double marcaTiempo) noexcept override;
+  void alRecibirCuadro(DispositivoMT dispositivo, std::span<const Dedo> dedos,
+                       double marcaTiempo) noexcept override;
 
   // The most fingers of the touch in progress, 0 when no finger is down. Any thread.
   std::int32_t dedosActuales() const noexcept {
@@ -129,10 +129,10 @@ class ReconocedorGestos final : public ReceptorCuadros {
     float ay;  // |dy|
   };
 
-  void cuadroConDedos(const std::byte* toques, std::int32_t cantidad, double marcaTiempo);
+  void cuadroConDedos(std::span<const Dedo> dedos, double marcaTiempo);
   void cuadroVacio(double marcaTiempo);
   void comenzar(double marcaTiempo);
-  static Centroide centroide(const std::byte* toques, std::int32_t cantidad);
+  static Centroide centroide(std::span<const Dedo> dedos);
   void seguirMaximo(std::int32_t cantidad, Centroide c, double marcaTiempo);
   bool juzgar(std::int32_t cantidad, Centroide c, Desplazamiento& d);
 

@@ -4,8 +4,8 @@
 
 namespace tramola {
 
-bool TrackpadsMotor::cargarMultitouch() {
-  if (!multitouchCargado_) multitouchCargado_ = multitouch_.cargar();
+bool TrackpadsMotor::cargarMultitouch(std::string& motivo) {
+  if (!multitouchCargado_) multitouchCargado_ = multitouch_.cargar(motivo);
   return multitouchCargado_;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <string>
+
 #include "platform/multitouch.h"
 #include "platform/registro_sistema.h"
 
 namespace tramola {
 
-// The engine's trackpad half: loads the multitouch framework, keeps the current device list and
+// The engine's trackpad half: makes the touchpad facility ready, keeps the current device list and
 // registers one frame receiver on every device of it. Main thread only.
 class TrackpadsMotor {
  public:
@@ -15,8 +17,13 @@ class TrackpadsMotor {
   TrackpadsMotor(const TrackpadsMotor&) = delete;
   TrackpadsMotor& operator=(const TrackpadsMotor&) = delete;
 
-  // Loads the framework once; a failed load is tried again at every call.
-  bool cargarMultitouch();
+  // Makes the facility ready once; a failed load is tried again at every call, and `motivo` says
+  // why it failed (empty: nothing to say).
+  bool cargarMultitouch(std::string& motivo);
+  bool cargarMultitouch() {
+    std::string motivo;
+    return cargarMultitouch(motivo);
+  }
   // Lists the devices afresh and registers the receiver on each, after leaving the old list.
   void escucharTrackpads();
   void dejarTrackpads();

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "backends/sim/multitouch_sim.h"
 #include "engine/acciones_gestos.h"
 #include "engine/despacho_teclas.h"
 #include "escenario/extension.h"
@@ -243,6 +244,8 @@ std::optional<std::string> relatarEfecto(const sim::Efecto& ef) {
     std::string t = texto(c, "texto");
     constexpr std::string_view kTramola = "Tramola: ";
     if (t.starts_with(kTramola)) t.erase(0, kTramola.size());
+    // The simulated machine names its trackpad framework, which says nothing to a person.
+    if (t == sim::kSinMultitouch) return "los trackpads todavía no se pueden leer";
     return "registro: " + t;
   }
   if (q == "tragado") {

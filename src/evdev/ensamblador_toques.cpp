@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 namespace tramola::evdev {
 namespace {
@@ -16,12 +15,6 @@ float escala(const Eje& e) {
 
 float acotar(float v) {
   return std::clamp(v, 0.0f, 1.0f);
-}
-
-float leerFloat(const std::byte* p) {
-  float f;
-  std::memcpy(&f, p, sizeof f);
-  return f;
 }
 
 }  // namespace
@@ -108,9 +101,7 @@ void EnsambladorToques::cerrarCuadro(double marcaTiempo) noexcept {
     const std::int32_t total = std::min(sentidos, kMaxRanuras);
     const float x = normalX(unica_.x);
     const float y = normalY(unica_.y);
-    for (std::int32_t i = 0; i < total; ++i) {
-      escribirPosicionToque(registros_.data(), static_cast<std::size_t>(i), x, y);
-    }
+    for (std::int32_t i = 0; i < total; ++i) dedos_[static_cast<std::size_t>(i)] = {x, y};
     cantidad_ = total;
     return;
   }
@@ -122,7 +113,7 @@ void EnsambladorToques::cerrarCuadro(double marcaTiempo) noexcept {
     if (r.id < 0) continue;
     const float x = normalX(r.x);
     const float y = normalY(r.y);
-    escribirPosicionToque(registros_.data(), static_cast<std::size_t>(n), x, y);
+    dedos_[static_cast<std::size_t>(n)] = {x, y};
     sumaX += x;
     sumaY += y;
     ++n;
@@ -131,9 +122,7 @@ void EnsambladorToques::cerrarCuadro(double marcaTiempo) noexcept {
     const float cx = sumaX / static_cast<float>(n);
     const float cy = sumaY / static_cast<float>(n);
     const std::int32_t total = std::min(sentidos, kMaxRanuras);
-    for (std::int32_t i = n; i < total; ++i) {
-      escribirPosicionToque(registros_.data(), static_cast<std::size_t>(i), cx, cy);
-    }
+    for (std::int32_t i = n; i < total; ++i) dedos_[static_cast<std::size_t>(i)] = {cx, cy};
     n = total;
   }
   cantidad_ = n;
@@ -146,12 +135,7 @@ std::vector<CuadroEnsamblado> ensamblar(const DescripcionTouchpad& d,
   for (const auto& e : eventos) {
     if (!ensamblador.procesar(e)) continue;
     const VistaCuadro c = ensamblador.cuadro();
-    CuadroEnsamblado ce{c.marcaTiempo, {}};
-    for (std::int32_t i = 0; i < c.cantidad; ++i) {
-      const std::byte* p = c.toques + static_cast<std::size_t>(i) * kBytesPorToque;
-      ce.dedos.push_back({leerFloat(p + kDesplazamientoX), leerFloat(p + kDesplazamientoY)});
-    }
-    r.push_back(std::move(ce));
+    r.push_back({c.marcaTiempo, {c.dedos.begin(), c.dedos.end()}});
   }
   return r;
 }

@@ -3,7 +3,6 @@
 #include <linux/input.h>
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -13,11 +12,10 @@
 
 namespace tramola::evdev {
 
-// One contact frame as the assembler hands it on: the touch records of `cantidad` fingers, back
-// to back in the multitouch facility's layout, and the frame's time in seconds.
+// One contact frame as the assembler hands it on: the fingers, valid until the next event is
+// fed, and the frame's time in seconds.
 struct VistaCuadro {
-  const std::byte* toques;
-  std::int32_t cantidad;
+  std::span<const Dedo> dedos;
   double marcaTiempo;
 };
 
@@ -51,7 +49,10 @@ class EnsambladorToques {
   // Feeds one event; true when it closed a frame, then readable through cuadro() until the next
   // call.
   bool procesar(const input_event& e) noexcept;
-  VistaCuadro cuadro() const noexcept { return {registros_.data(), cantidad_, marcaTiempo_}; }
+  VistaCuadro cuadro() const noexcept {
+    return {std::span<const Dedo>(dedos_.data(), static_cast<std::size_t>(cantidad_)),
+            marcaTiempo_};
+  }
   // Fingers with a tracking id right now.
   int ranurasActivas() const noexcept;
 
@@ -79,15 +80,15 @@ class EnsambladorToques {
   std::uint32_t teclasHerramienta_ = 0;  // bit n: the key telling n fingers is held
   bool descartando_ = false;
 
-  std::array<std::byte, kMaxRanuras * kBytesPorToque> registros_{};
+  std::array<Dedo, kMaxRanuras> dedos_{};
   std::int32_t cantidad_ = 0;
   double marcaTiempo_ = 0;
 };
 
-// Every frame of `eventos`, in order, with its fingers' positions: for tests and tools.
+// Every frame of `eventos`, in order, with its fingers: for tests and tools.
 struct CuadroEnsamblado {
   double marcaTiempo;
-  std::vector<std::array<float, 2>> dedos;
+  std::vector<Dedo> dedos;
 };
 std::vector<CuadroEnsamblado> ensamblar(const DescripcionTouchpad& d,
                                         std::span<const input_event> eventos);

@@ -129,16 +129,16 @@ void Reproduccion::terminar() {
   // As if the fingers lifted one frame after the last one seen.
   const double fin = ultimo_ + 1.0 / 90;
   reloj_.t = fin;
-  reconocedor_.alRecibirCuadro(DispositivoMT{1}, nullptr, 0, fin);
+  reconocedor_.alRecibirCuadro(DispositivoMT{1}, {}, fin);
   cerrar();
 }
 
 void Reproduccion::cuadro(const evdev::VistaCuadro& c) {
   reloj_.t = c.marcaTiempo;
   const bool enCurso = reconocedor_.estado() != EstadoToque::reposo;
-  reconocedor_.alRecibirCuadro(DispositivoMT{1}, c.toques, c.cantidad, c.marcaTiempo);
+  reconocedor_.alRecibirCuadro(DispositivoMT{1}, c.dedos, c.marcaTiempo);
   ++cuadros_;
-  if (c.cantidad > 0) {
+  if (!c.dedos.empty()) {
     ultimo_ = c.marcaTiempo;
   } else if (enCurso) {
     cerrar();

@@ -80,8 +80,7 @@ bool plataformaWaylandInstalada() {
 }
 
 FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
-                                        linux_::TeclasAjenas* ajenas,
-                                        linux_::VistaGeneralLinux* vista) {
+                                        linux_::TeclasAjenas* ajenas, Intenciones* intenciones) {
   FacilidadesVistas f = facilidadesDe(app);
   if (ajenas) {
     f.ajenas.lista = [ajenas] { return ajenas->lista(); };
@@ -89,16 +88,10 @@ FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
       return ajenas->suscribir(std::move(alCambiar));
     };
   }
-  const char* variable = std::getenv("XDG_CURRENT_DESKTOP");
-  std::function<bool()> hayVista;
-  std::function<bool()> hayOrden;
-  if (vista) {
-    hayVista = [vista] { return vista->disponible(); };
-    hayOrden = [vista] { return vista->tieneOrdenAMano(); };
-  }
-  f.alcance = [sesion, escritorio = std::string(variable ? variable : ""), hayVista,
-               hayOrden](std::string_view clave) {
-    return alcanceLinux(sesion, clave, escritorio, hayVista, hayOrden);
+  std::function<Impedimento(Intencion)> impedimento;
+  if (intenciones) impedimento = [intenciones](Intencion i) { return intenciones->impedimento(i); };
+  f.alcance = [sesion, impedimento](std::string_view clave) {
+    return alcanceLinux(sesion, clave, impedimento);
   };
   f.copiarTexto = [](const std::string& texto) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(texto));
@@ -264,8 +257,9 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
     qt::InterfazQt ui(
         [&](TipoVentana tipo) {
           if (!facilidades) {
-            facilidades.emplace(facilidadesEscritorio(
-                app, p.conexion ? TipoSesion::x11 : TipoSesion::wayland, &p.teclasAjenas, &p.dock));
+            facilidades.emplace(
+                facilidadesEscritorio(app, p.conexion ? TipoSesion::x11 : TipoSesion::wayland,
+                                      &p.teclasAjenas, &p.vistaGeneral));
           }
           return qt::crearVentana(tipo, *facilidades);
         },

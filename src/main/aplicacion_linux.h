@@ -41,12 +41,13 @@ EscritorioLinux buscarEscritorio(TipoSesion sesion = tipoSesion());
 // Requires the QApplication; `toolkit` outlives the bundle.
 Plataforma plataformaEscritorio(linux_::PlataformaLinux& p, qt::FacilidadesQt& toolkit);
 
-// The windows' facilities on this desktop: what acts in `sesion` (with the window overview of
-// `vista`, asked each time the window is drawn), the desktop's own touchpad page, the clipboard,
-// and the combinations other programs hold (`ajenas`, on X11). Requires the QApplication.
+// The windows' facilities on this desktop: what acts in `sesion` (with the overview and the lone
+// Super's launcher of `intenciones`, asked each time the window is drawn), the desktop's own
+// touchpad page, the clipboard, and the combinations other programs hold (`ajenas`, on X11).
+// Requires the QApplication.
 FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
                                         linux_::TeclasAjenas* ajenas = nullptr,
-                                        linux_::VistaGeneralLinux* vista = nullptr);
+                                        Intenciones* intenciones = nullptr);
 
 // Runs Tramola on `p` until the user quits, or SIGINT or SIGTERM, also while a modal window is
 // up: the whole application with its tray icon and windows (Qt), the engine on the posix run

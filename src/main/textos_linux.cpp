@@ -4,7 +4,6 @@
 
 #include "ajustes/esquema_ajustes.h"
 #include "ajustes/teclas_guardadas.h"
-#include "backends/linux/dbus/vista_general_linux.h"
 #include "backends/linux/evdev/permiso_linux.h"
 #include "backends/linux/x11/eventos_x11.h"
 #include "backends/posix/canal_zevadizi_posix.h"
@@ -125,9 +124,8 @@ Textos textosLinux(const std::string& version) {
   return t;
 }
 
-Alcance alcanceLinux(TipoSesion sesion, std::string_view clave, std::string_view escritorio,
-                     const std::function<bool()>& hayVistaGeneral,
-                     const std::function<bool()>& hayOrdenAMano) {
+Alcance alcanceLinux(TipoSesion sesion, std::string_view clave,
+                     const std::function<Impedimento(Intencion)>& impedimento) {
   // The green button and the Finder are a Mac's.
   constexpr std::string_view kSoloMac[] = {
       ajuste::botonVerdeInvertido.clave,
@@ -155,22 +153,24 @@ Alcance alcanceLinux(TipoSesion sesion, std::string_view clave, std::string_view
       if (clave == k) return Alcance::explicado(kLineaSoloX11);
     }
   }
+  if (!impedimento) return Alcance::actua();
+  Impedimento i = Impedimento::ninguno;
   if (clave == ajuste::toqueCommandDock.clave) {
-    switch (linux_::superSolaDe(escritorio)) {
-      case linux_::SuperSola::vistaGeneral:
-        return Alcance::explicado(kLineaSuperGnome);
-      case linux_::SuperSola::lanzador:
-        // Plasma's lone Super opens no overview: one set by hand is Tramola's to open.
-        if (!hayOrdenAMano || !hayOrdenAMano()) return Alcance::explicado(kLineaSuperKde);
-        break;
-      case linux_::SuperSola::nada:
-        break;
-    }
+    i = impedimento(Intencion::lanzador);
+  } else if (clave == ajuste::gestoMissionControl.clave) {
+    // One row for both directions: it acts while either does.
+    i = impedimento(Intencion::vistaGeneral);
+    if (i != Impedimento::ninguno) i = impedimento(Intencion::ventanasApp);
   }
-  const bool abreVista =
-      clave == ajuste::toqueCommandDock.clave || clave == ajuste::gestoMissionControl.clave;
-  if (abreVista && hayVistaGeneral && !hayVistaGeneral()) {
-    return Alcance::explicado(kLineaSinVistaGeneral);
+  switch (i) {
+    case Impedimento::ninguno:
+      break;
+    case Impedimento::sinVista:
+      return Alcance::explicado(kLineaSinVistaGeneral);
+    case Impedimento::delEscritorio:
+      return Alcance::explicado(kLineaSuperGnome);
+    case Impedimento::teclaDelEscritorio:
+      return Alcance::explicado(kLineaSuperKde);
   }
   return Alcance::actua();
 }

@@ -10,6 +10,7 @@
 #include "app/textos.h"
 #include "app/vistas/facilidades_vistas.h"
 #include "main/sesion.h"
+#include "platform/intenciones.h"
 
 namespace tramola {
 
@@ -36,14 +37,13 @@ inline constexpr const char* kLineaSuperKde =
 
 // What acts in a Linux session, by the settings key of the feature: the features that exist
 // only on a Mac are not offered at all; in a Wayland session the keyboard features, which must
-// see the keys meant for other programs, say that they act only on X11 for now; without a window
-// overview (`hayVistaGeneral`, asked only for those rows; none counts as yes), the rows that open
-// it say so. The lone Super is left to GNOME, whose overview it opens, and to KDE unless the
-// overview is a command set by hand (`hayOrdenAMano`; none counts as no): Plasma's lone Super
-// opens its launcher, no overview.
-Alcance alcanceLinux(TipoSesion sesion, std::string_view clave, std::string_view escritorio = {},
-                     const std::function<bool()>& hayVistaGeneral = {},
-                     const std::function<bool()>& hayOrdenAMano = {});
+// see the keys meant for other programs, say that they act only on X11 for now; the rows that open
+// the window overview (the lone Super's, three fingers up or down) say what keeps it from opening
+// where `impedimento` (the desktop's answer, asked only for those rows; none: nothing keeps it)
+// names something: no overview at all, GNOME's lone Super that is its own, KDE Plasma's that opens
+// its launcher.
+Alcance alcanceLinux(TipoSesion sesion, std::string_view clave,
+                     const std::function<Impedimento(Intencion)>& impedimento = {});
 
 // The desktop's own touchpad settings: the program (looked up in $PATH) and its arguments, for
 // the desktops of XDG_CURRENT_DESKTOP (a list separated by ':') that have such a page; none

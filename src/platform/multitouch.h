@@ -2,35 +2,34 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
+#include <span>
+#include <string>
 
 namespace tramola {
 
-// A contact frame is `cantidad` touch records of kBytesPorToque bytes each, back to back.
-// Only the two position floats are part of the contract; the other bytes are the backend's.
-inline constexpr std::size_t kBytesPorToque = 96;
-inline constexpr std::size_t kDesplazamientoX = 32;  // float, 0 left edge … 1 right edge
-inline constexpr std::size_t kDesplazamientoY = 36;  // float, 0 nearest the user … 1 far edge
+// One finger on a touchpad, normalised to the pad: x 0 at the left edge … 1 at the right edge,
+// y 0 at the edge nearest the user … 1 at the far edge (moving the fingers away is moving up).
+struct Dedo {
+  float x = 0;
+  float y = 0;
+  bool operator==(const Dedo&) const = default;
+};
 
-// Writes finger `i`'s position into a frame's records, as a backend fills them.
-inline void escribirPosicionToque(std::byte* registros, std::size_t i, float x, float y) {
-  std::memcpy(registros + i * kBytesPorToque + kDesplazamientoX, &x, sizeof x);
-  std::memcpy(registros + i * kBytesPorToque + kDesplazamientoY, &y, sizeof y);
-}
-
-// Opaque reference to one trackpad, valid while the list that gave it is alive.
+// Opaque reference to one touchpad, valid while the list that gave it is alive.
 struct DispositivoMT {
   std::uintptr_t id = 0;
   bool operator==(const DispositivoMT&) const = default;
 };
 
-// Receives contact frames. Called on a thread of the backend's own, possibly several at once
-// for several devices; the receiver serialises if it must.
+// Receives contact frames: the fingers down, in the device's order (none: no finger on the pad),
+// and the frame's time in seconds, of which only differences count. The fingers are the sender's
+// and valid during the call only. Called on a thread of the backend's own, possibly several at
+// once for several devices; the receiver serialises if it must.
 class ReceptorCuadros {
  public:
-  virtual int alRecibirCuadro(DispositivoMT dispositivo, const std::byte* toques,
-                              std::int32_t cantidad, double marcaTiempo) noexcept = 0;
+  virtual void alRecibirCuadro(DispositivoMT dispositivo, std::span<const Dedo> dedos,
+                               double marcaTiempo) noexcept = 0;
 
  protected:
   ~ReceptorCuadros() = default;
@@ -45,13 +44,16 @@ class ListaDispositivosMT {
 // Copy = retain, drop = release.
 using RefListaDispositivos = std::shared_ptr<const ListaDispositivosMT>;
 
-// The multitouch framework: loaded at run time, then the five device operations.
+// The platform's touchpads: made ready once, then listed, each one followed by one receiver and
+// started or stopped.
 class Multitouch {
  public:
   virtual ~Multitouch() = default;
-  // Loads the framework and resolves its five entry points; false when any is missing.
-  virtual bool cargar() = 0;
-  // One entry per multitouch trackpad present; none when the framework cannot list devices.
+  // Makes the facility ready; false while it cannot be, with `motivo` saying why in the user's
+  // words (a log line without the "Tramola: " in front), or left empty where there is nothing to
+  // say: a machine with no touchpad facility at all.
+  virtual bool cargar(std::string& motivo) = 0;
+  // One entry per touchpad present; none when the facility cannot list devices.
   virtual RefListaDispositivos crearListaDispositivos() = 0;
   virtual void registrarCallbackCuadros(DispositivoMT d, ReceptorCuadros& receptor) = 0;
   virtual void desregistrarCallbackCuadros(DispositivoMT d, ReceptorCuadros& receptor) = 0;

@@ -19,7 +19,7 @@ Plataforma reemplazar(const Plataforma& b, const Reemplazos& r) {
       .multitouch = elegir(r.multitouch, b.multitouch),
       .eventos = elegir(r.eventos, b.eventos),
       .registro = elegir(r.registro, b.registro),
-      .dock = elegir(r.dock, b.dock),
+      .intenciones = elegir(r.intenciones, b.intenciones),
       .servicios = elegir(r.servicios, b.servicios),
       .panel = elegir(r.panel, b.panel),
       .monitorTeclas = elegir(r.monitorTeclas, b.monitorTeclas),

@@ -8,10 +8,10 @@
 #include "platform/catalogo_apps.h"
 #include "platform/cola_principal.h"
 #include "platform/demora_bloq_mayus.h"
-#include "platform/dock.h"
 #include "platform/espacio_trabajo.h"
 #include "platform/eventos.h"
 #include "platform/instancia_app.h"
+#include "platform/intenciones.h"
 #include "platform/lista_ventanas.h"
 #include "platform/monitor_teclas.h"
 #include "platform/multitouch.h"
@@ -42,7 +42,7 @@ struct Plataforma {
   Multitouch& multitouch;
   Eventos& eventos;
   RegistroSistema& registro;
-  Dock& dock;
+  Intenciones& intenciones;
   ServiciosSistema& servicios;
   // The choosers of the settings window and the key monitor of its shortcut editor: the
   // toolkit's, where the application has one.
@@ -85,7 +85,7 @@ struct Reemplazos {
   Multitouch* multitouch = nullptr;
   Eventos* eventos = nullptr;
   RegistroSistema* registro = nullptr;
-  Dock* dock = nullptr;
+  Intenciones* intenciones = nullptr;
   ServiciosSistema* servicios = nullptr;
   PanelAbrir* panel = nullptr;
   MonitorTeclas* monitorTeclas = nullptr;

@@ -31,7 +31,7 @@ struct Banco {
     e.espacio.agregarApp(std::move(safari));
   }
   sim::Escritorio e;
-  AccionesTeclas acciones{e.eventos, e.espacio, e.registro};
+  AccionesTeclas acciones{e.eventos, e.espacio, e.registro, e.dock};
 };
 
 TEST(AccionesTeclas, ElDockEsControlF3YLaArrobaVaSinModificadores) {

@@ -26,12 +26,10 @@ inline std::vector<Punto> dedos(int n, double cx, double cy) {
   return d;
 }
 
-// The touch records of one frame with these fingers.
-inline std::vector<std::byte> registros(const std::vector<Punto>& d) {
-  std::vector<std::byte> r(d.size() * kBytesPorToque);
-  for (std::size_t i = 0; i < d.size(); ++i) {
-    escribirPosicionToque(r.data(), i, static_cast<float>(d[i].x), static_cast<float>(d[i].y));
-  }
+// The fingers of one frame, as a touchpad hands them on.
+inline std::vector<Dedo> aDedos(const std::vector<Punto>& d) {
+  std::vector<Dedo> r;
+  for (const auto& p : d) r.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
   return r;
 }
 
@@ -94,8 +92,7 @@ class BancoGestos {
   }
 
   void enviarUno(const std::vector<Punto>& d, double t) {
-    auto r = registros(d);
-    reconocedor.alRecibirCuadro(DispositivoMT{1}, r.data(), static_cast<std::int32_t>(d.size()), t);
+    reconocedor.alRecibirCuadro(DispositivoMT{1}, aDedos(d), t);
   }
 
   sim::Escritorio e;

@@ -86,6 +86,46 @@ TEST_F(MotorTest, SinFrameworkNuncaSeRegistraNadaYElTecladoFunciona) {
   EXPECT_EQ(e.bitacora.cantidad("trackpad"), 0u);
 }
 
+// A facility that never loads, saying `motivo` about it.
+class MultitouchQueNoCarga final : public Multitouch {
+ public:
+  explicit MultitouchQueNoCarga(std::string motivo) : motivo_(std::move(motivo)) {}
+  bool cargar(std::string& motivo) override {
+    motivo = motivo_;
+    return false;
+  }
+  RefListaDispositivos crearListaDispositivos() override { return nullptr; }
+  void registrarCallbackCuadros(DispositivoMT, ReceptorCuadros&) override {}
+  void desregistrarCallbackCuadros(DispositivoMT, ReceptorCuadros&) override {}
+  void iniciarDispositivo(DispositivoMT) override {}
+  void detenerDispositivo(DispositivoMT) override {}
+
+ private:
+  std::string motivo_;
+};
+
+// The start says what the platform says of its touchpads, and nothing where it has nothing to
+// say (no touchpad facility to load at all).
+TEST_F(MotorTest, AlArrancarDiceLoQueLaPlataformaDiceDeSusTouchpads) {
+  const std::pair<std::string, std::vector<std::string>> casos[] = {
+      {"no se pueden buscar touchpads: udev no responde",
+       {"Tramola: no se pueden buscar touchpads: udev no responde",
+        "Tramola: escuchando el teclado"}},
+      {"", {"Tramola: escuchando el teclado"}},
+  };
+  for (const auto& [motivo, esperadas] : casos) {
+    sim::Escritorio e;
+    MultitouchQueNoCarga multitouch(motivo);
+    FacilidadesMotor f{e.reloj,          e.cola,     e.preferencias, e.archivos,
+                       e.notificaciones, e.registro, multitouch,     e.eventos};
+    Motor m(f, gestos);
+    m.arrancarMotor();
+    e.avanzar(30);
+    EXPECT_EQ(e.registro.lineas(), esperadas) << motivo;
+    m.detenerMotor();
+  }
+}
+
 TEST_F(MotorTest, UnTrackpadDesenchufadoSeNotaEnElSiguienteTic) {
   e.multitouch.conectar(2);
   motor.arrancarMotor();

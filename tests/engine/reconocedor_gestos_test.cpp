@@ -396,15 +396,5 @@ TEST(ReconocedorGestos, LosAjustesSeLeenDeNuevoEnCadaCuadro) {
   EXPECT_THAT(b.acciones, ElementsAre(kSubirVolumen, kSubirVolumen));
 }
 
-TEST(ReconocedorGestos, UnCuadroMalFormadoSeIgnora) {
-  BancoGestos b;
-  b.enviar({cuadro(0, 3, 0.5, 0.5)});
-  b.reconocedor.alRecibirCuadro(DispositivoMT{1}, nullptr, 3, 0.05);
-  b.reconocedor.alRecibirCuadro(DispositivoMT{1}, nullptr, -1, 0.06);
-  EXPECT_EQ(b.reconocedor.dedosActuales(), 3);
-  b.enviar({levantar(0.1)});
-  EXPECT_THAT(b.acciones, ElementsAre(kClick));
-}
-
 }  // namespace
 }  // namespace tramola

@@ -17,17 +17,16 @@ TEST(ReconocedorHilos, CuadrosDesdeOtrosHilosMientrasElPrincipalLeeYReconstruye)
   BancoGestos b;
   std::atomic<bool> listo{false};
   auto alimentar = [&](std::uintptr_t dispositivo) {
-    auto toque = prueba::registros(prueba::dedos(4, 0.5, 0.5));
+    auto toque = prueba::aDedos(prueba::dedos(4, 0.5, 0.5));
     double t = 0;
     for (int ronda = 0; ronda < 300; ++ronda) {
       // Four fingers up (volume steps), a lift, then a quick tap (play / pause).
       for (const auto& c : mover(t, 4, 0.5, 0.2, 0.5, 0.6, 0.1)) {
-        auto r = prueba::registros(c.dedos);
-        b.reconocedor.alRecibirCuadro(DispositivoMT{dispositivo}, r.data(), 4, c.t);
+        b.reconocedor.alRecibirCuadro(DispositivoMT{dispositivo}, prueba::aDedos(c.dedos), c.t);
       }
-      b.reconocedor.alRecibirCuadro(DispositivoMT{dispositivo}, nullptr, 0, t + 0.15);
-      b.reconocedor.alRecibirCuadro(DispositivoMT{dispositivo}, toque.data(), 4, t + 0.2);
-      b.reconocedor.alRecibirCuadro(DispositivoMT{dispositivo}, nullptr, 0, t + 0.25);
+      b.reconocedor.alRecibirCuadro(DispositivoMT{dispositivo}, {}, t + 0.15);
+      b.reconocedor.alRecibirCuadro(DispositivoMT{dispositivo}, toque, t + 0.2);
+      b.reconocedor.alRecibirCuadro(DispositivoMT{dispositivo}, {}, t + 0.25);
       t += 1;
     }
   };

@@ -84,7 +84,13 @@ TEST(Relato, LaDemostracionSeCuentaSinLineasInternas) {
         "→ copia al portapapeles /Users/ana/Downloads/fotos.zip\n"}) {
     EXPECT_NE(relato.find(esperado), std::string::npos) << esperado << "\n" << relato;
   }
-  for (const char* interno : {"mascara", "tipo=", "publicado", "0x", "{\""}) {
+  // The trackpads that can be read only from 3 s on are told in words, not by the framework's name.
+  EXPECT_EQ(relato.rfind("Al arrancar\n───────────\n  0 s       → los trackpads todavía no se "
+                         "pueden leer\n",
+                         0),
+            0u)
+      << relato;
+  for (const char* interno : {"mascara", "tipo=", "publicado", "0x", "{\"", "MultitouchSupport"}) {
     EXPECT_EQ(relato.find(interno), std::string::npos) << interno << "\n" << relato;
   }
 }

@@ -191,8 +191,8 @@ TEST_P(EnsambladorTest, Cuadros) {
     EXPECT_NEAR(cuadros[i].marcaTiempo, c.cuadros[i].t, 1e-6);
     ASSERT_EQ(cuadros[i].dedos.size(), c.cuadros[i].dedos.size());
     for (std::size_t j = 0; j < cuadros[i].dedos.size(); ++j) {
-      EXPECT_NEAR(cuadros[i].dedos[j][0], c.cuadros[i].dedos[j][0], 1e-5) << "dedo " << j;
-      EXPECT_NEAR(cuadros[i].dedos[j][1], c.cuadros[i].dedos[j][1], 1e-5) << "dedo " << j;
+      EXPECT_NEAR(cuadros[i].dedos[j].x, c.cuadros[i].dedos[j][0], 1e-5) << "dedo " << j;
+      EXPECT_NEAR(cuadros[i].dedos[j].y, c.cuadros[i].dedos[j][1], 1e-5) << "dedo " << j;
     }
   }
 }

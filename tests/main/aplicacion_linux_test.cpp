@@ -29,9 +29,9 @@
 
 #include "ajustes/esquema_ajustes.h"
 #include "app/aplicacion.h"
-#include "backends/linux/x11/conexion_x11.h"
 #include "backends/linux/evdev/permiso_linux.h"
 #include "backends/linux/servicios_prueba.h"
+#include "backends/linux/x11/conexion_x11.h"
 #include "backends/posix/utiles_posix.h"
 #include "engine/acciones_teclas.h"
 #include "main/textos_linux.h"
@@ -231,9 +231,8 @@ class ErroresEnArchivo {
   int antes_;
 };
 
-// The lone Super's overview (the Dock's shortcut, on X11) on KDE Plasma, whose own lone Super
-// opens its launcher and no overview: left to Plasma, said once, until a command is set by hand,
-// which then runs.
+// The lone Super's launcher on KDE Plasma, whose own lone Super opens its launcher and no
+// overview: left to Plasma, said once, until a command is set by hand, which then runs.
 TEST_F(PlataformaEscritorioTest, EnKdeLaVistaDeLaTeclaSuperEsLaOrdenPuestaAMano) {
   if (!preparada()) return;
   VariableEntorno escritorio("XDG_CURRENT_DESKTOP", "KDE");
@@ -242,7 +241,8 @@ TEST_F(PlataformaEscritorioTest, EnKdeLaVistaDeLaTeclaSuperEsLaOrdenPuestaAMano)
   auto p = crear();
   ASSERT_TRUE(p);
   Plataforma plataforma = p->plataforma();
-  AccionesTeclas acciones(plataforma.eventos, plataforma.espacio, plataforma.registro);
+  AccionesTeclas acciones(plataforma.eventos, plataforma.espacio, plataforma.registro,
+                          plataforma.intenciones);
 
   acciones.mostrarDock();
   acciones.mostrarDock();

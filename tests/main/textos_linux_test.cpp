@@ -116,32 +116,43 @@ TEST(TextosLinuxTest, SoloSeOfreceLoQueActua) {
   }
   for (const char* clave : {"gestoClickMedio", "teclasF", "atajosArchivos", "copiarUltimaDescarga",
                             "toqueCommandDock", "bloqMayusSinDemora"}) {
-    EXPECT_EQ(alcanceLinux(TipoSesion::x11, clave, "XFCE"), Alcance::actua()) << clave;
+    EXPECT_EQ(alcanceLinux(TipoSesion::x11, clave), Alcance::actua()) << clave;
   }
-  // A desktop that answers a lone Super itself: the row says why Tramola leaves it alone. GNOME's
-  // opens its overview; KDE Plasma's opens its launcher, no overview, so one set by hand is
-  // Tramola's to open there.
-  auto conOrden = [] { return true; };
-  EXPECT_EQ(alcanceLinux(TipoSesion::x11, "toqueCommandDock", "ubuntu:GNOME", {}, conOrden),
-            Alcance::explicado(kLineaSuperGnome));
-  EXPECT_EQ(alcanceLinux(TipoSesion::x11, "toqueCommandDock", "KDE"),
-            Alcance::explicado(kLineaSuperKde));
-  EXPECT_NE(std::string(kLineaSuperKde).find("lanzador"), std::string::npos);
-  EXPECT_EQ(alcanceLinux(TipoSesion::x11, "toqueCommandDock", "KDE", {}, conOrden),
-            Alcance::actua());
-  // Nothing to show the window overview: the two rows that open it say so, and only they ask.
-  int preguntas = 0;
-  auto sinVista = [&] {
-    ++preguntas;
-    return false;
+  // What keeps the desktop from showing the overview, on the two rows that open it, and only on
+  // them: the lone Super's asks for the launcher, three fingers for either view.
+  struct Caso {
+    const char* nombre;
+    Impedimento lanzador, vistaGeneral, ventanasApp;
+    Alcance super, tresDedos;
   };
-  for (const char* clave : {"toqueCommandDock", "gestoMissionControl"}) {
-    EXPECT_EQ(alcanceLinux(TipoSesion::x11, clave, "XFCE", sinVista),
-              Alcance::explicado(kLineaSinVistaGeneral))
-        << clave;
+  const auto ninguno = Impedimento::ninguno, sinVista = Impedimento::sinVista;
+  const Caso casos[] = {
+      {"todo actúa", ninguno, ninguno, ninguno, Alcance::actua(), Alcance::actua()},
+      {"sin vista de ventanas", sinVista, sinVista, sinVista,
+       Alcance::explicado(kLineaSinVistaGeneral), Alcance::explicado(kLineaSinVistaGeneral)},
+      {"solo la de la app, puesta a mano", sinVista, sinVista, ninguno,
+       Alcance::explicado(kLineaSinVistaGeneral), Alcance::actua()},
+      {"GNOME abre la suya con Super", Impedimento::delEscritorio, ninguno, ninguno,
+       Alcance::explicado(kLineaSuperGnome), Alcance::actua()},
+      {"KDE abre su lanzador con Super", Impedimento::teclaDelEscritorio, ninguno, ninguno,
+       Alcance::explicado(kLineaSuperKde), Alcance::actua()},
+  };
+  for (const auto& c : casos) {
+    int preguntas = 0;
+    auto impedimento = [&](Intencion i) {
+      ++preguntas;
+      return i == Intencion::lanzador       ? c.lanzador
+             : i == Intencion::vistaGeneral ? c.vistaGeneral
+                                            : c.ventanasApp;
+    };
+    EXPECT_EQ(alcanceLinux(TipoSesion::x11, "toqueCommandDock", impedimento), c.super) << c.nombre;
+    EXPECT_EQ(alcanceLinux(TipoSesion::x11, "gestoMissionControl", impedimento), c.tresDedos)
+        << c.nombre;
+    const int porLasDos = preguntas;
+    EXPECT_EQ(alcanceLinux(TipoSesion::x11, "gestoClickMedio", impedimento), Alcance::actua());
+    EXPECT_EQ(preguntas, porLasDos) << c.nombre;
   }
-  EXPECT_EQ(alcanceLinux(TipoSesion::x11, "gestoClickMedio", "XFCE", sinVista), Alcance::actua());
-  EXPECT_EQ(preguntas, 2);
+  EXPECT_NE(std::string(kLineaSuperKde).find("lanzador"), std::string::npos);
   // In a Wayland session the features that read other programs' keys say that they act only on
   // X11; the gestures, the overview and the lid act everywhere, and the Mac's stay hidden.
   for (const char* clave :

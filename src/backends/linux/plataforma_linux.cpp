@@ -38,27 +38,6 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
   p->eventos = EventosX11::abrir(*p->conexion, p->posix.bucle, p->posix.bucle, p->posix.reloj,
                                  p->posix.registro, motivo);
   if (!p->eventos) return nullptr;
-  const char* variable = std::getenv("XDG_CURRENT_DESKTOP");
-  const std::string escritorio = variable ? variable : "";
-  // GNOME's lone Super is its overview, which the taps leave to it. KDE Plasma's is its launcher,
-  // which opens no overview: there a command set by hand runs, asked at each request so that one
-  // set later counts; without one Tramola leaves the key to Plasma too, and says so once.
-  const auto super = superSolaDe(escritorio);
-  p->eventos->fijarVistaGeneral(
-      [d = &p->dock, r = &p->posix.registro, kde = super == SuperSola::lanzador,
-       avisado = false]() mutable {
-        if (kde && !d->tieneOrdenAMano()) {
-          if (!std::exchange(avisado, true)) {
-            r->escribir(
-                "Tramola: en KDE la tecla Super sola abre el lanzador de aplicaciones; Tramola no "
-                "la toma. Para que abra otra vista: tramola defaults write TRVistaGeneral "
-                "\"ORDEN ARGUMENTOS\"");
-          }
-          return;
-        }
-        if (auto* n = d->buscarNotificador()) n->enviar(notificacion_dock::kVistaGeneral, 0);
-      },
-      super == SuperSola::vistaGeneral ? escritorio : std::string());
   p->espacio = std::make_unique<EspacioTrabajoLinux>(*p->conexion, p->posix.registro);
   // Started now, so that it is ready by the time the engine asks for its keys.
   if (auto* proceso = p->eventos->procesoTeclas()) {
@@ -99,9 +78,18 @@ void PlataformaLinux::elegirSalida(const std::string& sinXTest) {
   }
 }
 
+namespace {
+
+std::string escritorioActual() {
+  const char* variable = std::getenv("XDG_CURRENT_DESKTOP");
+  return variable ? variable : "";
+}
+
+}  // namespace
+
 PlataformaLinux::PlataformaLinux()
     : multitouch(posix.registro, std::make_unique<TouchpadsUdev>()),
-      dock(posix.preferencias, posix.procesos, posix.registro) {}
+      vistaGeneral(posix.preferencias, posix.procesos, posix.registro, escritorioActual()) {}
 
 Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
   if (!ventanas && conexion) {
@@ -116,7 +104,7 @@ Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
   Plataforma escritorio =
       posix.plataforma({.multitouch = &multitouch,
                         .eventos = salida ? static_cast<Eventos*>(salida.get()) : eventos.get(),
-                        .dock = &dock,
+                        .intenciones = &vistaGeneral,
                         .espacio = espacio.get(),
                         .pantallas = pantallas.get(),
                         .accesibilidad = accesibilidad.get(),

@@ -85,7 +85,8 @@ class PlataformaLinux {
   // /dev/uinput could be written at start-up; none otherwise.
   std::unique_ptr<DispositivoUinput> dispositivo;
   std::unique_ptr<SalidaUinput> salida;
-  VistaGeneralLinux dock;
+  // The window overview and the lone Super's launcher on this desktop.
+  VistaGeneralLinux vistaGeneral;
   // Windows, screens and the applications' accessibility trees, made with the first bundle.
   std::unique_ptr<VentanasEwmh> ventanas;
   std::unique_ptr<VentanasX11> ventanasX11;

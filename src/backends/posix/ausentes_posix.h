@@ -1,7 +1,7 @@
 #pragma once
 
 // Every facility that a machine without a desktop session (or without a toolkit) lacks, in one
-// place: no trackpad framework, no event taps, no Dock, no screens, no running applications, no
+// place: no touchpads, no event taps, no window overview, no screens, no running applications, no
 // accessibility, no window list, no pasteboard, no notice panels, no choosers, no key monitor, no
 // update package. Each one answers with the interface's own "not there" value, said below, so
 // the subsystems take the path they take when the platform refuses. A desktop backend or a
@@ -10,9 +10,9 @@
 #include "platform/accesibilidad.h"
 #include "platform/actualizador.h"
 #include "platform/catalogo_apps.h"
-#include "platform/dock.h"
 #include "platform/espacio_trabajo.h"
 #include "platform/eventos.h"
+#include "platform/intenciones.h"
 #include "platform/lista_ventanas.h"
 #include "platform/monitor_teclas.h"
 #include "platform/multitouch.h"
@@ -24,10 +24,10 @@
 
 namespace tramola::posix {
 
-// The framework does not load and lists no device; the device operations do nothing.
+// No touchpad facility, and nothing to say about it; no device, the device operations do nothing.
 class MultitouchAusente final : public Multitouch {
  public:
-  bool cargar() override { return false; }
+  bool cargar(std::string&) override { return false; }
   RefListaDispositivos crearListaDispositivos() override { return nullptr; }
   void registrarCallbackCuadros(DispositivoMT, ReceptorCuadros&) override {}
   void desregistrarCallbackCuadros(DispositivoMT, ReceptorCuadros&) override {}
@@ -46,10 +46,13 @@ class EventosAusentes final : public Eventos {
   bool admiteTaps() const override { return false; }
 };
 
-// The notification function is never found.
-class DockAusente final : public Dock {
+// Nothing to show an overview or a launcher with.
+class IntencionesAusentes final : public Intenciones {
  public:
-  NotificadorDock* buscarNotificador() override { return nullptr; }
+  Impedimento impedimento(Intencion) override { return Impedimento::sinVista; }
+  void mostrarVistaGeneral() override {}
+  void mostrarVentanasApp() override {}
+  void mostrarLanzador() override {}
 };
 
 // No screen at all, and so no primary one.

@@ -11,7 +11,7 @@ Plataforma PlataformaPosix::plataforma(const Reemplazos& reemplazos) {
       .multitouch = multitouch,
       .eventos = eventos,
       .registro = registro,
-      .dock = dock,
+      .intenciones = intenciones,
       .servicios = servicios,
       .panel = panel,
       .monitorTeclas = monitorTeclas,

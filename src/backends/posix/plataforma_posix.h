@@ -39,7 +39,7 @@ class PlataformaPosix {
   ProcesosPosix procesos;
   MultitouchAusente multitouch;
   EventosAusentes eventos;
-  DockAusente dock;
+  IntencionesAusentes intenciones;
   EspacioTrabajoAusente espacio;
   PantallasAusentes pantallas;
   CanalZevadiziPosix canalZevadizi{bucle, rutaSocketZevadizi()};

@@ -17,7 +17,7 @@ Plataforma Escritorio::plataforma(const Reemplazos& reemplazos) {
       .multitouch = multitouch,
       .eventos = eventos,
       .registro = registro,
-      .dock = dock,
+      .intenciones = dock,
       .servicios = servicios,
       .panel = panel,
       .monitorTeclas = monitorTeclas,

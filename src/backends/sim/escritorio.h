@@ -50,7 +50,7 @@ class Escritorio {
   MultitouchSim multitouch{reloj, bitacora};
   EventosSim eventos{reloj, bitacora};
   RegistroSim registro{reloj, bitacora};
-  DockSim dock{reloj, bitacora};
+  DockSim dock{reloj, bitacora, eventos};
   ServiciosSim servicios{reloj, bitacora};
   PanelSim panel;
   MonitorTeclasSim monitorTeclas;

@@ -17,8 +17,14 @@ class ListaSim final : public ListaDispositivosMT {
 
 }  // namespace
 
+bool MultitouchSim::cargar(std::string& motivo) {
+  if (disponibilidad.en(reloj_.t())) return true;
+  motivo = kSinMultitouch;
+  return false;
+}
+
 RefListaDispositivos MultitouchSim::crearListaDispositivos() {
-  if (!cargar()) return nullptr;
+  if (!disponibilidad.en(reloj_.t())) return nullptr;
   std::vector<DispositivoMT> d;
   for (const auto& t : trackpads_) d.push_back(DispositivoMT{t.id});
   return std::make_shared<ListaSim>(bitacora_, std::move(d));
@@ -71,13 +77,9 @@ bool MultitouchSim::enviarCuadro(std::size_t indice, const std::vector<Punto>& d
   if (indice >= trackpads_.size()) return false;
   const auto& t = trackpads_[indice];
   if (!t.receptor || !t.iniciado) return false;
-  buffer_.assign(dedos.size() * kBytesPorToque, std::byte{0});
-  for (std::size_t i = 0; i < dedos.size(); ++i) {
-    escribirPosicionToque(buffer_.data(), i, static_cast<float>(dedos[i].x),
-                          static_cast<float>(dedos[i].y));
-  }
-  t.receptor->alRecibirCuadro(DispositivoMT{t.id}, buffer_.data(),
-                              static_cast<std::int32_t>(dedos.size()), marcaTiempo);
+  buffer_.clear();
+  for (const auto& d : dedos) buffer_.push_back({static_cast<float>(d.x), static_cast<float>(d.y)});
+  t.receptor->alRecibirCuadro(DispositivoMT{t.id}, buffer_, marcaTiempo);
   return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "backends/sim/bitacora.h"
@@ -10,13 +12,17 @@
 
 namespace tramola::sim {
 
+// Why the simulated machine's trackpad framework does not load, as its log line says it.
+inline constexpr std::string_view kSinMultitouch = "no se pudo cargar MultitouchSupport";
+
 // Trackpads that can be plugged, unplugged and touched, behind a framework that may be missing
 // and appear later.
 class MultitouchSim final : public Multitouch {
  public:
   MultitouchSim(const RelojSim& reloj, Bitacora& b) : reloj_(reloj), bitacora_(b) {}
 
-  bool cargar() override { return disponibilidad.en(reloj_.t()); }
+  // The framework of the simulated machine, by the name its log line gives it.
+  bool cargar(std::string& motivo) override;
   RefListaDispositivos crearListaDispositivos() override;
   void registrarCallbackCuadros(DispositivoMT d, ReceptorCuadros& receptor) override;
   void desregistrarCallbackCuadros(DispositivoMT d, ReceptorCuadros& receptor) override;
@@ -46,7 +52,7 @@ class MultitouchSim final : public Multitouch {
   Bitacora& bitacora_;
   std::vector<Trackpad> trackpads_;
   std::uintptr_t siguienteId_ = 1;
-  std::vector<std::byte> buffer_;
+  std::vector<Dedo> buffer_;
 };
 
 }  // namespace tramola::sim

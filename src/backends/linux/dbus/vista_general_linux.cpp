@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "ajustes/esquema_ajustes.h"
 
@@ -64,8 +65,8 @@ std::optional<std::vector<std::string>> palabrasDeOrden(std::string_view linea) 
   return r;
 }
 
-std::optional<std::vector<std::string>> VistaGeneralLinux::ordenPara(bool appExpose) const {
-  for (auto clave : {appExpose ? ajuste::TRVentanasApp.clave : ajuste::TRVistaGeneral.clave,
+std::optional<std::vector<std::string>> VistaGeneralLinux::ordenPara(bool ventanasApp) const {
+  for (auto clave : {ventanasApp ? ajuste::TRVentanasApp.clave : ajuste::TRVistaGeneral.clave,
                      ajuste::TRVistaGeneral.clave}) {
     auto texto = preferencias_.texto(clave);
     if (!texto) continue;
@@ -89,42 +90,67 @@ VistaGeneralLinux::Escritorio VistaGeneralLinux::escritorio() {
   return Escritorio::ninguno;
 }
 
-bool VistaGeneralLinux::disponible() {
-  return ordenPara(false) || ordenPara(true) || escritorio() != Escritorio::ninguno;
+Impedimento VistaGeneralLinux::impedimento(Intencion i) {
+  if (i == Intencion::lanzador) {
+    if (super_ == SuperSola::vistaGeneral) return Impedimento::delEscritorio;
+    if (super_ == SuperSola::lanzador && !ordenPara(false)) return Impedimento::teclaDelEscritorio;
+  }
+  const bool ventanasApp = i == Intencion::ventanasApp;
+  return ordenPara(ventanasApp) || escritorio() != Escritorio::ninguno ? Impedimento::ninguno
+                                                                       : Impedimento::sinVista;
 }
 
-NotificadorDock* VistaGeneralLinux::buscarNotificador() {
-  if (disponible()) {
+void VistaGeneralLinux::pedir(bool ventanasApp) {
+  if (auto palabras = ordenPara(ventanasApp)) {
     avisado_ = false;
-    return this;
-  }
-  if (!avisado_) {
-    avisado_ = true;
-    registro_.escribir(
-        "Tramola: no hay vista de ventanas: ni GNOME Shell ni KDE responden en el bus de sesión. "
-        "Para usar otra, configurá la orden que la abre: tramola defaults write " +
-        std::string(ajuste::TRVistaGeneral.clave) + " \"ORDEN ARGUMENTOS\"");
-  }
-  return nullptr;
-}
-
-void VistaGeneralLinux::enviar(std::string_view notificacion, int) {
-  const bool appExpose = notificacion == notificacion_dock::kVentanasApp;
-  if (auto palabras = ordenPara(appExpose)) {
     lanzar(*palabras);
     return;
   }
   switch (escritorio()) {
     case Escritorio::gnome:
+      avisado_ = false;
       pedirGnome();
       return;
     case Escritorio::kde:
-      pedirKde(appExpose);
+      avisado_ = false;
+      pedirKde(ventanasApp);
       return;
     case Escritorio::ninguno:
-      registro_.escribir("Tramola: la vista de ventanas ya no está disponible");
+      // Asked again at the next request, and said again once something came and went.
+      if (!std::exchange(avisado_, true)) {
+        registro_.escribir(
+            "Tramola: no hay vista de ventanas: ni GNOME Shell ni KDE responden en el bus de "
+            "sesión. Para usar otra, configurá la orden que la abre: tramola defaults write " +
+            std::string(ajuste::TRVistaGeneral.clave) + " \"ORDEN ARGUMENTOS\"");
+      }
       return;
   }
+}
+
+void VistaGeneralLinux::mostrarLanzador() {
+  switch (super_) {
+    case SuperSola::vistaGeneral:
+      if (!std::exchange(avisadoSuper_, true)) {
+        registro_.escribir(
+            "Tramola: GNOME ya abre su vista general con la tecla Super sola; Tramola no la "
+            "repite");
+      }
+      return;
+    case SuperSola::lanzador:
+      if (!ordenPara(false)) {
+        if (!std::exchange(avisadoSuper_, true)) {
+          registro_.escribir(
+              "Tramola: en KDE la tecla Super sola abre el lanzador de aplicaciones; Tramola no la "
+              "toma. Para que abra otra vista: tramola defaults write " +
+              std::string(ajuste::TRVistaGeneral.clave) + " \"ORDEN ARGUMENTOS\"");
+        }
+        return;
+      }
+      break;
+    case SuperSola::nada:
+      break;
+  }
+  mostrarVistaGeneral();
 }
 
 bool VistaGeneralLinux::lanzar(const std::vector<std::string>& palabras) {
@@ -145,12 +171,12 @@ bool VistaGeneralLinux::pedirGnome() {
   return false;
 }
 
-bool VistaGeneralLinux::pedirKde(bool appExpose) {
+bool VistaGeneralLinux::pedirKde(bool ventanasApp) {
   ErrorDbus error;
   sd_bus_message* respuesta = nullptr;
   int r = sd_bus_call_method(bus_->get(), "org.kde.kglobalaccel", "/component/kwin",
                              "org.kde.kglobalaccel.Component", "invokeShortcut", &error, &respuesta,
-                             "s", appExpose ? "ExposeClass" : "ExposeAll");
+                             "s", ventanasApp ? "ExposeClass" : "ExposeAll");
   MensajeDbus m(respuesta);
   if (r >= 0) return true;
   registro_.escribir("Tramola: KWin no abrió la vista de ventanas: " + error.texto(r));

@@ -7,7 +7,7 @@
 
 #include "dbus/bus_dbus.h"
 #include "platform/almacen_preferencias.h"
-#include "platform/dock.h"
+#include "platform/intenciones.h"
 #include "platform/procesos.h"
 #include "platform/registro_sistema.h"
 
@@ -26,48 +26,55 @@ SuperSola superSolaDe(std::string_view escritorio);
 // inside one word. No shell ever sees it. None when a quote is left open.
 std::optional<std::vector<std::string>> palabrasDeOrden(std::string_view linea);
 
-// The window overview and the front application's windows, on the running desktop. The two
-// requests are the overview of all windows (Mission Control) and the windows of the front
-// application (App Exposé); each goes, in this order of preference, to:
-//  1. the command the user set by hand (TRVistaGeneral, TRVentanasApp; App Exposé falls back to
-//     TRVistaGeneral), started directly with its arguments;
-//  2. GNOME Shell (org.gnome.Shell on the session bus): its overview, for both requests, since it
-//     offers no view of one application's windows;
+// The window overview and the front application's windows, on the running desktop. Each request
+// goes, in this order of preference, to:
+//  1. the command the user set by hand (TRVistaGeneral, TRVentanasApp; the application's windows
+//     fall back to TRVistaGeneral), started directly with its arguments;
+//  2. GNOME Shell (org.gnome.Shell on the session bus): its overview, for both, since it offers no
+//     view of one application's windows;
 //  3. KWin (org.kde.kglobalaccel): the "ExposeAll" and "ExposeClass" shortcuts.
-// With none of them there is no notifier, and one log line says how to set a command.
-class VistaGeneralLinux final : public Dock, private NotificadorDock {
+// With none of them nothing opens, and one log line says how to set a command.
+//
+// The lone Super's launcher is the overview, except where the desktop answers that key itself
+// (`escritorio`, as $XDG_CURRENT_DESKTOP says): GNOME's opens its own overview, which Tramola does
+// not open a second time; KDE Plasma's opens its launcher and no overview, so there only a command
+// set by hand runs, asked at each request so that one set later counts. Each desktop's refusal is
+// said once.
+class VistaGeneralLinux final : public Intenciones {
  public:
   // `direccionSesion`: the session bus to use instead of $DBUS_SESSION_BUS_ADDRESS's.
   VistaGeneralLinux(const AlmacenPreferencias& preferencias, Procesos& procesos,
-                    RegistroSistema& registro,
+                    RegistroSistema& registro, std::string_view escritorio,
                     std::optional<std::string> direccionSesion = std::nullopt)
       : preferencias_(preferencias),
         procesos_(procesos),
         registro_(registro),
+        super_(superSolaDe(escritorio)),
         direccionSesion_(std::move(direccionSesion)) {}
 
-  NotificadorDock* buscarNotificador() override;
-  // Whether a request would reach an overview now: a command set by hand, or GNOME Shell or KWin
-  // on the session bus. Writes nothing.
-  bool disponible();
-  // Whether the overview is a command set by hand (TRVistaGeneral).
-  bool tieneOrdenAMano() const { return ordenPara(false).has_value(); }
+  // Asks the session bus, without writing anything.
+  Impedimento impedimento(Intencion i) override;
+  void mostrarVistaGeneral() override { pedir(false); }
+  void mostrarVentanasApp() override { pedir(true); }
+  void mostrarLanzador() override;
 
  private:
   enum class Escritorio { ninguno, gnome, kde };
-  void enviar(std::string_view notificacion, int argumento) override;
-  std::optional<std::vector<std::string>> ordenPara(bool appExpose) const;
+  void pedir(bool ventanasApp);
+  std::optional<std::vector<std::string>> ordenPara(bool ventanasApp) const;
   Escritorio escritorio();
   bool lanzar(const std::vector<std::string>& palabras);
   bool pedirGnome();
-  bool pedirKde(bool appExpose);
+  bool pedirKde(bool ventanasApp);
 
   const AlmacenPreferencias& preferencias_;
   Procesos& procesos_;
   RegistroSistema& registro_;
+  const SuperSola super_;
   std::optional<std::string> direccionSesion_;
   std::optional<BusDbus> bus_;  // opened when first needed, again after a failure
   bool avisado_ = false;        // the "nothing available" line was written
+  bool avisadoSuper_ = false;   // the desktop's own lone Super was said
 };
 
 }  // namespace tramola::linux_

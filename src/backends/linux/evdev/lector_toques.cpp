@@ -114,15 +114,14 @@ void LectorToques::atender(std::uintptr_t id) {
   for (const auto& ev : lote_) {
     if (!e.ensamblador.procesar(ev) || !receptor) continue;
     const auto c = e.ensamblador.cuadro();
-    receptor->alRecibirCuadro(DispositivoMT{id}, c.toques, c.cantidad, c.marcaTiempo);
+    receptor->alRecibirCuadro(DispositivoMT{id}, c.dedos, c.marcaTiempo);
   }
   if (lectura == OrigenEventos::Lectura::desaparecio) {
     // Unplugged with fingers down: the touch ends here, or the engine would wait for a lift that
     // never comes.
     const auto c = e.ensamblador.cuadro();
-    if (receptor && c.cantidad > 0) {
-      receptor->alRecibirCuadro(DispositivoMT{id}, c.toques, 0, c.marcaTiempo);
-    }
+    if (receptor && !c.dedos.empty())
+      receptor->alRecibirCuadro(DispositivoMT{id}, {}, c.marcaTiempo);
     quitarBajoCerrojo(id);
   }
 }

@@ -25,10 +25,13 @@ MultitouchLinux::~MultitouchLinux() {
   lector_.reset();  // the thread goes first: it calls into the source
 }
 
-bool MultitouchLinux::cargar() {
+bool MultitouchLinux::cargar(std::string& motivo) {
   if (lector_) return true;
   std::string error;
-  if (!fuente_->iniciar(error)) return false;
+  if (!fuente_->iniciar(error)) {
+    motivo = "no se pueden buscar touchpads: " + error;
+    return false;
+  }
   lector_ = std::make_unique<LectorToques>(fuente_->descriptorCambios(),
                                            [f = fuente_.get()] { f->atenderCambios(); });
   return true;

@@ -29,7 +29,7 @@ class MultitouchLinux final : public Multitouch {
   ~MultitouchLinux() override;
 
   // Finds the touchpads and starts the reader thread, once; false while udev cannot be used.
-  bool cargar() override;
+  bool cargar(std::string& motivo) override;
   RefListaDispositivos crearListaDispositivos() override;
   void registrarCallbackCuadros(DispositivoMT d, ReceptorCuadros& receptor) override;
   void desregistrarCallbackCuadros(DispositivoMT d, ReceptorCuadros& receptor) override;

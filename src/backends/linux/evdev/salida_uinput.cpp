@@ -22,10 +22,8 @@ constexpr CodigoEvdev kEscritos[] = {
     {EV_KEY, KEY_PLAYPAUSE},
     {EV_KEY, KEY_NEXTSONG},
     {EV_KEY, KEY_PREVIOUSSONG},
-    // The keys that key actions type: Ctrl+F3 for the Dock, "@" (Shift 2), and the Finder's Return,
-    // Super+↓ and Super+R.
-    {EV_KEY, KEY_LEFTCTRL},
-    {EV_KEY, KEY_F3},
+    // The keys that key actions type: "@" (Shift 2), and the Finder's Return, Super+↓ and
+    // Super+R.
     {EV_KEY, KEY_LEFTSHIFT},
     {EV_KEY, KEY_2},
     {EV_KEY, KEY_ENTER},
@@ -70,7 +68,7 @@ void SalidaUinput::publicar(const Evento& e, UbicacionTap ubicacion) {
   }
   // Where an X display is there, other keys go through it: which key gives a character depends
   // on the user's layout, which the virtual device cannot see, and the X side marks its own keys
-  // so the taps never take them again and turns the Dock's key into the desktop's overview.
+  // so the taps never take them again.
   if (resto_ && esTecla) return resto_->publicar(e, ubicacion);
   switch (e.tipo) {
     case te::kIzquierdoAbajo:

@@ -41,18 +41,6 @@ class TapSordo final : public TapEventos {
 
 }  // namespace
 
-bool escritorioAtiendeSuper(std::string_view escritorio) {
-  // $XDG_CURRENT_DESKTOP is a list separated by colons ("ubuntu:GNOME").
-  while (!escritorio.empty()) {
-    const auto fin = escritorio.find(':');
-    const auto nombre = escritorio.substr(0, fin);
-    if (nombre == "GNOME" || nombre == "KDE") return true;
-    if (fin == std::string_view::npos) break;
-    escritorio.remove_prefix(fin + 1);
-  }
-  return false;
-}
-
 void DiarioPropio::olvidarViejas() {
   const double ahora = reloj_.monotonico();
   while (!notas_.empty() && ahora - notas_.front().cuando > kVidaNota) notas_.pop_front();
@@ -134,12 +122,6 @@ void EventosX11::anotar(int tipoX, unsigned detalle, unsigned estadoX) {
   if (tipoX == KeyPress && proceso_) proceso_->anotarPropia(detalle, estadoX);
 }
 
-void EventosX11::fijarVistaGeneral(std::function<void()> f, std::string escritorio) {
-  vistaGeneral_ = std::move(f);
-  escritorio_ = std::move(escritorio);
-  escritorioConSuper_ = escritorioAtiendeSuper(escritorio_);
-}
-
 ManijaTap EventosX11::crearTap(UbicacionTap, OpcionTap opcion, std::uint64_t,
                                CallbackTap callback) {
   if (opcion == OpcionTap::puedeTragar) {
@@ -163,11 +145,6 @@ void EventosX11::publicar(const Evento& e, UbicacionTap) {
   switch (e.tipo) {
     case te::kTeclaAbajo:
     case te::kTeclaArriba:
-      // The platform's "focus the Dock" shortcut, which only the engine posts.
-      if (e.tecla == KEY_F3 && e.modificadores == (kCtrl | kFn)) {
-        if (e.tipo == te::kTeclaAbajo) mostrarVistaGeneral();
-        return;
-      }
       // A media key acts on the desktop whatever modifiers are held: it goes as it is.
       if (esTeclaMultimedia(e.tecla)) return teclaMultimedia(e);
       salida_->publicar(e, e.tipo == te::kTeclaAbajo);
@@ -183,19 +160,6 @@ void EventosX11::publicar(const Evento& e, UbicacionTap) {
     default:
       return;
   }
-}
-
-void EventosX11::mostrarVistaGeneral() {
-  if (escritorioConSuper_) {
-    if (!avisadoSuper_) {
-      avisadoSuper_ = true;
-      registro_.escribir("Tramola: " + escritorio_ +
-                         " ya abre su vista general con la tecla Super sola; Tramola no la "
-                         "repite");
-    }
-    return;
-  }
-  if (vistaGeneral_) vistaGeneral_();
 }
 
 // At the pointer: X puts a synthetic button where the pointer is.

@@ -25,10 +25,6 @@ namespace tramola::linux_ {
 // The XInput 2 ids of the XTEST slave devices, through which every XTest event enters the server.
 std::vector<int> dispositivosXTest(Display* dpy);
 
-// Whether the desktop named by $XDG_CURRENT_DESKTOP answers a lone Super itself (GNOME Shell,
-// KDE Plasma).
-bool escritorioAtiendeSuper(std::string_view escritorio);
-
 // How the tap that may swallow serves its grabs.
 struct OpcionesCaptura {
   double plazo = 0.3;  // seconds the main queue has to answer a press
@@ -115,10 +111,6 @@ class EventosX11 final : public Eventos {
   // The process that holds the key grabs, started on first use (the program is opcionesCaptura's
   // at that moment); none when it cannot be started, with one log line.
   ProcesoTeclasX11* procesoTeclas();
-  // What stands for the platform's "focus the Dock" shortcut (⌃F3 with fn, which no X11 keyboard
-  // sends): the desktop's overview or launcher. Not called on desktops that answer a lone Super
-  // themselves (`escritorio`, as $XDG_CURRENT_DESKTOP says), which would get it twice.
-  void fijarVistaGeneral(std::function<void()> f, std::string escritorio);
 
  private:
   EventosX11(ConexionX11& conexion, ColaPrincipal& cola, VigiaDescriptores& vigia,
@@ -126,7 +118,6 @@ class EventosX11 final : public Eventos {
   void anotar(int tipoX, unsigned detalle, unsigned estadoX);
   void boton(unsigned botonX, bool abajo);
   void teclaMultimedia(const Evento& e);
-  void mostrarVistaGeneral();
 
   ConexionX11& conexion_;
   ColaPrincipal& cola_;
@@ -139,10 +130,6 @@ class EventosX11 final : public Eventos {
   std::unique_ptr<TraduccionX11> traduccion_;
   std::unique_ptr<SalidaTeclasX11> salida_;
   OpcionesCaptura opcionesCaptura_;
-  std::function<void()> vistaGeneral_;
-  bool escritorioConSuper_ = false;
-  std::string escritorio_;
-  bool avisadoSuper_ = false;
   std::set<unsigned long> sinTecla_;  // keysyms already reported as missing from the keymap
 };
 

@@ -24,7 +24,7 @@ class UnTrackpad final : public Multitouch {
   };
 
  public:
-  bool cargar() override { return true; }
+  bool cargar(std::string&) override { return true; }
   RefListaDispositivos crearListaDispositivos() override { return std::make_shared<Lista>(); }
   void registrarCallbackCuadros(DispositivoMT, ReceptorCuadros&) override {}
   void desregistrarCallbackCuadros(DispositivoMT, ReceptorCuadros&) override {}

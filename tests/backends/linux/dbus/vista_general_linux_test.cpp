@@ -28,6 +28,64 @@ class ProcesosAnotados final : public Procesos {
   std::vector<std::string> lanzados;
 };
 
+TEST(SuperSolaTest, GnomeAbreSuVistaKdeSuLanzadorYLosDemasNada) {
+  const std::pair<const char*, SuperSola> casos[] = {
+      {"GNOME", SuperSola::vistaGeneral},
+      {"ubuntu:GNOME", SuperSola::vistaGeneral},
+      {"GNOME-Flashback:GNOME", SuperSola::vistaGeneral},
+      {"Budgie:GNOME", SuperSola::vistaGeneral},
+      {"KDE", SuperSola::lanzador},
+      {"X-Cinnamon", SuperSola::nada},
+      {"XFCE", SuperSola::nada},
+      {"LXQt", SuperSola::nada},
+      {"GNOMEX", SuperSola::nada},
+      {"", SuperSola::nada},
+  };
+  for (const auto& [escritorio, super] : casos)
+    EXPECT_EQ(superSolaDe(escritorio), super) << escritorio;
+}
+
+// The lone Super where the desktop answers that key itself, with an overview command set by hand
+// and no desktop on the session bus: GNOME keeps its own overview, whatever the command; KDE
+// Plasma's launcher opens no overview, so the command runs there once it is set. Each refusal is
+// said once, and the settings window hears the same.
+TEST(VistaGeneralLinuxSuperTest, ElEscritorioQueAtiendeSuperSolaSeLaQueda) {
+  struct Caso {
+    const char* escritorio;
+    bool conOrden;
+    Impedimento impedimento;
+    bool corre;
+    const char* linea;  // what the refusal says; nullptr: nothing
+  };
+  const Caso casos[] = {
+      {"XFCE", true, Impedimento::ninguno, true, nullptr},
+      {"ubuntu:GNOME", true, Impedimento::delEscritorio, false, "GNOME ya abre su vista general"},
+      {"KDE", false, Impedimento::teclaDelEscritorio, false, "en KDE la tecla Super sola abre"},
+      {"KDE", true, Impedimento::ninguno, true, nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.escritorio) + (c.conOrden ? " con orden" : " sin orden"));
+    AlmacenMemoria preferencias;
+    ProcesosAnotados procesos;
+    RegistroMemoria registro;
+    if (c.conOrden) {
+      preferencias.escribir(ajuste::TRVistaGeneral.clave, Valor(std::string("/usr/bin/vista")));
+    }
+    VistaGeneralLinux vista(preferencias, procesos, registro, c.escritorio,
+                            "unix:path=/nonexistent/bus");
+    EXPECT_EQ(vista.impedimento(Intencion::lanzador), c.impedimento);
+    vista.mostrarLanzador();
+    vista.mostrarLanzador();
+    EXPECT_EQ(procesos.lanzados.size(), c.corre ? 2u : 0u);
+    if (c.linea) {
+      ASSERT_EQ(registro.lineas.size(), 1u);
+      EXPECT_NE(registro.lineas[0].find(c.linea), std::string::npos) << registro.lineas[0];
+    } else {
+      EXPECT_TRUE(registro.lineas.empty()) << registro.lineas.front();
+    }
+  }
+}
+
 TEST(PalabrasDeOrdenTest, SeparaComoUnaLineaDeOrdenSinShell) {
   using V = std::vector<std::string>;
   EXPECT_EQ(palabrasDeOrden("  rofi -show  window "), (V{"rofi", "-show", "window"}));
@@ -44,7 +102,7 @@ class VistaGeneralLinuxTest : public ::testing::Test {
     if (!prueba::existe(prueba::BusPrivado::kDbusDaemon)) GTEST_SKIP() << "falta dbus-daemon";
     bus.emplace();
     ASSERT_FALSE(bus->direccion().empty()) << "dbus-daemon no arrancó";
-    dock.emplace(preferencias, procesos, registro, bus->direccion());
+    vista.emplace(preferencias, procesos, registro, "XFCE", bus->direccion());
   }
 
   // A mock of one desktop service on the private bus; the calls it gets are in its log file.
@@ -65,33 +123,38 @@ class VistaGeneralLinuxTest : public ::testing::Test {
   ProcesosAnotados procesos;
   RegistroMemoria registro;
   std::optional<prueba::BusPrivado> bus;
-  std::optional<VistaGeneralLinux> dock;
+  std::optional<VistaGeneralLinux> vista;
   std::optional<prueba::Hijo> servicio;
 };
 
-TEST_F(VistaGeneralLinuxTest, SinEscritorioNiOrdenNoHayNotificadorYLoDiceUnaVez) {
-  EXPECT_FALSE(dock->disponible());
+TEST_F(VistaGeneralLinuxTest, SinEscritorioNiOrdenNadaSeAbreYSeDiceUnaVez) {
+  for (auto i : {Intencion::vistaGeneral, Intencion::ventanasApp, Intencion::lanzador}) {
+    EXPECT_EQ(vista->impedimento(i), Impedimento::sinVista);
+  }
   EXPECT_TRUE(registro.lineas.empty());
-  EXPECT_EQ(dock->buscarNotificador(), nullptr);
-  EXPECT_EQ(dock->buscarNotificador(), nullptr);
+  vista->mostrarVistaGeneral();
+  vista->mostrarVentanasApp();
+  vista->mostrarLanzador();
   ASSERT_EQ(registro.lineas.size(), 1u);
   EXPECT_NE(registro.lineas[0].find("tramola defaults write TRVistaGeneral"), std::string::npos);
+  EXPECT_TRUE(procesos.lanzados.empty());
 }
 
 TEST_F(VistaGeneralLinuxTest, LaOrdenConfiguradaVaPrimeroYSinShell) {
   preferencias.escribir(ajuste::TRVistaGeneral.clave, Valor(std::string("/usr/bin/vista --todo")));
-  EXPECT_TRUE(dock->disponible());
-  auto* n = dock->buscarNotificador();
-  ASSERT_NE(n, nullptr);
-  n->enviar("com.apple.expose.awake", 0);
+  EXPECT_EQ(vista->impedimento(Intencion::vistaGeneral), Impedimento::ninguno);
+  vista->mostrarVistaGeneral();
   // Without its own command, the front application's windows use the overview's.
-  n->enviar("com.apple.expose.front.awake", 0);
+  vista->mostrarVentanasApp();
   preferencias.escribir(ajuste::TRVentanasApp.clave,
                         Valor(std::string("/usr/bin/vista 'de la app'")));
-  n->enviar("com.apple.expose.front.awake", 0);
+  vista->mostrarVentanasApp();
+  // On a desktop that leaves the lone Super alone, it opens the overview.
+  vista->mostrarLanzador();
   EXPECT_EQ(procesos.lanzados,
             (std::vector<std::string>{"/usr/bin/vista|--todo", "/usr/bin/vista|--todo",
-                                      "/usr/bin/vista|de la app"}));
+                                      "/usr/bin/vista|de la app", "/usr/bin/vista|--todo"}));
+  EXPECT_TRUE(registro.lineas.empty());
 }
 
 TEST_F(VistaGeneralLinuxTest, KdeRecibeLosAtajosDeKWin) {
@@ -107,10 +170,9 @@ TEST_F(VistaGeneralLinuxTest, KdeRecibeLosAtajosDeKWin) {
                              "org.kde.kglobalaccel.Component", "invokeShortcut", "s", "", "");
   ASSERT_GE(r, 0) << e.texto(r);
 
-  auto* n = dock->buscarNotificador();
-  ASSERT_NE(n, nullptr);
-  n->enviar("com.apple.expose.awake", 0);
-  n->enviar("com.apple.expose.front.awake", 0);
+  EXPECT_EQ(vista->impedimento(Intencion::ventanasApp), Impedimento::ninguno);
+  vista->mostrarVistaGeneral();
+  vista->mostrarVentanasApp();
   auto log = llamadas();
   auto todas = log.find("invokeShortcut \"ExposeAll\"");
   auto app = log.find("invokeShortcut \"ExposeClass\"");
@@ -131,9 +193,7 @@ TEST_F(VistaGeneralLinuxTest, GnomeAbreSuVistaGeneral) {
                              "org.gnome.Shell", "OverviewActive", "b", 0);
   ASSERT_GE(r, 0) << e.texto(r);
 
-  auto* n = dock->buscarNotificador();
-  ASSERT_NE(n, nullptr);
-  n->enviar("com.apple.expose.awake", 0);
+  vista->mostrarVistaGeneral();
   int activa = 0;
   r = sd_bus_get_property_trivial(b->get(), "org.gnome.Shell", "/org/gnome/Shell",
                                   "org.gnome.Shell", "OverviewActive", &e, 'b', &activa);

@@ -44,21 +44,23 @@ class OrigenTuberia final : public OrigenEventos {
 
 class FuenteFija final : public FuenteTouchpads {
  public:
-  bool iniciar(std::string&) override { return true; }
+  bool iniciar(std::string& error) override {
+    error = falla;
+    return falla.empty();
+  }
   std::vector<TouchpadPresente> presentes() override { return lista; }
   int descriptorCambios() const override { return -1; }
   void atenderCambios() override {}
   std::vector<TouchpadPresente> lista;
+  std::string falla;  // what iniciar() says, failing; empty: it does not fail
 };
 
 // Counts frames and fingers as they arrive on the reader thread.
 class Receptor final : public ReceptorCuadros {
  public:
-  int alRecibirCuadro(DispositivoMT, const std::byte*, std::int32_t cantidad,
-                      double) noexcept override {
+  void alRecibirCuadro(DispositivoMT, std::span<const Dedo> dedos, double) noexcept override {
     cuadros.fetch_add(1);
-    ultimaCantidad.store(cantidad);
-    return 0;
+    ultimaCantidad.store(static_cast<int>(dedos.size()));
   }
   std::atomic<int> cuadros{0};
   std::atomic<int> ultimaCantidad{-1};
@@ -107,10 +109,23 @@ class MultitouchLinuxTest : public ::testing::Test {
   std::optional<MultitouchLinux> multitouch;
   int escritura = -1;
   Receptor receptor;
+  std::string motivo;
 };
 
+// Without udev there is nothing to list: the reason is the engine's one line, and the next try,
+// once udev answers, loads.
+TEST_F(MultitouchLinuxTest, SinUdevNoCargaYDiceQueNoPuedeBuscarTouchpads) {
+  fuente->falla = "udev no responde";
+  EXPECT_FALSE(multitouch->cargar(motivo));
+  EXPECT_EQ(motivo, "no se pueden buscar touchpads: udev no responde");
+  EXPECT_EQ(multitouch->crearListaDispositivos(), nullptr);
+  fuente->falla.clear();
+  EXPECT_TRUE(multitouch->cargar(motivo));
+  EXPECT_EQ(multitouch->crearListaDispositivos()->cantidad(), 2u);
+}
+
 TEST_F(MultitouchLinuxTest, LeeLosQuePuedeYExplicaUnaVezLosQueNo) {
-  ASSERT_TRUE(multitouch->cargar());
+  ASSERT_TRUE(multitouch->cargar(motivo));
   auto lista = multitouch->crearListaDispositivos();
   ASSERT_EQ(lista->cantidad(), 2u);
   for (int vez = 0; vez < 2; ++vez) {
@@ -137,7 +152,7 @@ TEST_F(MultitouchLinuxTest, LeeLosQuePuedeYExplicaUnaVezLosQueNo) {
 }
 
 TEST_F(MultitouchLinuxTest, SinReceptorNoLlegaNada) {
-  ASSERT_TRUE(multitouch->cargar());
+  ASSERT_TRUE(multitouch->cargar(motivo));
   auto lista = multitouch->crearListaDispositivos();
   auto d = lista->dispositivo(0);
   multitouch->registrarCallbackCuadros(d, receptor);
@@ -152,7 +167,7 @@ TEST_F(MultitouchLinuxTest, SinReceptorNoLlegaNada) {
 }
 
 TEST_F(MultitouchLinuxTest, LaListaSigueALosQueSeEnchufanYDesenchufan) {
-  ASSERT_TRUE(multitouch->cargar());
+  ASSERT_TRUE(multitouch->cargar(motivo));
   auto antes = multitouch->crearListaDispositivos();
   fuente->lista.pop_back();
   auto despues = multitouch->crearListaDispositivos();

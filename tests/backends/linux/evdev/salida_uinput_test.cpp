@@ -60,21 +60,15 @@ std::vector<input_event> secuencia(std::initializer_list<std::pair<std::uint16_t
   return r;
 }
 
-class SinDock final : public Dock {
- public:
-  NotificadorDock* buscarNotificador() override { return nullptr; }
-};
-
 // Tramola's actions with the virtual device's output in place of the platform's events.
 struct Banco {
   Banco() : salida(grabador, registro) {}
   GrabadorEvdev grabador;
   RegistroMemoria registro;
   SalidaUinput salida;
-  SinDock dock;
   sim::Escritorio escritorio;
-  AccionesGestos gestos{salida, dock};
-  AccionesTeclas teclas{salida, escritorio.espacio, registro};
+  AccionesGestos gestos{salida, escritorio.dock};
+  AccionesTeclas teclas{salida, escritorio.espacio, registro, escritorio.dock};
 };
 
 struct AccionSalida {
@@ -84,15 +78,13 @@ struct AccionSalida {
 };
 
 // Every action of Tramola that posts events: the gestures' (each media key that some gesture
-// sends, as the engine lists them by having words for them) and the keys' (the Dock, "@" and the
-// Finder's keys).
+// sends, as the engine lists them by having words for them) and the keys' ("@" and the Finder's
+// keys).
 std::vector<AccionSalida> accionesQuePublican() {
   namespace tm = tecla_multimedia;
   std::vector<AccionSalida> r = {
       {"click del medio", [](Banco& b) { b.gestos.ejecutar(ClickMedio{}); },
        secuencia({{BTN_MIDDLE, 1}, {BTN_MIDDLE, 0}})},
-      {"Dock: ⌃F3", [](Banco& b) { b.teclas.mostrarDock(); },
-       secuencia({{KEY_LEFTCTRL, 1}, {KEY_F3, 1}, {KEY_F3, 0}, {KEY_LEFTCTRL, 0}})},
       {"arroba: Mayúsculas y 2", [](Banco& b) { b.teclas.escribirArroba(); },
        secuencia({{KEY_LEFTSHIFT, 1}, {KEY_2, 1}, {KEY_2, 0}, {KEY_LEFTSHIFT, 0}})},
       {"Finder: renombrar con Retorno",
@@ -204,9 +196,8 @@ TEST(SalidaUinputTest, LoQueNoSePuedeEscribirNoSeEscribeYSeDiceUnaVez) {
        "para el carácter 241"},
       // The key goes out without the modifier no action uses.
       {"⌥ no está declarada",
-       {tecla(te::kTeclaAbajo, KEY_F3, kAlt | kCtrl),
-        tecla(te::kTeclaArriba, KEY_F3, kAlt | kCtrl)},
-       secuencia({{KEY_LEFTCTRL, 1}, {KEY_F3, 1}, {KEY_F3, 0}, {KEY_LEFTCTRL, 0}}),
+       {tecla(te::kTeclaAbajo, KEY_R, kAlt | kSuper), tecla(te::kTeclaArriba, KEY_R, kAlt | kSuper)},
+       secuencia({{KEY_LEFTMETA, 1}, {KEY_R, 1}, {KEY_R, 0}, {KEY_LEFTMETA, 0}}),
        "no declara el código 56"},
       {"un botón que el núcleo no tiene",
        {[] {
@@ -238,8 +229,8 @@ TEST(SalidaUinputTest, UnFalloAlEscribirSeDiceUnaVezHastaQueVuelveAAndar) {
   GrabadorEvdev g;
   RegistroMemoria r;
   SalidaUinput s(g, r);
-  SinDock dock;
-  AccionesGestos gestos(s, dock);
+  sim::Escritorio escritorio;
+  AccionesGestos gestos(s, escritorio.dock);
   g.fallo = ENODEV;
   gestos.ejecutar(ClickMedio{});
   gestos.ejecutar(ClickMedio{});
@@ -279,8 +270,8 @@ TEST(SalidaUinputTest, ConPantallaXLasTeclasVanPorXYLosBotonesPorElDispositivo) 
   GrabadorEvdev g;
   RegistroMemoria r;
   SalidaUinput s(g, r, &x);
-  SinDock dock;
-  AccionesGestos gestos(s, dock);
+  sim::Escritorio escritorio;
+  AccionesGestos gestos(s, escritorio.dock);
   gestos.ejecutar(ClickMedio{});
   EXPECT_EQ(g.eventos.size(), 4u);
   EXPECT_TRUE(x.publicados.empty());
@@ -364,7 +355,8 @@ TEST(DispositivoUinputTest, ElDispositivoDelNucleoEntregaLoQueSePublica) {
   }
   RegistroMemoria r;
   SalidaUinput s(*d, r);
-  AccionesGestos(s, *std::make_unique<SinDock>()).teclaMultimedia(tecla_multimedia::kSubirVolumen);
+  sim::Escritorio escritorio;
+  AccionesGestos(s, escritorio.dock).teclaMultimedia(tecla_multimedia::kSubirVolumen);
   std::vector<input_event> leidos;
   pollfd p{fd, POLLIN, 0};
   while (leidos.size() < 4 && ::poll(&p, 1, 2000) > 0) {

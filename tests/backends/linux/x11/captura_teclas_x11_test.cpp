@@ -376,7 +376,8 @@ TEST_F(TapsX11Test, UnaCombinacionAjenaSigueSiendoDelOtroTrasCambiosDelMapa) {
 TEST_F(TapsX11Test, ElTextoSeEscribeEnSuNivelOEnUnaTeclaDeRepuesto) {
   if (!preparada()) return;
   posix::EspacioTrabajoAusente espacio;
-  AccionesTeclas acciones(*eventos, espacio, registro);
+  posix::IntencionesAusentes intenciones;
+  AccionesTeclas acciones(*eventos, espacio, registro, intenciones);
   // ⌘2 was pressed and both keys are still held: "@" must not reach the client as ⌘@, nor be
   // lost on the "2" key, which cannot be pressed again while it is down.
   cliente->tecla(XK_Super_L, true);
@@ -550,44 +551,6 @@ TEST_F(TapsX11Test, LoQueVieneDelDispositivoVirtualEsPropioAlEscuchar) {
   // The modifier changes come from XKB, which does not say from which device.
   EXPECT_EQ(oidos[1].datosUsuario, kMarcaPropia);
   EXPECT_EQ(oidos[2].datosUsuario, kMarcaPropia);
-}
-
-TEST(EscritorioAtiendeSuperTest, GnomeYKdeSiLosDemasNo) {
-  const std::pair<const char*, bool> casos[] = {
-      {"GNOME", true},
-      {"ubuntu:GNOME", true},
-      {"KDE", true},
-      {"X-Cinnamon", false},
-      {"XFCE", false},
-      {"", false},
-      {"GNOME-Flashback:GNOME", true},
-      {"LXQt", false},
-      {"Budgie:GNOME", true},
-      {"GNOMEX", false},
-  };
-  for (const auto& [escritorio, atiende] : casos) {
-    EXPECT_EQ(escritorioAtiendeSuper(escritorio), atiende) << escritorio;
-  }
-}
-
-TEST_F(TapsX11Test, ElAtajoDelDockAbreLaVistaGeneralSalvoDondeElEscritorioYaLaAbre) {
-  if (!preparada()) return;
-  posix::EspacioTrabajoAusente espacio;
-  AccionesTeclas acciones(*eventos, espacio, registro);
-  int vistas = 0;
-  eventos->fijarVistaGeneral([&] { ++vistas; }, "XFCE");
-  acciones.mostrarDock();
-  EXPECT_EQ(vistas, 1);
-  eventos->fijarVistaGeneral([&] { ++vistas; }, "ubuntu:GNOME");
-  acciones.mostrarDock();
-  acciones.mostrarDock();
-  EXPECT_EQ(vistas, 1);
-  ASSERT_EQ(registro.lineas.size(), 1u);
-  EXPECT_NE(registro.lineas[0].find("Super"), std::string::npos);
-  // Nothing reached the focused client: ⌃F3 is no key on X11.
-  cliente->combinacion({}, XK_x);
-  ASSERT_TRUE(llegan(XK_x));
-  EXPECT_FALSE(cliente->vio(XK_F3));
 }
 
 }  // namespace

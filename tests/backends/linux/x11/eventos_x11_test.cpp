@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backends/linux/conexion_prueba.h"
+#include "backends/posix/ausentes_posix.h"
 #include "backends/posix/bucle_posix.h"
 #include "backends/posix/reloj_posix.h"
 #include "engine/acciones_gestos.h"
@@ -39,11 +40,6 @@ TEST(DiarioPropioTest, ReconoceSoloLoQuePublicoYPorPocoTiempo) {
   reloj.t += DiarioPropio::kVidaNota + 0.1;
   EXPECT_FALSE(d.reconocer(KeyRelease, 172, true));
 }
-
-class SinDock final : public Dock {
- public:
-  NotificadorDock* buscarNotificador() override { return nullptr; }
-};
 
 // A window of a client of its own that takes the whole screen, holds the focus and has the
 // pointer over it; it also listens to XInput 2 raw events, which tell the source device.
@@ -135,8 +131,8 @@ class EventosX11Test : public prueba::ConexionPrueba {
 };
 
 TEST_F(EventosX11Test, ClickMedioYTeclaMultimediaLleganALaVentana) {
-  SinDock dock;
-  AccionesGestos acciones(*eventos, dock);
+  posix::IntencionesAusentes intenciones;
+  AccionesGestos acciones(*eventos, intenciones);
   auto p = eventos->posicionPuntero();
   ASSERT_TRUE(p);
   EXPECT_EQ(p->x, 120);
@@ -161,8 +157,8 @@ TEST_F(EventosX11Test, ClickMedioYTeclaMultimediaLleganALaVentana) {
 }
 
 TEST_F(EventosX11Test, SusEventosSeReconocenComoPropiosYLosDeOtroPrograma) {
-  SinDock dock;
-  AccionesGestos acciones(*eventos, dock);
+  posix::IntencionesAusentes intenciones;
+  AccionesGestos acciones(*eventos, intenciones);
   acciones.teclaMultimedia(tecla_multimedia::kSubirVolumen);
   // Another program synthesising the same key through XTest.
   const KeyCode volumen = XKeysymToKeycode(ventana->dpy, XF86XK_AudioRaiseVolume);
