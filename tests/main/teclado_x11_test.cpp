@@ -130,7 +130,9 @@ TEST_F(TecladoX11Test, UnaTramolaDetenidaNoRetieneElTeclado) {
     SCOPED_TRACE(c.nombre);
     ASSERT_EQ(::kill(tramola->pid(), c.senal), 0);
     int estado = 0;
-    ASSERT_EQ(::waitpid(tramola->pid(), &estado, WUNTRACED), tramola->pid());
+    ASSERT_TRUE(prueba::esperarQue([&] {
+      return ::waitpid(tramola->pid(), &estado, WUNTRACED | WNOHANG) == tramola->pid();
+    })) << "no se detuvo";
     ASSERT_TRUE(WIFSTOPPED(estado));
     // Generous bounds: without the fix the keys never arrive while it is stopped.
     EXPECT_TRUE(llegaTodo(3)) << "la primera combinación";

@@ -61,6 +61,7 @@ class Tramola {
       int salida = ::open(registro.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       pid_ = ::fork();
       if (pid_ == 0) {
+        ::setpgid(0, 0);  // a job of its own, as a shell starts it
         int nada = ::open("/dev/null", O_WRONLY);
         ::dup2(nada, STDOUT_FILENO);
         ::dup2(salida, STDERR_FILENO);
@@ -78,7 +79,17 @@ class Tramola {
     posix_spawn_file_actions_addopen(&acciones, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, registro.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, argv[0], &acciones, nullptr, argv.data(), env.data()) != 0) pid_ = -1;
+    // A job of its own, as a shell starts it: a process group whose parent is in another one of
+    // the session, so that the terminal's stop signals are not thrown away as they are for an
+    // orphaned group.
+    posix_spawnattr_t atributos;
+    posix_spawnattr_init(&atributos);
+    posix_spawnattr_setpgroup(&atributos, 0);
+    posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETPGROUP);
+    if (posix_spawn(&pid_, argv[0], &acciones, &atributos, argv.data(), env.data()) != 0) {
+      pid_ = -1;
+    }
+    posix_spawnattr_destroy(&atributos);
     posix_spawn_file_actions_destroy(&acciones);
   }
   ~Tramola() {
