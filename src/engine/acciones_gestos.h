@@ -1,15 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 #include <variant>
 
 #include "engine/despachador.h"
 #include "platform/eventos.h"
 #include "platform/intenciones.h"
-#include "platform/teclado.h"
 #include "platform/valor.h"
 
 namespace tramola {

@@ -16,7 +16,7 @@
 #include <tuple>
 
 #include "ajustes/esquema_ajustes.h"
-#include "backends/posix/motivo_sistema.h"
+#include "platform/motivo_sistema.h"
 #include "backends/sim/trayecto.h"
 #include "engine/acciones_gestos.h"
 #include "escenario/extension.h"
@@ -496,7 +496,7 @@ int ejecutarArchivo(const std::string& ruta, std::ostream& salida, std::ostream&
   auto noLeido = [&] {
     int e = errno;
     errores << opciones.programa << ": no se pudo leer " << ruta;
-    if (e != 0) errores << ": " << posix::motivoDelSistema(e);
+    if (e != 0) errores << ": " << motivoDelSistema(e);
     errores << '\n';
     return kNoLeido;
   };

@@ -19,6 +19,7 @@
 #include <optional>
 #include <thread>
 
+#include "ajustes/esquema_ajustes.h"
 #include "app/aplicacion.h"
 #include "app/vistas/facilidades_vistas.h"
 #include "main/pedido_ajustes.h"
@@ -57,6 +58,10 @@ std::string nombreWayland() {
 
 }  // namespace
 
+linux_::ClavesOrden clavesOrden() {
+  return {std::string(ajuste::TRVistaGeneral.clave), std::string(ajuste::TRVentanasApp.clave)};
+}
+
 EscritorioLinux buscarEscritorio(TipoSesion sesion) {
   EscritorioLinux e;
   if (sesion == TipoSesion::ninguna) {
@@ -64,8 +69,9 @@ EscritorioLinux buscarEscritorio(TipoSesion sesion) {
     return e;
   }
   std::string motivo;
-  auto p = sesion == TipoSesion::x11 ? linux_::PlataformaLinux::crear(std::nullopt, motivo)
-                                     : linux_::PlataformaLinux::crearSinX11();
+  auto p = sesion == TipoSesion::x11
+               ? linux_::PlataformaLinux::crear(std::nullopt, motivo, clavesOrden())
+               : linux_::PlataformaLinux::crearSinX11(clavesOrden());
   if (!p) {
     e.motivo = motivo;
     return e;

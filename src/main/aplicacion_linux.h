@@ -31,6 +31,9 @@ inline constexpr const char* kLineaTecladoSinX11 =
 // this Qt keeps its platform plugins.
 bool plataformaWaylandInstalada();
 
+// Where the settings keep the window overview's commands set by hand.
+linux_::ClavesOrden clavesOrden();
+
 // The desktop of `sesion`: the X11 display, or a Wayland session without X11. Touchpads are not
 // asked for: without one that can be read, the application runs all the same and its permission
 // window says what is missing.

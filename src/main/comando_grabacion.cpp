@@ -10,7 +10,7 @@
 #include "ajustes/esquema_ajustes.h"
 #include "backends/posix/almacen_archivo.h"
 #include "backends/posix/archivos_posix.h"
-#include "backends/posix/motivo_sistema.h"
+#include "platform/motivo_sistema.h"
 #include "backends/posix/notificaciones_posix.h"
 #include "grabacion/lectura_grabacion.h"
 #include "grabacion/reproduccion.h"
@@ -163,7 +163,7 @@ int ejecutarComandoGrabacion(const std::vector<std::string>& args, std::ostream&
   ArchivoGrabacion archivo(*ruta);
   if (!archivo.abierto()) {
     err << "tramola grabacion: no se pudo abrir " << *ruta << ": "
-        << posix::motivoDelSistema(archivo.error()) << "\n";
+        << motivoDelSistema(archivo.error()) << "\n";
     return 1;
   }
 
@@ -193,7 +193,7 @@ int ejecutarComandoGrabacion(const std::vector<std::string>& args, std::ostream&
   // endless.
   if (archivo.error() != 0) {
     err << "tramola grabacion: no se pudo leer " << *ruta << ": "
-        << posix::motivoDelSistema(archivo.error()) << "\n";
+        << motivoDelSistema(archivo.error()) << "\n";
     return 1;
   }
   if (archivo.excedido()) {

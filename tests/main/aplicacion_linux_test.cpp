@@ -65,7 +65,7 @@ class PlataformaEscritorioTest : public ::testing::Test {
   bool preparada() const { return !IsSkipped() && !HasFatalFailure(); }
   std::unique_ptr<linux_::PlataformaLinux> crear() {
     std::string motivo;
-    auto p = linux_::PlataformaLinux::crear(std::nullopt, motivo);
+    auto p = linux_::PlataformaLinux::crear(std::nullopt, motivo, clavesOrden());
     EXPECT_TRUE(p) << motivo;
     return p;
   }

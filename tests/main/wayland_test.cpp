@@ -148,7 +148,7 @@ struct AplicacionEnWeston {
         wayland("WAYLAND_DISPLAY", w.socket()),
         sinX("DISPLAY", std::nullopt),
         qpa("QT_QPA_PLATFORM", "wayland"),
-        p(linux_::PlataformaLinux::crearSinX11()),
+        p(linux_::PlataformaLinux::crearSinX11(clavesOrden())),
         qapp(argc, argv),
         toolkit(p->posix.catalogoApps),
         app(plataformaEscritorio(*p, toolkit)) {}

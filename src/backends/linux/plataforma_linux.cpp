@@ -31,8 +31,9 @@ EstadoTouchpads revisarTouchpads(FuenteTouchpads& fuente, const AbridorTouchpad&
 }
 
 std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std::string>& pantalla,
-                                                        std::string& motivo) {
-  std::unique_ptr<PlataformaLinux> p(new PlataformaLinux());
+                                                        std::string& motivo,
+                                                        const ClavesOrden& claves) {
+  std::unique_ptr<PlataformaLinux> p(new PlataformaLinux(claves));
   p->conexion = ConexionX11::abrir(pantalla, p->posix.registro, motivo);
   if (!p->conexion) return nullptr;
   p->eventos = EventosX11::abrir(*p->conexion, p->posix.bucle, p->posix.bucle, p->posix.reloj,
@@ -55,8 +56,8 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
   return p;
 }
 
-std::unique_ptr<PlataformaLinux> PlataformaLinux::crearSinX11() {
-  std::unique_ptr<PlataformaLinux> p(new PlataformaLinux());
+std::unique_ptr<PlataformaLinux> PlataformaLinux::crearSinX11(const ClavesOrden& claves) {
+  std::unique_ptr<PlataformaLinux> p(new PlataformaLinux(claves));
   p->elegirSalida("no hay pantalla X11");
   return p;
 }
@@ -87,9 +88,9 @@ std::string escritorioActual() {
 
 }  // namespace
 
-PlataformaLinux::PlataformaLinux()
+PlataformaLinux::PlataformaLinux(const ClavesOrden& claves)
     : multitouch(posix.registro, std::make_unique<TouchpadsUdev>()),
-      vistaGeneral(posix.preferencias, posix.procesos, posix.registro, escritorioActual()) {}
+      vistaGeneral(posix.preferencias, posix.procesos, posix.registro, claves, escritorioActual()) {}
 
 Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
   if (!ventanas && conexion) {

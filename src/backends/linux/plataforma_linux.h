@@ -58,12 +58,12 @@ class TeclasAjenas : public Observable {
 class PlataformaLinux {
  public:
   // On the display `pantalla` (none: $DISPLAY). None when no X display can be opened, with the
-  // reason in `motivo`.
+  // reason in `motivo`. `claves`: where the settings keep the overview's commands set by hand.
   static std::unique_ptr<PlataformaLinux> crear(const std::optional<std::string>& pantalla,
-                                                std::string& motivo);
+                                                std::string& motivo, const ClavesOrden& claves);
   // A session without X11 (Wayland): no X connection, no XTest and no taps; synthetic events go
   // out through the virtual device, or nowhere.
-  static std::unique_ptr<PlataformaLinux> crearSinX11();
+  static std::unique_ptr<PlataformaLinux> crearSinX11(const ClavesOrden& claves);
   PlataformaLinux(const PlataformaLinux&) = delete;
   PlataformaLinux& operator=(const PlataformaLinux&) = delete;
 
@@ -102,7 +102,7 @@ class PlataformaLinux {
   TeclasAjenas teclasAjenas;
 
  private:
-  PlataformaLinux();
+  explicit PlataformaLinux(const ClavesOrden& claves);
   // Makes the virtual device if it can and says once where synthetic events go out, and why.
   void elegirSalida(const std::string& sinXTest);
   std::unique_ptr<DespertarLogind> despertar_;

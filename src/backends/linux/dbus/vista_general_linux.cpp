@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "ajustes/esquema_ajustes.h"
-
 namespace tramola::linux_ {
 
 std::optional<std::string> buscarPrograma(const std::string& programa) {
@@ -66,8 +64,8 @@ std::optional<std::vector<std::string>> palabrasDeOrden(std::string_view linea) 
 }
 
 std::optional<std::vector<std::string>> VistaGeneralLinux::ordenPara(bool ventanasApp) const {
-  for (auto clave : {ventanasApp ? ajuste::TRVentanasApp.clave : ajuste::TRVistaGeneral.clave,
-                     ajuste::TRVistaGeneral.clave}) {
+  for (const auto& clave :
+       {ventanasApp ? claves_.ventanasApp : claves_.vistaGeneral, claves_.vistaGeneral}) {
     auto texto = preferencias_.texto(clave);
     if (!texto) continue;
     auto palabras = palabrasDeOrden(*texto);
@@ -121,7 +119,7 @@ void VistaGeneralLinux::pedir(bool ventanasApp) {
         registro_.escribir(
             "Tramola: no hay vista de ventanas: ni GNOME Shell ni KDE responden en el bus de "
             "sesión. Para usar otra, configurá la orden que la abre: tramola defaults write " +
-            std::string(ajuste::TRVistaGeneral.clave) + " \"ORDEN ARGUMENTOS\"");
+            claves_.vistaGeneral + " \"ORDEN ARGUMENTOS\"");
       }
       return;
   }
@@ -142,7 +140,7 @@ void VistaGeneralLinux::mostrarLanzador() {
           registro_.escribir(
               "Tramola: en KDE la tecla Super sola abre el lanzador de aplicaciones; Tramola no la "
               "toma. Para que abra otra vista: tramola defaults write " +
-              std::string(ajuste::TRVistaGeneral.clave) + " \"ORDEN ARGUMENTOS\"");
+              claves_.vistaGeneral + " \"ORDEN ARGUMENTOS\"");
         }
         return;
       }

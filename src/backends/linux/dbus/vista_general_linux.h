@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dbus/bus_dbus.h"
@@ -26,10 +27,16 @@ SuperSola superSolaDe(std::string_view escritorio);
 // inside one word. No shell ever sees it. None when a quote is left open.
 std::optional<std::vector<std::string>> palabrasDeOrden(std::string_view linea);
 
+// The settings keys that hold the commands set by hand: the window overview's, and the front
+// application's windows' (which falls back to the overview's).
+struct ClavesOrden {
+  std::string vistaGeneral;
+  std::string ventanasApp;
+};
+
 // The window overview and the front application's windows, on the running desktop. Each request
 // goes, in this order of preference, to:
-//  1. the command the user set by hand (TRVistaGeneral, TRVentanasApp; the application's windows
-//     fall back to TRVistaGeneral), started directly with its arguments;
+//  1. the command the user set by hand (`claves`), started directly with its arguments;
 //  2. GNOME Shell (org.gnome.Shell on the session bus): its overview, for both, since it offers no
 //     view of one application's windows;
 //  3. KWin (org.kde.kglobalaccel): the "ExposeAll" and "ExposeClass" shortcuts.
@@ -44,11 +51,12 @@ class VistaGeneralLinux final : public Intenciones {
  public:
   // `direccionSesion`: the session bus to use instead of $DBUS_SESSION_BUS_ADDRESS's.
   VistaGeneralLinux(const AlmacenPreferencias& preferencias, Procesos& procesos,
-                    RegistroSistema& registro, std::string_view escritorio,
+                    RegistroSistema& registro, ClavesOrden claves, std::string_view escritorio,
                     std::optional<std::string> direccionSesion = std::nullopt)
       : preferencias_(preferencias),
         procesos_(procesos),
         registro_(registro),
+        claves_(std::move(claves)),
         super_(superSolaDe(escritorio)),
         direccionSesion_(std::move(direccionSesion)) {}
 
@@ -70,6 +78,7 @@ class VistaGeneralLinux final : public Intenciones {
   const AlmacenPreferencias& preferencias_;
   Procesos& procesos_;
   RegistroSistema& registro_;
+  const ClavesOrden claves_;
   const SuperSola super_;
   std::optional<std::string> direccionSesion_;
   std::optional<BusDbus> bus_;  // opened when first needed, again after a failure

@@ -28,6 +28,9 @@ class ProcesosAnotados final : public Procesos {
   std::vector<std::string> lanzados;
 };
 
+const ClavesOrden claves{std::string(ajuste::TRVistaGeneral.clave),
+                         std::string(ajuste::TRVentanasApp.clave)};
+
 TEST(SuperSolaTest, GnomeAbreSuVistaKdeSuLanzadorYLosDemasNada) {
   const std::pair<const char*, SuperSola> casos[] = {
       {"GNOME", SuperSola::vistaGeneral},
@@ -71,7 +74,7 @@ TEST(VistaGeneralLinuxSuperTest, ElEscritorioQueAtiendeSuperSolaSeLaQueda) {
     if (c.conOrden) {
       preferencias.escribir(ajuste::TRVistaGeneral.clave, Valor(std::string("/usr/bin/vista")));
     }
-    VistaGeneralLinux vista(preferencias, procesos, registro, c.escritorio,
+    VistaGeneralLinux vista(preferencias, procesos, registro, claves, c.escritorio,
                             "unix:path=/nonexistent/bus");
     EXPECT_EQ(vista.impedimento(Intencion::lanzador), c.impedimento);
     vista.mostrarLanzador();
@@ -102,7 +105,7 @@ class VistaGeneralLinuxTest : public ::testing::Test {
     if (!prueba::existe(prueba::BusPrivado::kDbusDaemon)) GTEST_SKIP() << "falta dbus-daemon";
     bus.emplace();
     ASSERT_FALSE(bus->direccion().empty()) << "dbus-daemon no arrancó";
-    vista.emplace(preferencias, procesos, registro, "XFCE", bus->direccion());
+    vista.emplace(preferencias, procesos, registro, claves, "XFCE", bus->direccion());
   }
 
   // A mock of one desktop service on the private bus; the calls it gets are in its log file.

@@ -354,7 +354,7 @@ TEST(PlataformaLinuxTest, PerderLaPantallaDetieneElBucle) {
   prueba::ServidorX servidor;
   ASSERT_FALSE(servidor.nombre().empty()) << "Xvfb no arrancó";
   std::string motivo;
-  auto p = PlataformaLinux::crear(servidor.nombre(), motivo);
+  auto p = PlataformaLinux::crear(servidor.nombre(), motivo, {"VistaPrueba", "VentanasPrueba"});
   ASSERT_TRUE(p) << motivo;
   p->conectarAlBucle();
   bool perdida = false;

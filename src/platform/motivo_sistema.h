@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-namespace tramola::posix {
+namespace tramola {
 
 inline std::string motivoDelSistema(int error) {
   switch (error) {
@@ -44,4 +44,4 @@ inline std::string motivoDelSistema(int error) {
   }
 }
 
-}  // namespace tramola::posix
+}  // namespace tramola
