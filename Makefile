@@ -9,7 +9,7 @@ PAQUETES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchm
             libyaml-dev libwayland-dev xvfb dbus python3-dbusmock weston sway libglib2.0-bin qt6-wayland \
             qt6-base-dev qt6-svg-dev qt6-translations-l10n xauth fonts-dejavu-core \
             dpkg-dev file fakeroot lintian systemd \
-            clang libclang-rt-14-dev llvm-14 \
+            clang libclang-rt-14-dev llvm-14 clang-format clang-tidy \
             libatspi2.0-dev at-spi2-core libxrandr-dev libxext-dev openbox zenity xclip xterm \
             qemu-system-x86 linux-image-amd64 busybox-static kmod udev libpam-systemd evemu-tools \
             libinput-tools xserver-xorg-core xserver-xorg-video-dummy xserver-xorg-input-libinput \
@@ -18,7 +18,7 @@ PRESET   ?= release
 BUILD    := build/$(PRESET)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test build deps configure deb asan tsan bench capturas clean
+.PHONY: run test build deps configure deb asan tsan bench capturas tidy formato clean
 
 run: build
 	$(BUILD)/src/main/tramola
@@ -67,6 +67,14 @@ capturas: build
 # saying so, where they (or wmctrl, xdotool) are not installed.
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# clang-tidy's checks (.clang-tidy) over the sources, with this build's compile commands.
+tidy: build
+	run-clang-tidy -quiet -p $(BUILD) -j $$(nproc) '$(CURDIR)/src/'
+
+# Formats every C++ source in place as .clang-format says; `make test` checks that none is left.
+formato:
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
 
 clean:
 	rm -rf build

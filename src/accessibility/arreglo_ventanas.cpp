@@ -93,7 +93,7 @@ void ArregloVentanas::minimizarVentana() {
   ax_.ventanas().minimizar(f.ventana);
 }
 
-void ArregloVentanas::accionBotonVerde(ElementoAX boton, Ventana ventana,
+void ArregloVentanas::accionBotonVerde(const ElementoAX& boton, const Ventana& ventana,
                                        std::uint32_t numeroVentana, bool pantallaCompleta) {
   if (pantallaCompleta) {
     if (!ax_.ventanas().fijarPantallaCompleta(ventana, true)) ax_.accesibilidad().pulsar(boton);

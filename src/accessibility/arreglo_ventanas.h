@@ -43,8 +43,8 @@ class ArregloVentanas {
   void minimizarVentana();
   // A click on the green button: full screen when asked for (pressing the button itself when the
   // window refuses), otherwise fill or restore. Owns both handles and releases them.
-  void accionBotonVerde(ElementoAX boton, Ventana ventana, std::uint32_t numeroVentana,
-                        bool pantallaCompleta);
+  void accionBotonVerde(const ElementoAX& boton, const Ventana& ventana,
+                        std::uint32_t numeroVentana, bool pantallaCompleta);
 
   // Frames remembered by the fill toggle, by window number; kept for the life of the process.
   const std::map<std::uint32_t, Rect>& marcosGuardados() const { return marcosGuardados_; }

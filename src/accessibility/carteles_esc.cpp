@@ -175,7 +175,7 @@ void CartelesEsc::analizarEnMemoria() {
   enMemoria_ = analizarCartel();
 }
 
-void CartelesEsc::pulsarBoton(ElementoAX boton) {
+void CartelesEsc::pulsarBoton(const ElementoAX& boton) {
   Accesibilidad& a = ax_.accesibilidad();
   // The press runs on the main queue, outside the tap: it may wait as long as any action.
   a.fijarTiempoEspera(boton, 0);

@@ -56,7 +56,7 @@ class CartelesEsc {
   // four levels, never inside a button or a text area.
   ElementoAX buscarBotonDescartar(const ElementoAX& elemento, int profundidad);
   // Presses the button (whatever comes of it) and releases it.
-  void pulsarBoton(ElementoAX boton);
+  void pulsarBoton(const ElementoAX& boton);
 
   // The analysis kept current from the workspace's front changes, made on `cola`.
   void seguirFrente(ColaPrincipal& cola);

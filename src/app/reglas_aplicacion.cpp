@@ -55,8 +55,7 @@ Accion ReglasAplicacion::accionBotonVerde(ElementoAX boton, Ventana ventana,
   return Accion{"accionBotonVerde",
                 {{"numeroVentana", numeroVentana}, {"pantallaCompleta", pantallaCompleta}},
                 [&ventanas, elementos, numeroVentana, pantallaCompleta] {
-                  ventanas.accionBotonVerde(std::move(elementos->first),
-                                            std::move(elementos->second), numeroVentana,
+                  ventanas.accionBotonVerde(elementos->first, elementos->second, numeroVentana,
                                             pantallaCompleta);
                 }};
 }

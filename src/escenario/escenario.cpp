@@ -16,13 +16,13 @@
 #include <tuple>
 
 #include "ajustes/esquema_ajustes.h"
-#include "platform/motivo_sistema.h"
 #include "backends/sim/trayecto.h"
 #include "engine/acciones_gestos.h"
 #include "escenario/extension.h"
 #include "escenario/relato.h"
 #include "json/documento_json.h"
 #include "json/valor_json.h"
+#include "platform/motivo_sistema.h"
 #include "teclado_mac/teclado_mac.h"
 
 namespace tramola::escenario {

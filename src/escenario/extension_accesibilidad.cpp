@@ -260,14 +260,14 @@ void agregarAcciones(Extension& x) {
     return conElementos(
         "accionBotonVerde", args, ventana, {boton},
         [numero, completa](Aplicacion& app, Ventana& v, std::vector<ElementoAX>& e) {
-          app.ventanas.accionBotonVerde(std::move(e[0]), std::move(v), numero, completa);
+          app.ventanas.accionBotonVerde(e[0], v, numero, completa);
         });
   };
   x.acciones["pulsarBoton"] = [](const Diccionario& args, const std::string& donde) {
     std::string boton = argumentos(args, donde, {"boton"}).texto("boton");
     return conElementos("pulsarBoton", args, "", {boton},
                         [](Aplicacion& app, Ventana&, std::vector<ElementoAX>& e) {
-                          app.carteles.pulsarBoton(std::move(e[0]));
+                          app.carteles.pulsarBoton(e[0]);
                         });
   };
   x.acciones["pulsarItemMenu"] = [](const Diccionario& args, const std::string& donde) {

@@ -43,7 +43,8 @@ void TapaCerrada::enviar(bool activo) {
   // Sent as stored: the helper clamps.
   proxy->configurar(activo, d_.entero(ajuste::tapaMinutosBateria.clave),
                     d_.entero(ajuste::tapaMinutosEnchufada.clave),
-                    d_.entero(ajuste::tapaBateriaMinima.clave), [this, activo](std::string linea) {
+                    d_.entero(ajuste::tapaBateriaMinima.clave),
+                    [this, activo](const std::string& linea) {
                       respondio_ = true;
                       if (activo) fijarEstado(EstadoZevadizi::listo(linea));
                       registro_.escribir("Tramola: ayudante → " + linea);

@@ -10,13 +10,13 @@
 #include "ajustes/esquema_ajustes.h"
 #include "backends/posix/almacen_archivo.h"
 #include "backends/posix/archivos_posix.h"
-#include "platform/motivo_sistema.h"
 #include "backends/posix/notificaciones_posix.h"
 #include "grabacion/lectura_grabacion.h"
 #include "grabacion/reproduccion.h"
 #include "json/valor_json.h"
 #include "main/lector_opciones.h"
 #include "platform/almacen_memoria.h"
+#include "platform/motivo_sistema.h"
 
 namespace tramola {
 namespace {

@@ -11,9 +11,7 @@ namespace tramola {
 class AlmacenMemoria final : public AlmacenPreferencias {
  public:
   void registrarValoresPorOmision(const Diccionario& v) override { capas.registrar(v); }
-  std::optional<Valor> objeto(std::string_view clave) const override {
-    return capas.buscar(clave);
-  }
+  std::optional<Valor> objeto(std::string_view clave) const override { return capas.buscar(clave); }
   void escribir(std::string_view clave, const Valor& v) override {
     capas.usuario.insert_or_assign(std::string(clave), v);
   }

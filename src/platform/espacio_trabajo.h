@@ -53,9 +53,9 @@ class EspacioTrabajo {
   // already knows (the key path asks it). A platform that cannot tell says yes.
   virtual bool hayVentanaAlFrente() const { return true; }
   // Calls `f` whenever another window gets the keyboard, until the handle is dropped; an empty
-  // handle where the platform does not tell.
-  virtual Suscripcion alCambiarFrente(std::function<void()> f) const {
-    (void)f;
+  // handle where the platform does not tell. By value: the platforms that tell keep `f`.
+  virtual Suscripcion alCambiarFrente(
+      std::function<void()> /*f*/) const {  // NOLINT(performance-unnecessary-value-param)
     return {};
   }
 };

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 
 #include <future>
+#include <optional>
 
 #include "backends/posix/utiles_posix.h"
 
@@ -14,16 +15,24 @@ namespace {
 
 class PedidoAjustesTest : public ::testing::Test {
  protected:
-  // Asks from another thread while the loop serves, as `tramola ajustes` does from its process.
-  bool pedirMientrasAtiende() {
-    auto pedido = std::async(std::launch::async, [this] {
-      bool listo = pedirAjustes(ruta);
-      bucle.publicar([] {});  // wakes the loop to see the answer
-      return listo;
+  // Runs `f` on another thread while the loop serves, as another process would, and returns its
+  // result. The result comes back to the loop as the work that wakes it, so the loop stops as soon
+  // as it has it.
+  template <typename F>
+  auto mientrasAtiende(F f) {
+    using Resultado = decltype(f());
+    std::optional<Resultado> resultado;
+    auto hilo = std::async(std::launch::async, [&] {
+      Resultado r = f();
+      bucle.publicar([&resultado, r] { resultado = r; });
     });
-    bucle.ejecutarHasta(
-        [&] { return pedido.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5.0);
-    return pedido.get();
+    bucle.ejecutarHasta([&] { return resultado.has_value(); }, 5.0);
+    hilo.get();
+    return resultado;
+  }
+  // Asks as `tramola ajustes` does from its process.
+  bool pedirMientrasAtiende() {
+    return mientrasAtiende([this] { return pedirAjustes(ruta); }).value_or(false);
   }
 
   posix::prueba::CarpetaTemporal carpeta;
@@ -72,7 +81,7 @@ TEST_F(PedidoAjustesTest, UnPedidoQueNoEsElEsperadoNoAbreNada) {
   auto servidor = ServidorAjustes::escuchar(
       bucle, ruta, [this] { ++pedidos; }, motivo);
   ASSERT_TRUE(servidor) << motivo;
-  auto otro = std::async(std::launch::async, [this] {
+  auto otro = mientrasAtiende([this] {
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
@@ -82,12 +91,9 @@ TEST_F(PedidoAjustesTest, UnPedidoQueNoEsElEsperadoNoAbreNada) {
     char buf[8];
     ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     ::close(fd);
-    bucle.publicar([] {});
     return n;
   });
-  bucle.ejecutarHasta(
-      [&] { return otro.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5.0);
-  EXPECT_EQ(otro.get(), 0);  // closed without an answer
+  EXPECT_EQ(otro, 0);  // closed without an answer
   EXPECT_EQ(pedidos, 0);
 }
 

@@ -126,7 +126,7 @@ std::string minutos(std::int64_t m) {
 }  // namespace
 
 Nodo filaOrden(const std::string& id, const std::string& orden, const std::string& boton,
-               std::function<void(const std::string&)> copiar) {
+               const std::function<void(const std::string&)>& copiar) {
   Nodo t = texto(id + "/texto", orden, Estilo::monoespaciado);
   t.ayuda = orden;
   Nodo b = vista::boton(id + "/copiar", boton, [copiar, orden] {

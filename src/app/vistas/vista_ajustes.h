@@ -32,7 +32,7 @@ std::vector<vista::Nodo> filasTapaCerrada(FacilidadesVistas& f);
 
 // A command to type, in the monospaced font, and the button that copies it; `id` names both.
 vista::Nodo filaOrden(const std::string& id, const std::string& orden, const std::string& boton,
-                      std::function<void(const std::string&)> copiar);
+                      const std::function<void(const std::string&)>& copiar);
 
 class VistaAjustes : public Observable {
  public:

@@ -90,7 +90,8 @@ std::string escritorioActual() {
 
 PlataformaLinux::PlataformaLinux(const ClavesOrden& claves)
     : multitouch(posix.registro, std::make_unique<TouchpadsUdev>()),
-      vistaGeneral(posix.preferencias, posix.procesos, posix.registro, claves, escritorioActual()) {}
+      vistaGeneral(posix.preferencias, posix.procesos, posix.registro, claves, escritorioActual()) {
+}
 
 Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
   if (!ventanas && conexion) {

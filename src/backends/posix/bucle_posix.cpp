@@ -396,7 +396,7 @@ void BuclePosix::detener() {
   estado_->despertar();
 }
 
-bool BuclePosix::ejecutarHasta(std::function<bool()> condicion, double plazoSegundos) {
+bool BuclePosix::ejecutarHasta(const std::function<bool()>& condicion, double plazoSegundos) {
   auto limite = ahoraNs() + duracionNs(plazoSegundos);
   for (;;) {
     if (condicion()) return true;

@@ -47,7 +47,7 @@ class BuclePosix final : public ColaPrincipal, public VigiaDescriptores {
   void detener();
   // Runs the loop until `condicion` holds (checked between passes) or `plazoSegundos` have passed;
   // whether it held. For tests and tools that wait for one event.
-  bool ejecutarHasta(std::function<bool()> condicion, double plazoSegundos);
+  bool ejecutarHasta(const std::function<bool()>& condicion, double plazoSegundos);
 
   // A descriptor that reads ready whenever the loop has something to do: a watched descriptor
   // ready, a task or timer due, a post or a stop from another thread. It stays the loop's.

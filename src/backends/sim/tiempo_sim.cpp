@@ -71,7 +71,10 @@ void ColaSim::avanzarHasta(double destino) {
     if (p.vigente && !*p.vigente) continue;
     if (vence > reloj_.t()) reloj_.fijar(vence);
     p.tarea();
-    if (p.vigente && *p.vigente) encolar(vence + p.intervalo, std::move(p));
+    if (p.vigente && *p.vigente) {
+      const auto siguiente = vence + p.intervalo;
+      encolar(siguiente, std::move(p));
+    }
   }
   if (destino > reloj_.t()) reloj_.fijar(destino);
 }

@@ -179,9 +179,9 @@ void CanalZevadiziSim::cerrar(const std::shared_ptr<Enlace>& e) {
 }
 
 void CanalZevadiziSim::enviar(const std::shared_ptr<Enlace>& e,
-                              std::function<void(const Error&)> alError, Operacion operacion,
+                              const std::function<void(const Error&)>& alError, Operacion operacion,
                               ZevadiziTapa::Respuesta respuesta) {
-  auto fallar = [this, e, alError](std::string texto) {
+  auto fallar = [this, e, alError](const std::string& texto) {
     alApp(e, [alError, texto] { alError(Error{texto}); });
   };
   if (e->cerrada) return fallar("la conexión con el ayudante se cerró");

@@ -66,7 +66,7 @@ class CanalZevadiziSim final : public CanalZevadizi {
   class Proxy;
   using Operacion = std::function<void(Zevadizi&, ZevadiziTapa::Respuesta)>;
 
-  void enviar(const std::shared_ptr<Enlace>& e, std::function<void(const Error&)> alError,
+  void enviar(const std::shared_ptr<Enlace>& e, const std::function<void(const Error&)>& alError,
               Operacion operacion, ZevadiziTapa::Respuesta respuesta);
   void cerrar(const std::shared_ptr<Enlace>& e);
   void alApp(const std::shared_ptr<Enlace>& e, Tarea tarea);

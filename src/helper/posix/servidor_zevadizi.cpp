@@ -255,7 +255,7 @@ class ServidorZevadizi::Conexion final : public ClienteZevadizi,
   }
 
   void atender(const PedidoZevadizi& p) {
-    auto responder = [this](std::string linea) { escribir(linea + "\n"); };
+    auto responder = [this](const std::string& linea) { escribir(linea + "\n"); };
     if (p.tipo == PedidoZevadizi::Tipo::estado) {
       s_.zevadizi_.estado(responder);
     } else {

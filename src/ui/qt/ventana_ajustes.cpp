@@ -423,7 +423,8 @@ class SelectorDestino : public QFileDialog {
     // A name that is not there (typed wrong) chooses nothing: the dialog stays.
     if (!info.exists()) return;
     elegido_ = info.absoluteFilePath();
-    QDialog::accept();
+    // QFileDialog's own accept() would go into a folder named so instead of choosing it.
+    QDialog::accept();  // NOLINT(bugprone-parent-virtual-call)
   }
 
  private:

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "backends/linux/x11/conexion_x11.h"
 #include "backends/linux/servicios_prueba.h"
+#include "backends/linux/x11/conexion_x11.h"
 #include "backends/posix/utiles_posix.h"
 
 namespace tramola::linux_::prueba {

@@ -49,7 +49,7 @@ class OrigenEvdev final : public OrigenEventos {
       } else if (r == LIBEVDEV_READ_STATUS_SYNC) {
         // Events were lost: libevdev hands the difference to the current state instead, ending in
         // a SYN_REPORT; the SYN_DROPPED it returned first is not passed on.
-        while ((r = libevdev_next_event(dev_, LIBEVDEV_READ_FLAG_SYNC, &ev)) ==
+        while (libevdev_next_event(dev_, LIBEVDEV_READ_FLAG_SYNC, &ev) ==
                LIBEVDEV_READ_STATUS_SYNC) {
           lote.push_back(ev);
         }

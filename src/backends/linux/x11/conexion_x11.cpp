@@ -302,7 +302,7 @@ void ConexionX11::Estado::aplicarXI() {
   XFlush(dpy);
 }
 
-Suscripcion ConexionX11::seleccionarXI(int dispositivo, std::vector<int> tipos) {
+Suscripcion ConexionX11::seleccionarXI(int dispositivo, const std::vector<int>& tipos) {
   auto& e = *estado_;
   if (e.xi == 0) {
     int opcode, evento, error, mayor = 2, menor = 2;

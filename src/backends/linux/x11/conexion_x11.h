@@ -73,7 +73,7 @@ class ConexionX11 {
   // XIAllMasterDevices, a device id) on the root window until the handle is dropped. The server
   // keeps one selection per client and window, so every subscriber's go through here and add up.
   // Nothing when the server has no XInput 2.2.
-  Suscripcion seleccionarXI(int dispositivo, std::vector<int> tipos);
+  Suscripcion seleccionarXI(int dispositivo, const std::vector<int>& tipos);
   // Called once, on the queue that serves the connection, when the server is lost. From then on
   // every request does nothing, and every trap ends with the error of codigo 0.
   Suscripcion alPerderse(std::function<void()> alPerder);

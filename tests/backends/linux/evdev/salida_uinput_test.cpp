@@ -196,7 +196,8 @@ TEST(SalidaUinputTest, LoQueNoSePuedeEscribirNoSeEscribeYSeDiceUnaVez) {
        "para el carácter 241"},
       // The key goes out without the modifier no action uses.
       {"⌥ no está declarada",
-       {tecla(te::kTeclaAbajo, KEY_R, kAlt | kSuper), tecla(te::kTeclaArriba, KEY_R, kAlt | kSuper)},
+       {tecla(te::kTeclaAbajo, KEY_R, kAlt | kSuper),
+        tecla(te::kTeclaArriba, KEY_R, kAlt | kSuper)},
        secuencia({{KEY_LEFTMETA, 1}, {KEY_R, 1}, {KEY_R, 0}, {KEY_LEFTMETA, 0}}),
        "no declara el código 56"},
       {"un botón que el núcleo no tiene",

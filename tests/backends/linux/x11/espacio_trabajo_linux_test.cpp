@@ -14,9 +14,9 @@
 #include <sstream>
 #include <thread>
 
-#include "backends/linux/gio/catalogo_apps_gio.h"
 #include "backends/linux/cliente_prueba.h"
 #include "backends/linux/conexion_prueba.h"
+#include "backends/linux/gio/catalogo_apps_gio.h"
 #include "backends/linux/gio/navegadores_linux.h"
 #include "backends/linux/x11/propiedades_x11.h"
 #include "backends/posix/utiles_posix.h"
