@@ -185,14 +185,13 @@ class Contenido(unittest.TestCase):
         for nombre in (SERVICIO, SOCKET, SERVICIO_ENTRADA, SOCKET_ENTRADA):
             with open(os.path.join(unidades, nombre), "wb") as f:
                 f.write(miembros()["usr/lib/systemd/system/" + nombre][1])
-        # The keyboard service holds devices and hears udev over netlink, the lid helper neither.
-        for servicio, tope in ((SERVICIO, 4.0), (SERVICIO_ENTRADA, 5.0)):
+        for servicio in (SERVICIO, SERVICIO_ENTRADA):
             with self.subTest(servicio=servicio):
                 hecho = correr(["systemd-analyze", "security", "--offline=yes",
                                 os.path.join(unidades, servicio)])
                 nota = re.search(r"Overall exposure level for \S+: ([0-9.]+) ", hecho.stdout)
                 self.assertTrue(nota, hecho.stdout + hecho.stderr)
-                self.assertLessEqual(float(nota.group(1)), tope, hecho.stdout)
+                self.assertLessEqual(float(nota.group(1)), 4.0, hecho.stdout)
 
     def test_el_registro_de_cambios_empieza_por_esta_version(self):
         registro = gzip.decompress(miembros()["usr/share/doc/tramola/changelog.gz"][1]).decode()

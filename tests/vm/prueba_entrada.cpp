@@ -176,12 +176,12 @@ class Lector {
   int fd() const { return fd_; }
   // What was read since the last call, waiting until `cuantas` came or `segundos` passed, and a
   // little more to catch any extra.
-  std::vector<Lectura> tomar(std::size_t cuantas, double segundos) {
-    for (double hasta = ahora() + segundos; ahora() < hasta; usleep(5000)) {
+  std::vector<Lectura> tomar(std::size_t cuantas, double segundos, bool masTarde = true) {
+    for (double hasta = ahora() + segundos; ahora() < hasta; usleep(masTarde ? 5000 : 100)) {
       std::lock_guard<std::mutex> l(m_);
       if (leidas_.size() >= cuantas) break;
     }
-    usleep(100000);
+    if (masTarde) usleep(100000);
     std::lock_guard<std::mutex> l(m_);
     if (perdidos_) mal("el lector del teclado virtual perdió eventos (SYN_DROPPED)");
     std::vector<Lectura> v;
@@ -305,6 +305,24 @@ int main(int argc, char** argv) {
 
   tocar(KEY_A);
   ver(lector, "+30 -30", "una tecla común pasa una vez");
+  // How long a key takes from the user's keyboard to the virtual one, emulated CPU and all:
+  // a passed key, and one of interest answered "pass" by the application.
+  for (int k : {KEY_A, KEY_F4}) {
+    std::vector<double> esperas;
+    for (int i = 0; i < 200; ++i) {
+      const double antes = ahora();
+      pulsar(k);
+      const auto v = lector.tomar(1, 2, false);
+      if (v.size() != 1) mal("medición: salió «" + texto(v) + "»");
+      esperas.push_back(v[0].cuando - antes);
+      soltar(k);
+      lector.tomar(1, 2, false);
+    }
+    std::sort(esperas.begin(), esperas.end());
+    std::printf("medido: %s p50 %.0f µs, p99 %.0f µs (200 pulsaciones, CPU emulada)\n",
+                k == KEY_A ? "tecla que pasa" : "tecla de interés que pasa por veredicto",
+                esperas[100] * 1e6, esperas[198] * 1e6);
+  }
   tocar(KEY_F4);
   tocar(KEY_F3);
   tocar(KEY_B);
