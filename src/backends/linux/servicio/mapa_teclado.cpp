@@ -73,9 +73,8 @@ std::unique_ptr<MapaTeclado> MapaTeclado::desdeTexto(std::string_view texto, std
   }
   // A keymap sent by a compositor may end in its terminating zero.
   while (!texto.empty() && texto.back() == '\0') texto.remove_suffix(1);
-  xkb_keymap* mapa = xkb_keymap_new_from_buffer(contexto, texto.data(), texto.size(),
-                                                XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                XKB_KEYMAP_COMPILE_NO_FLAGS);
+  xkb_keymap* mapa = xkb_keymap_new_from_buffer(
+      contexto, texto.data(), texto.size(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
   if (!mapa) {
     xkb_context_unref(contexto);
     error = "el mapa de teclado del compositor no se pudo leer";
@@ -92,8 +91,8 @@ std::unique_ptr<MapaTeclado> MapaTeclado::desdeNombres(const NombresTeclado& n,
     return nullptr;
   }
   auto oNada = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
-  const xkb_rule_names nombres{nullptr, oNada(n.modelo), oNada(n.distribucion),
-                               oNada(n.variante), oNada(n.opciones)};
+  const xkb_rule_names nombres{nullptr, oNada(n.modelo), oNada(n.distribucion), oNada(n.variante),
+                               oNada(n.opciones)};
   xkb_keymap* mapa = xkb_keymap_new_from_names(contexto, &nombres, XKB_KEYMAP_COMPILE_NO_FLAGS);
   if (!mapa) {
     xkb_context_unref(contexto);
@@ -114,6 +113,25 @@ MapaTeclado::MapaTeclado(xkb_context* contexto, xkb_keymap* mapa)
   // the keymap keeps it).
   altGr_ = bitDe(mapa, "Mod5") | bitDe(mapa, "LevelThree");
   ignorados_ = bitDe(mapa, XKB_MOD_NAME_CAPS) | bitDe(mapa, XKB_MOD_NAME_NUM);
+}
+
+std::int32_t MapaTeclado::teclaAltGr(std::uint32_t capa) const {
+  // The right Alt key where it is the one (every layout of xkb-data that has the level), else
+  // the lowest key that gives it on its first level of the layout.
+  constexpr std::int32_t kAltDerecha = 100;  // KEY_RIGHTALT
+  std::int32_t hallada = 0;
+  for (xkb_keycode_t k = xkb_keymap_min_keycode(mapa_); k <= xkb_keymap_max_keycode(mapa_); ++k) {
+    const xkb_keysym_t* simbolos = nullptr;
+    if (k <= kDesplazamientoEvdev ||
+        xkb_keymap_key_get_syms_by_level(mapa_, k, capa, 0, &simbolos) != 1 ||
+        simbolos[0] != XKB_KEY_ISO_Level3_Shift) {
+      continue;
+    }
+    const auto tecla = static_cast<std::int32_t>(k - kDesplazamientoEvdev);
+    if (tecla == kAltDerecha) return tecla;
+    if (hallada == 0) hallada = tecla;
+  }
+  return hallada;
 }
 
 MapaTeclado::~MapaTeclado() {
@@ -141,6 +159,7 @@ std::optional<TeclaEscrita> MapaTeclado::buscar(char32_t c, std::uint32_t grupo)
   const xkb_keysym_t buscado = xkb_utf32_to_keysym(c);
   if (buscado == XKB_KEY_NoSymbol) return std::nullopt;
   std::optional<TeclaEscrita> mejor;
+  std::optional<std::int32_t> altGr;  // looked for once a level needs it
   const xkb_keycode_t desde = std::max(xkb_keymap_min_keycode(mapa_), kDesplazamientoEvdev + 1);
   const xkb_keycode_t hasta = xkb_keymap_max_keycode(mapa_);
   for (xkb_keycode_t k = desde; k <= hasta; ++k) {
@@ -153,13 +172,15 @@ std::optional<TeclaEscrita> MapaTeclado::buscar(char32_t c, std::uint32_t grupo)
       const int n = xkb_keymap_key_get_syms_by_level(mapa_, k, capa, nivel, &simbolos);
       if (n != 1 || simbolos[0] != buscado) continue;
       std::array<xkb_mod_mask_t, 16> mascaras{};
-      const std::size_t cuantas =
-          xkb_keymap_key_get_mods_for_level(mapa_, k, capa, nivel, mascaras.data(),
-                                            mascaras.size());
+      const std::size_t cuantas = xkb_keymap_key_get_mods_for_level(
+          mapa_, k, capa, nivel, mascaras.data(), mascaras.size());
       for (std::size_t i = 0; i < cuantas; ++i) {
         auto m = traducir(mascaras[i]);
         if (!m) continue;
-        TeclaEscrita t{static_cast<std::int32_t>(k - kDesplazamientoEvdev), *m};
+        if ((*m & kAltGr) && !altGr) altGr = teclaAltGr(capa);
+        if ((*m & kAltGr) && *altGr == 0) continue;  // no key gives the level
+        TeclaEscrita t{static_cast<std::int32_t>(k - kDesplazamientoEvdev), *m,
+                       (*m & kAltGr) ? *altGr : 0};
         if (!mejor || costo(t) < costo(*mejor)) mejor = t;
       }
       break;  // the lowest level of a key is the one to press

@@ -21,6 +21,8 @@ inline constexpr Modificadores kAltGr = 32;
 struct TeclaEscrita {
   std::int32_t tecla = 0;
   Modificadores modificadores = 0;  // kMayus and kAltGr; what else a level needs, where it does
+  // With kAltGr: the key that gives the third level on this layout (KEY_RIGHTALT, usually).
+  std::int32_t teclaAltGr = 0;
   bool operator==(const TeclaEscrita&) const = default;
 };
 
@@ -62,6 +64,7 @@ class MapaTeclado {
  private:
   MapaTeclado(xkb_context* contexto, xkb_keymap* mapa);
   std::optional<Modificadores> traducir(std::uint32_t mascara) const;
+  std::int32_t teclaAltGr(std::uint32_t capa) const;
 
   xkb_context* contexto_;
   xkb_keymap* mapa_;
