@@ -122,8 +122,9 @@ void CanalServicio::Estado::leer() {
   }
   if (cerrado && canal) {
     // Closed before its hello: the service's peer checks refused this process.
-    perdido(saludado ? "se cerró" : "rechazó la conexión (¿el usuario no está en el grupo "
-                                    "tramola, o este programa no es el del paquete?)");
+    perdido(saludado ? "se cerró"
+                     : "rechazó la conexión (¿el usuario no está en el grupo "
+                       "tramola, o este programa no es el del paquete?)");
   }
 }
 

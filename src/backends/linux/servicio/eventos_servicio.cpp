@@ -19,7 +19,10 @@ class TapServicio final : public TapEventos {
  public:
   TapServicio(CanalServicio& canal, const Reloj& reloj, CallbackTap callback,
               OpcionesServicio opciones)
-      : canal_(canal), reloj_(reloj), callback_(std::move(callback)), opciones_(std::move(opciones)) {
+      : canal_(canal),
+        reloj_(reloj),
+        callback_(std::move(callback)),
+        opciones_(std::move(opciones)) {
     auto& o = canal_.oyentes();
     o.pedido = [this](const pe::Pedido& p) { alPedido(p); };
     o.vencido = [this](std::uint64_t) {
@@ -200,9 +203,10 @@ void EventosServicio::texto(const Evento& e) {
     if (!t) {
       if (!avisadoTexto_) {
         avisadoTexto_ = true;
-        registro_.escribir("Tramola: la distribución del teclado de esta sesión no tiene tecla "
-                           "para el carácter U+" +
-                           std::to_string(static_cast<std::uint32_t>(c)) + "; no se escribe");
+        registro_.escribir(
+            "Tramola: la distribución del teclado de esta sesión no tiene tecla "
+            "para el carácter U+" +
+            std::to_string(static_cast<std::uint32_t>(c)) + "; no se escribe");
       }
       continue;
     }

@@ -59,6 +59,8 @@ class EventosServicio final : public Eventos {
   std::optional<Punto> posicionPuntero() override;
   bool teclasFSoloFunciones() const override { return true; }
 
+  // Where events go while the service is away.
+  void fijarResto(Eventos* resto) { resto_ = resto; }
   // How the taps made from now on decide, and how text is typed.
   OpcionesServicio& opciones() { return opciones_; }
 

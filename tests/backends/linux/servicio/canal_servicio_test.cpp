@@ -240,7 +240,9 @@ TEST_F(CanalServicioTest, PublicaPorLosDispositivosDelServicio) {
   };
   auto recibido = [&] {
     auto m = servicio.recibir(0.5);
-    return m ? m->tipo == Tipo::emitir ? "emitir" : m->tipo == Tipo::escribir ? "escribir" : "otro"
+    return m ? m->tipo == Tipo::emitir     ? "emitir"
+               : m->tipo == Tipo::escribir ? "escribir"
+                                           : "otro"
              : "nada";
   };
   namespace te = tipo_evento;
@@ -261,8 +263,7 @@ TEST_F(CanalServicioTest, PublicaPorLosDispositivosDelServicio) {
 
   publicar(te::kTeclaAbajo, KEY_A, 0, u"@");
   publicar(te::kTeclaArriba, KEY_A, 0, u"@");
-  EXPECT_EQ(servicio.recibir()->combinaciones,
-            (std::vector<pe::Combinacion>{{KEY_2, kMayus}}));
+  EXPECT_EQ(servicio.recibir()->combinaciones, (std::vector<pe::Combinacion>{{KEY_2, kMayus}}));
   EXPECT_STREQ(recibido(), "nada");  // the releases had nothing to send
 
   mapa = latam.get();
