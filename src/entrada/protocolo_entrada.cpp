@@ -66,7 +66,9 @@ class Lector {
     return true;
   }
   bool tecla(std::uint16_t& t) { return tomar(t) && t <= kTeclaMaxima; }
-  bool modificadores(Modificadores& m) { return tomar(m) && (m & ~kModificadoresBase) == 0; }
+  bool modificadores(Modificadores& m, Modificadores permitidos = kModificadoresBase) {
+    return tomar(m) && (m & ~permitidos) == 0;
+  }
   bool texto(std::string& t) {
     std::uint32_t n = 0;
     if (!tomar(n) || n > kMaxTexto || d_.size() < n) return false;
@@ -78,12 +80,13 @@ class Lector {
   bool cuenta(std::uint32_t& n, std::size_t maximo, std::size_t tamano) {
     return tomar(n) && n <= maximo && d_.size() >= n * tamano;
   }
-  bool combinaciones(std::vector<Combinacion>& v, std::size_t maximo) {
+  bool combinaciones(std::vector<Combinacion>& v, std::size_t maximo,
+                     Modificadores permitidos = kModificadoresBase) {
     std::uint32_t n = 0;
     if (!cuenta(n, maximo, sizeof(std::uint16_t) + sizeof(Modificadores))) return false;
     v.resize(n);
     return std::all_of(v.begin(), v.end(), [&](Combinacion& c) {
-      return tecla(c.tecla) && modificadores(c.modificadores);
+      return tecla(c.tecla) && modificadores(c.modificadores, permitidos);
     });
   }
   bool pulsos(std::vector<Pulso>& v) {
@@ -187,7 +190,7 @@ std::optional<Mensaje> leer(std::span<const std::uint8_t> datos, std::string& er
       bien = l.pulsos(m.pulsos);
       break;
     case Tipo::escribir:
-      bien = l.combinaciones(m.combinaciones, kMaxPulsos);
+      bien = l.combinaciones(m.combinaciones, kMaxPulsos, kModificadoresBase | kAltGr);
       break;
     case Tipo::bloqMayus:
       bien = l.bandera(m.si);

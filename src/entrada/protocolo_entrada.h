@@ -27,6 +27,10 @@ inline constexpr std::size_t kMaxTexto = 2048;        // registro
 inline constexpr std::uint16_t kTeclaMaxima = 0x2ff;  // KEY_MAX
 // The verdict deadline: the longest the service holds the keyboard for the application.
 inline constexpr double kPlazoMaximo = 0.3;
+// escribir only: the third level of the layout (AltGr, ISO_Level3_Shift), typed with KEY_RIGHTALT.
+// "@" is AltGr+Q on a latam or Spanish layout. The service never counts the right Alt key as Alt
+// in the modifiers it reports: on most layouts but the US one it is this key.
+inline constexpr Modificadores kAltGr = 32;
 // Where the packaged service listens.
 inline constexpr std::string_view kRutaSocket = "/run/tramola/entrada.sock";
 
@@ -35,14 +39,19 @@ enum class Tipo : std::uint8_t {
   fijarTeclas = 1,  // the key presses of interest, with a generation number
   veredicto = 2,    // the answer to a pedido: swallow the press or pass it
   emitir = 3,       // raw key and button events out through the virtual devices
-  escribir = 4,     // combinations to type, as if the user's modifiers were up
-  bloqMayus = 5,    // Caps Lock that toggles on press, on or off
-  opciones = 6,     // the verdict deadline
+  // Combinations to type, as if the user's modifiers were up: they are let up, each combination
+  // typed, then those the user still holds pressed again. Typed where the keyboard's output is,
+  // before the keys held behind a pending press: send it before that press' veredicto.
+  escribir = 4,
+  bloqMayus = 5,  // Caps Lock that toggles on press, on or off
+  opciones = 6,   // the verdict deadline
   // Both sides', first.
   hola = 64,
   // The service's.
-  pedido = 65,    // a press of interest waits for its verdict
-  vencido = 66,   // a pedido was passed at the deadline
+  pedido = 65,  // a press of interest waits for its verdict
+  // A pedido was passed at the deadline. The service asks nothing more (it passes the keys of
+  // interest at once) until the application's next message.
+  vencido = 66,
   oido = 67,      // a modifier went down or up, or another key went down (which one is not said)
   registro = 68,  // a log line
   estado = 69,    // how many keyboards are held, and whether the panic chord let them go

@@ -53,6 +53,11 @@ TEST(ProtocoloEntrada, CadaMensajeSeLeeComoSeEscribio) {
   m = leido(escribir(teclas));
   EXPECT_EQ(m.tipo, Tipo::escribir);
   EXPECT_EQ(m.combinaciones, teclas);
+  // AltGr is typed, never matched.
+  const std::vector<Combinacion> arroba = {{KEY_Q, kAltGr}};
+  EXPECT_EQ(leido(escribir(arroba)).combinaciones, arroba);
+  std::string error;
+  EXPECT_FALSE(leer(fijarTeclas(1, arroba), error));
 
   m = leido(bloqMayus(true));
   EXPECT_EQ(m.tipo, Tipo::bloqMayus);
