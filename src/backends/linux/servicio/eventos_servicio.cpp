@@ -189,10 +189,6 @@ void EventosServicio::publicar(const Evento& e, UbicacionTap ubicacion) {
 
 void EventosServicio::texto(const Evento& e) {
   std::vector<pe::Combinacion> tanda;
-  auto enviarTanda = [&] {
-    if (!tanda.empty()) canal_.escribir(tanda);
-    tanda.clear();
-  };
   for (std::size_t i = 0; i < e.texto.size(); ++i) {
     char32_t c = e.texto[i];
     // A surrogate pair is one character.
@@ -210,21 +206,11 @@ void EventosServicio::texto(const Evento& e) {
       }
       continue;
     }
-    const pe::Combinacion combinacion{static_cast<std::uint16_t>(t->tecla),
-                                      t->modificadores & kModificadoresBase};
-    if (!(t->modificadores & kAltGr)) {
-      tanda.push_back(combinacion);
-      continue;
-    }
-    // The third level: the service types combinations of Shift, Ctrl, Alt and Super; AltGr is
-    // held on its own key around it, which the service does not count as the user's.
-    enviarTanda();
-    const auto altGr = static_cast<std::uint16_t>(t->teclaAltGr);
-    canal_.emitir({{altGr, 1}});
-    canal_.escribir({combinacion});
-    canal_.emitir({{altGr, 0}});
+    // The third level goes as AltGr, which the service types on the right Alt key.
+    tanda.push_back({static_cast<std::uint16_t>(t->tecla),
+                     t->modificadores & (kModificadoresBase | pe::kAltGr)});
   }
-  enviarTanda();
+  if (!tanda.empty()) canal_.escribir(tanda);
 }
 
 BloqMayusServicio::~BloqMayusServicio() {

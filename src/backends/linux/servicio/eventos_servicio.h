@@ -41,8 +41,8 @@ struct OpcionesServicio {
 //
 // Posting: media keys and mouse buttons go out raw through the service's virtual devices; a key
 // with modifiers is typed as that combination, past the modifiers the user holds; text is typed
-// as the keys of the session's layout that give it (`buscarCaracter`), AltGr held around those
-// on the third level. While the service is away, events go to `resto` (XTest, or Tramola's own
+// as the keys of the session's layout that give it (`buscarCaracter`), AltGr with those on the
+// third level. While the service is away, events go to `resto` (XTest, or Tramola's own
 // device), which also gives the pointer's position. Main thread only.
 class EventosServicio final : public Eventos {
  public:

@@ -1,5 +1,6 @@
 #include "backends/linux/servicio/mapa_teclado.h"
 
+#include <linux/input-event-codes.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <array>
@@ -118,7 +119,6 @@ MapaTeclado::MapaTeclado(xkb_context* contexto, xkb_keymap* mapa)
 std::int32_t MapaTeclado::teclaAltGr(std::uint32_t capa) const {
   // The right Alt key where it is the one (every layout of xkb-data that has the level), else
   // the lowest key that gives it on its first level of the layout.
-  constexpr std::int32_t kAltDerecha = 100;  // KEY_RIGHTALT
   std::int32_t hallada = 0;
   for (xkb_keycode_t k = xkb_keymap_min_keycode(mapa_); k <= xkb_keymap_max_keycode(mapa_); ++k) {
     const xkb_keysym_t* simbolos = nullptr;
@@ -128,7 +128,7 @@ std::int32_t MapaTeclado::teclaAltGr(std::uint32_t capa) const {
       continue;
     }
     const auto tecla = static_cast<std::int32_t>(k - kDesplazamientoEvdev);
-    if (tecla == kAltDerecha) return tecla;
+    if (tecla == KEY_RIGHTALT) return tecla;
     if (hallada == 0) hallada = tecla;
   }
   return hallada;
@@ -178,9 +178,9 @@ std::optional<TeclaEscrita> MapaTeclado::buscar(char32_t c, std::uint32_t grupo)
         auto m = traducir(mascaras[i]);
         if (!m) continue;
         if ((*m & kAltGr) && !altGr) altGr = teclaAltGr(capa);
-        if ((*m & kAltGr) && *altGr == 0) continue;  // no key gives the level
-        TeclaEscrita t{static_cast<std::int32_t>(k - kDesplazamientoEvdev), *m,
-                       (*m & kAltGr) ? *altGr : 0};
+        // The third level is typed on the right Alt key: elsewhere it cannot be.
+        if ((*m & kAltGr) && *altGr != KEY_RIGHTALT) continue;
+        TeclaEscrita t{static_cast<std::int32_t>(k - kDesplazamientoEvdev), *m};
         if (!mejor || costo(t) < costo(*mejor)) mejor = t;
       }
       break;  // the lowest level of a key is the one to press

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "entrada/protocolo_entrada.h"
 #include "platform/teclado.h"
 
 struct xkb_context;
@@ -21,8 +22,6 @@ inline constexpr Modificadores kAltGr = 32;
 struct TeclaEscrita {
   std::int32_t tecla = 0;
   Modificadores modificadores = 0;  // kMayus and kAltGr; what else a level needs, where it does
-  // With kAltGr: the key that gives the third level on this layout (KEY_RIGHTALT, usually).
-  std::int32_t teclaAltGr = 0;
   bool operator==(const TeclaEscrita&) const = default;
 };
 

@@ -45,7 +45,8 @@ std::optional<NombresTeclado> nombresDeX11(Display* dpy) {
 }
 
 std::optional<TeclaEscrita> TecladoServicio::buscar(char32_t c) const {
-  if (mapaWayland && mapaWayland->mapa()) return mapaWayland->mapa()->buscar(c, mapaWayland->grupo());
+  if (mapaWayland && mapaWayland->mapa())
+    return mapaWayland->mapa()->buscar(c, mapaWayland->grupo());
   if (mapaFijo) return mapaFijo->buscar(c);
   return std::nullopt;
 }
@@ -68,10 +69,14 @@ void buscarDistribucion(TecladoServicio& t, posix::PlataformaPosix& posix, Displ
   if (!nombres) nombres = NombresTeclado{"us", "", "", ""};
   t.mapaFijo = MapaTeclado::desdeNombres(*nombres, error);
   if (x11 && t.mapaFijo) return;
-  posix.registro.escribir("Tramola: " + porque + "; lo que Tramola escribe (Super+2 @) sigue la "
-                          "distribución \"" + nombres->distribucion + "\" del sistema" +
-                          (t.mapaFijo ? "" : ", que XKB no conoce (" + error + "); no va a "
-                                             "escribir nada"));
+  posix.registro.escribir("Tramola: " + porque +
+                          "; lo que Tramola escribe (Super+2 @) sigue la "
+                          "distribución \"" +
+                          nombres->distribucion + "\" del sistema" +
+                          (t.mapaFijo ? ""
+                                      : ", que XKB no conoce (" + error +
+                                            "); no va a "
+                                            "escribir nada"));
 }
 
 }  // namespace

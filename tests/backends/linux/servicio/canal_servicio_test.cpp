@@ -206,7 +206,7 @@ TEST_F(CanalServicioTest, LaEscuchaOyeModificadores) {
 }
 
 // What Tramola posts: media keys and the middle click raw, a combination typed whole on its
-// press, "@" as the session's layout types it (Shift+2 on us, AltGr held around 2 on latam), and,
+// press, "@" as the session's layout types it (Shift+2 on us, AltGr+2 on latam), and,
 // with the service away, everything to the other output.
 TEST_F(CanalServicioTest, PublicaPorLosDispositivosDelServicio) {
   conectar();
@@ -268,9 +268,7 @@ TEST_F(CanalServicioTest, PublicaPorLosDispositivosDelServicio) {
 
   mapa = latam.get();
   publicar(te::kTeclaAbajo, KEY_A, 0, u"@");
-  EXPECT_EQ(servicio.recibir()->pulsos, (std::vector<pe::Pulso>{{KEY_RIGHTALT, 1}}));
-  EXPECT_EQ(servicio.recibir()->combinaciones, (std::vector<pe::Combinacion>{{KEY_2, 0}}));
-  EXPECT_EQ(servicio.recibir()->pulsos, (std::vector<pe::Pulso>{{KEY_RIGHTALT, 0}}));
+  EXPECT_EQ(servicio.recibir()->combinaciones, (std::vector<pe::Combinacion>{{KEY_2, kAltGr}}));
 
   publicar(te::kTeclaAbajo, KEY_A, 0, u"中");  // none on latam
   EXPECT_STREQ(recibido(), "nada");

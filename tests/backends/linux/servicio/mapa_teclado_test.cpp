@@ -29,16 +29,16 @@ TEST(MapaTeclado, CaracterAteclaEnDistribucionesReales) {
       {"us", "", U'A', TeclaEscrita{KEY_A, kMayus}},
       {"us", "", U'€', TeclaEscrita{KEY_EURO, 0}},  // only its own key has it
       {"us", "", U'ñ', std::nullopt},
-      {"latam", "", U'@', TeclaEscrita{KEY_2, kAltGr, KEY_RIGHTALT}},  // AltGr+Q too: the lower key
+      {"latam", "", U'@', TeclaEscrita{KEY_2, kAltGr}},  // AltGr+Q too: the lower key
       {"latam", "", U'ñ', TeclaEscrita{KEY_SEMICOLON, 0}},
       {"latam", "", U'Ñ', TeclaEscrita{KEY_SEMICOLON, kMayus}},
-      {"de", "", U'@', TeclaEscrita{KEY_Q, kAltGr, KEY_RIGHTALT}},
+      {"de", "", U'@', TeclaEscrita{KEY_Q, kAltGr}},
       {"de", "", U'z', TeclaEscrita{KEY_Y, 0}},
       {"de", "", U'ß', TeclaEscrita{KEY_MINUS, 0}},
-      {"de", "", U'€', TeclaEscrita{KEY_E, kAltGr, KEY_RIGHTALT}},
-      {"es", "", U'@', TeclaEscrita{KEY_2, kAltGr, KEY_RIGHTALT}},
+      {"de", "", U'€', TeclaEscrita{KEY_E, kAltGr}},
+      {"es", "", U'@', TeclaEscrita{KEY_2, kAltGr}},
       {"es", "", U'ñ', TeclaEscrita{KEY_SEMICOLON, 0}},
-      {"fr", "", U'@', TeclaEscrita{KEY_0, kAltGr, KEY_RIGHTALT}},
+      {"fr", "", U'@', TeclaEscrita{KEY_0, kAltGr}},
       {"fr", "", U'a', TeclaEscrita{KEY_Q, 0}},
       {"fr", "", U'1', TeclaEscrita{KEY_1, kMayus}},
       {"us", "intl", U'@', TeclaEscrita{KEY_2, kMayus}},
@@ -59,7 +59,7 @@ TEST(MapaTeclado, ElGrupoElige) {
   auto mapa = MapaTeclado::desdeNombres({"us,de", "", "", ""}, error);
   if (!mapa) GTEST_SKIP() << "sin xkb-data: " << error;
   EXPECT_EQ(mapa->buscar(U'@', 0), (TeclaEscrita{KEY_2, kMayus}));
-  EXPECT_EQ(mapa->buscar(U'@', 1), (TeclaEscrita{KEY_Q, kAltGr, KEY_RIGHTALT}));
+  EXPECT_EQ(mapa->buscar(U'@', 1), (TeclaEscrita{KEY_Q, kAltGr}));
   EXPECT_EQ(mapa->buscar(U'@', 7), (TeclaEscrita{KEY_2, kMayus}));
 }
 
@@ -80,7 +80,7 @@ TEST(MapaTeclado, DesdeElTextoDelCompositor) {
   std::string error;
   auto mapa = MapaTeclado::desdeTexto(conCero, error);
   ASSERT_TRUE(mapa) << error;
-  EXPECT_EQ(mapa->buscar(U'@'), (TeclaEscrita{KEY_2, kAltGr, KEY_RIGHTALT}));
+  EXPECT_EQ(mapa->buscar(U'@'), (TeclaEscrita{KEY_2, kAltGr}));
   EXPECT_FALSE(MapaTeclado::desdeTexto("xkb_keymap { nada", error));
   EXPECT_FALSE(error.empty());
 }
