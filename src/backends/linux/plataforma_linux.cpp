@@ -73,6 +73,7 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
 
 std::unique_ptr<PlataformaLinux> PlataformaLinux::crearSinX11(const ClavesOrden& claves) {
   std::unique_ptr<PlataformaLinux> p(new PlataformaLinux(claves));
+  p->espacioSinX11 = std::make_unique<EspacioTrabajoGio>(p->posix.registro);
   // The keyboard only through the input service; Tramola's clicks and keys too, once it answers.
   p->teclado =
       abrirTecladoServicio(p->posix, nullptr, nullptr,
@@ -133,17 +134,18 @@ Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
   if (teclado) salen = teclado->eventos.get();
   DemoraBloqMayus* demora =
       teclado ? static_cast<DemoraBloqMayus*>(teclado->bloqMayus.get()) : bloqMayus.get();
-  Plataforma escritorio = posix.plataforma({.multitouch = &multitouch,
-                                            .eventos = salen,
-                                            .intenciones = &vistaGeneral,
-                                            .espacio = espacio.get(),
-                                            .pantallas = pantallas.get(),
-                                            .accesibilidad = accesibilidad.get(),
-                                            .ventanas = ventanasX11.get(),
-                                            .listaVentanas = listaVentanas.get(),
-                                            .catalogoApps = &catalogoApps,
-                                            .permisoAccesibilidad = &permiso,
-                                            .demoraBloqMayus = demora});
+  Plataforma escritorio = posix.plataforma(
+      {.multitouch = &multitouch,
+       .eventos = salen,
+       .intenciones = &vistaGeneral,
+       .espacio = espacio ? static_cast<EspacioTrabajo*>(espacio.get()) : espacioSinX11.get(),
+       .pantallas = pantallas.get(),
+       .accesibilidad = accesibilidad.get(),
+       .ventanas = ventanasX11.get(),
+       .listaVentanas = listaVentanas.get(),
+       .catalogoApps = &catalogoApps,
+       .permisoAccesibilidad = &permiso,
+       .demoraBloqMayus = demora});
   return reemplazar(escritorio, reemplazos);
 }
 

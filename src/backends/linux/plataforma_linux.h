@@ -98,6 +98,8 @@ class PlataformaLinux {
   // Read access to the touchpads, in place of the Accessibility permission.
   PermisoLinux permiso{std::make_unique<TouchpadsUdev>()};
   std::unique_ptr<EspacioTrabajoLinux> espacio;
+  // Without X11: applications, files and URLs opened through GIO; no front application.
+  std::unique_ptr<EspacioTrabajoGio> espacioSinX11;
   CatalogoAppsGio catalogoApps;
   std::unique_ptr<BloqMayusX11> bloqMayus;
   TeclasAjenas teclasAjenas;
