@@ -18,7 +18,6 @@ namespace tramola::linux_ {
 namespace {
 
 using gio::kSufijo;
-using gio::nombreDeIcono;
 using gio::PtrG;
 using gio::sinSufijo;
 
