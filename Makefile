@@ -6,7 +6,7 @@
 
 PAQUETES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
             libicu-dev libevdev-dev libudev-dev libx11-dev libxtst-dev libxi-dev libsystemd-dev libglib2.0-dev \
-            libyaml-dev libwayland-dev xvfb dbus python3-dbusmock weston sway libglib2.0-bin qt6-wayland \
+            libyaml-dev libwayland-dev libxkbcommon-dev xvfb dbus python3-dbusmock weston sway libglib2.0-bin qt6-wayland \
             qt6-base-dev qt6-svg-dev qt6-translations-l10n xauth fonts-dejavu-core \
             dpkg-dev file fakeroot lintian systemd \
             clang libclang-rt-14-dev llvm-14 clang-format clang-tidy \

@@ -22,6 +22,7 @@
 #include "ajustes/esquema_ajustes.h"
 #include "app/aplicacion.h"
 #include "app/vistas/facilidades_vistas.h"
+#include "backends/linux/evdev/permiso_linux.h"
 #include "main/pedido_ajustes.h"
 #include "main/textos_linux.h"
 #include "ui/qt/aviso_qt.h"
@@ -85,8 +86,28 @@ bool plataformaWaylandInstalada() {
   return !carpeta.entryList({"libqwayland-*.so"}, QDir::Files).isEmpty();
 }
 
+TecladoLinux tecladoSinServicio(TipoSesion sesion) {
+  TecladoLinux t;
+  const std::string usuario = linux_::nombreUsuario();
+  t.faltaServicio = lineaSinServicio(linux_::existeGrupo("tramola"),
+                                     ::geteuid() == 0 || linux_::procesoEnGrupo("tramola"),
+                                     linux_::usuarioEnGrupo(usuario, "tramola"), usuario);
+  t.frente = t.ventanas = sesion == TipoSesion::x11;
+  return t;
+}
+
+TecladoLinux tecladoLinux(const linux_::PlataformaLinux& p) {
+  TecladoLinux t;
+  t.servicio = p.tecladoPorServicio();
+  if (!t.servicio && !p.conexion) t = tecladoSinServicio(TipoSesion::wayland);
+  t.frente = p.espacio != nullptr;
+  t.ventanas = p.ventanasX11 != nullptr;
+  return t;
+}
+
 FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
-                                        linux_::TeclasAjenas* ajenas, Intenciones* intenciones) {
+                                        linux_::TeclasAjenas* ajenas, Intenciones* intenciones,
+                                        std::function<TecladoLinux()> teclado) {
   FacilidadesVistas f = facilidadesDe(app);
   if (ajenas) {
     f.ajenas.lista = [ajenas] { return ajenas->lista(); };
@@ -96,8 +117,9 @@ FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
   }
   std::function<Impedimento(Intencion)> impedimento;
   if (intenciones) impedimento = [intenciones](Intencion i) { return intenciones->impedimento(i); };
-  f.alcance = [sesion, impedimento](std::string_view clave) {
-    return alcanceLinux(sesion, clave, impedimento);
+  if (!teclado) teclado = [sesion] { return tecladoSinServicio(sesion); };
+  f.alcance = [sesion, impedimento, teclado](std::string_view clave) {
+    return alcanceLinux(sesion, clave, impedimento, teclado());
   };
   f.copiarTexto = [](const std::string& texto) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(texto));
@@ -165,7 +187,7 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
       ::close(fd);
       return 1;
     }
-    p.posix.registro.escribir(kLineaTecladoSinX11);
+    if (!p.tecladoPorServicio()) p.posix.registro.escribir(kLineaTecladoSinX11);
   }
   int argc = 1;
   char nombre[] = "tramola";
@@ -263,9 +285,9 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
     qt::InterfazQt ui(
         [&](TipoVentana tipo) {
           if (!facilidades) {
-            facilidades.emplace(
-                facilidadesEscritorio(app, p.conexion ? TipoSesion::x11 : TipoSesion::wayland,
-                                      &p.teclasAjenas, &p.vistaGeneral));
+            facilidades.emplace(facilidadesEscritorio(
+                app, p.conexion ? TipoSesion::x11 : TipoSesion::wayland, &p.teclasAjenas,
+                &p.vistaGeneral, [&p] { return tecladoLinux(p); }));
           }
           return qt::crearVentana(tipo, *facilidades);
         },

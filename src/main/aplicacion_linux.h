@@ -6,6 +6,7 @@
 #include "app/vistas/facilidades_vistas.h"
 #include "backends/linux/plataforma_linux.h"
 #include "main/sesion.h"
+#include "main/textos_linux.h"
 
 namespace tramola::qt {
 class FacilidadesQt;
@@ -21,11 +22,13 @@ struct EscritorioLinux {
   std::string motivo;  // why not, in a few words, when there is no platform
 };
 
-// What a session without X11 logs once at start: the keyboard features that do not act there.
+// What a session without X11 logs once at start, after the input service's own line, when the
+// service does not answer: the keyboard features that do not act there.
 inline constexpr const char* kLineaTecladoSinX11 =
     "Tramola: en Wayland, las funciones del teclado (teclas F, atajos a archivos, ventanas con las "
-    "flechas, Super+2 @, Esc en los carteles y Ctrl+Alt+D) por ahora solo funcionan en X11: una "
-    "sesión Wayland no le pasa a Tramola las teclas de las otras apps";
+    "flechas, Super+2 @, Esc en los carteles, Ctrl+Alt+D y Bloq Mayús) actúan por el servicio de "
+    "teclado tramola-entrada, que no contesta: una sesión Wayland no le pasa a Tramola las teclas "
+    "de las otras apps";
 
 // Whether Qt's Wayland platform plugin is installed (Debian's qt6-wayland), looked for where
 // this Qt keeps its platform plugins.
@@ -44,13 +47,21 @@ EscritorioLinux buscarEscritorio(TipoSesion sesion = tipoSesion());
 // Requires the QApplication; `toolkit` outlives the bundle.
 Plataforma plataformaEscritorio(linux_::PlataformaLinux& p, qt::FacilidadesQt& toolkit);
 
+// How the keyboard reaches the keys on `p` now, for the settings window's rows: through the input
+// service or not (and then what mends it), whether the desktop tells the front application (an
+// EspacioTrabajo) and lets Tramola move windows.
+TecladoLinux tecladoLinux(const linux_::PlataformaLinux& p);
+// Without a platform: the service does not answer, and only X11 tells the front application.
+TecladoLinux tecladoSinServicio(TipoSesion sesion);
+
 // The windows' facilities on this desktop: what acts in `sesion` (with the overview and the lone
-// Super's launcher of `intenciones`, asked each time the window is drawn), the desktop's own
-// touchpad page, the clipboard, and the combinations other programs hold (`ajenas`, on X11).
-// Requires the QApplication.
+// Super's launcher of `intenciones`, and the keyboard's path of `teclado`, asked each time the
+// window is drawn), the desktop's own touchpad page, the clipboard, and the combinations other
+// programs hold (`ajenas`, on X11). Requires the QApplication.
 FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
                                         linux_::TeclasAjenas* ajenas = nullptr,
-                                        Intenciones* intenciones = nullptr);
+                                        Intenciones* intenciones = nullptr,
+                                        std::function<TecladoLinux()> teclado = {});
 
 // Runs Tramola on `p` until the user quits, or SIGINT or SIGTERM, also while a modal window is
 // up: the whole application with its tray icon and windows (Qt), the engine on the posix run

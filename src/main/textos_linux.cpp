@@ -124,8 +124,26 @@ Textos textosLinux(const std::string& version) {
   return t;
 }
 
+std::string lineaSinServicio(bool grupoExiste, bool procesoEnGrupo, bool usuarioEnGrupo,
+                             const std::string& usuario) {
+  const std::string inicio =
+      "En Wayland, Tramola lee el teclado por su servicio tramola-entrada, que no contesta. ";
+  if (!grupoExiste) {
+    return inicio + "Viene en el paquete de Tramola: make deb && sudo apt install ./tramola_*.deb";
+  }
+  if (!procesoEnGrupo && usuarioEnGrupo) {
+    return inicio + "Ya estás en el grupo tramola: cerrá la sesión y volvé a entrar.";
+  }
+  if (!procesoEnGrupo) {
+    return inicio + "Tu usuario no está en el grupo tramola: sudo usermod -aG tramola " + usuario +
+           " y volvé a iniciar la sesión.";
+  }
+  return inicio + "Prendelo: sudo systemctl enable --now tramola-entrada.socket";
+}
+
 Alcance alcanceLinux(TipoSesion sesion, std::string_view clave,
-                     const std::function<Impedimento(Intencion)>& impedimento) {
+                     const std::function<Impedimento(Intencion)>& impedimento,
+                     const TecladoLinux& teclado) {
   // The green button and the Finder are a Mac's.
   constexpr std::string_view kSoloMac[] = {
       ajuste::botonVerdeInvertido.clave,
@@ -136,8 +154,9 @@ Alcance alcanceLinux(TipoSesion sesion, std::string_view clave,
     if (clave == k) return Alcance::oculto();
   }
   // X11 lets a program grab keys and read every client's input; a Wayland compositor gives keys
-  // only to the focused window and has no standard way for another program to watch or take them.
-  constexpr std::string_view kTecladoX11[] = {
+  // only to the focused window and has no standard way for another program to watch or take them:
+  // there the keys come from the input service, below the session.
+  constexpr std::string_view kTeclado[] = {
       ajuste::teclasF.clave,
       ajuste::f5RecargaNavegador.clave,
       ajuste::atajosArchivos.clave,
@@ -149,8 +168,18 @@ Alcance alcanceLinux(TipoSesion sesion, std::string_view clave,
       ajuste::bloqMayusSinDemora.clave,
   };
   if (sesion == TipoSesion::wayland) {
-    for (auto k : kTecladoX11) {
-      if (clave == k) return Alcance::explicado(kLineaSoloX11);
+    for (auto k : kTeclado) {
+      if (clave == k && !teclado.servicio) return Alcance::explicado(teclado.faltaServicio);
+    }
+    if (!teclado.frente) {
+      if (clave == ajuste::escCierraCarteles.clave || clave == ajuste::f5RecargaNavegador.clave) {
+        return Alcance::explicado(kLineaSinFrente);
+      }
+      if (clave == ajuste::atajosArchivos.clave)
+        return Alcance::conNota(kLineaExcepcionesSinFrente);
+    }
+    if (!teclado.ventanas && clave == ajuste::atajosVentanas.clave) {
+      return Alcance::explicado(kLineaSinVentanas);
     }
   }
   if (!impedimento) return Alcance::actua();

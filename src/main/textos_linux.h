@@ -18,10 +18,33 @@ namespace tramola {
 // the macOS texts name those of a Mac. `version` is this copy's.
 Textos textosLinux(const std::string& version);
 
-// What each keyboard feature that needs X11 says in a Wayland session.
-inline constexpr const char* kLineaSoloX11 =
-    "Por ahora solo funciona en X11: en Wayland, Tramola no puede leer las teclas que van a las "
-    "otras apps.";
+// How the keyboard features reach the keys in this session, for their rows.
+struct TecladoLinux {
+  // The keys go through the input service (tramola-entrada): on Wayland, the only way.
+  bool servicio = false;
+  // On Wayland without it: what is missing and the command that mends it, in one line.
+  std::string faltaServicio;
+  // Whether the desktop tells Tramola the front application (X11 does; on Wayland, a desktop
+  // adapter where there is one), which the rules that depend on it read.
+  bool frente = true;
+  // Whether the desktop lets Tramola move and resize the front window.
+  bool ventanas = true;
+};
+
+// The rules that read the front application, on a Wayland desktop that does not tell it.
+inline constexpr const char* kLineaSinFrente =
+    "En Wayland, este escritorio todavía no le dice a Tramola qué app está adelante, y esta regla "
+    "depende de eso.";
+inline constexpr const char* kLineaExcepcionesSinFrente =
+    "En Wayland, este escritorio todavía no le dice a Tramola qué app está adelante: los atajos "
+    "actúan también en las apps exceptuadas.";
+inline constexpr const char* kLineaSinVentanas =
+    "En Wayland, este escritorio todavía no deja que Tramola mueva las ventanas.";
+
+// What the keyboard rows say on Wayland while the input service does not answer, from what the
+// group database tells (as for the lid helper): the package, the group, or the service to start.
+std::string lineaSinServicio(bool grupoExiste, bool procesoEnGrupo, bool usuarioEnGrupo,
+                             const std::string& usuario);
 
 // What the rows that open the window overview say where nothing can show one.
 inline constexpr const char* kLineaSinVistaGeneral =
@@ -37,13 +60,16 @@ inline constexpr const char* kLineaSuperKde =
 
 // What acts in a Linux session, by the settings key of the feature: the features that exist
 // only on a Mac are not offered at all; in a Wayland session the keyboard features, which must
-// see the keys meant for other programs, say that they act only on X11 for now; the rows that open
+// see the keys meant for other programs, act through the input service (`teclado`), say what is
+// missing without it, and the rules that read the front application or move windows say so where
+// the desktop does not tell it or let it (`teclado.frente`, `teclado.ventanas`); the rows that open
 // the window overview (the lone Super's, three fingers up or down) say what keeps it from opening
 // where `impedimento` (the desktop's answer, asked only for those rows; none: nothing keeps it)
 // names something: no overview at all, GNOME's lone Super that is its own, KDE Plasma's that opens
 // its launcher.
 Alcance alcanceLinux(TipoSesion sesion, std::string_view clave,
-                     const std::function<Impedimento(Intencion)>& impedimento = {});
+                     const std::function<Impedimento(Intencion)>& impedimento = {},
+                     const TecladoLinux& teclado = {});
 
 // The desktop's own touchpad settings: the program (looked up in $PATH) and its arguments, for
 // the desktops of XDG_CURRENT_DESKTOP (a list separated by ':') that have such a page; none

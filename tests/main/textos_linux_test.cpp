@@ -153,13 +153,51 @@ TEST(TextosLinuxTest, SoloSeOfreceLoQueActua) {
     EXPECT_EQ(preguntas, porLasDos) << c.nombre;
   }
   EXPECT_NE(std::string(kLineaSuperKde).find("lanzador"), std::string::npos);
-  // In a Wayland session the features that read other programs' keys say that they act only on
-  // X11; the gestures, the overview and the lid act everywhere, and the Mac's stay hidden.
-  for (const char* clave :
-       {"teclasF", "f5RecargaNavegador", "atajosArchivos", "atajosVentanas", "command2Arroba",
-        "escCierraCarteles", "copiarUltimaDescarga", "toqueCommandDock", "bloqMayusSinDemora"}) {
-    EXPECT_EQ(alcanceLinux(TipoSesion::wayland, clave), Alcance::explicado(kLineaSoloX11)) << clave;
+  // In a Wayland session the features that read other programs' keys act through the input
+  // service; without it they say what mends it. With it, the rules that read the front
+  // application say so while the desktop does not tell it (the file shortcuts act, with a note),
+  // and the window keys while it does not let Tramola move windows.
+  const char* delTeclado[] = {
+      "teclasF",           "f5RecargaNavegador", "atajosArchivos",       "atajosVentanas",
+      "command2Arroba",    "escCierraCarteles",  "copiarUltimaDescarga", "toqueCommandDock",
+      "bloqMayusSinDemora"};
+  const TecladoLinux sinServicio{false, "falta el servicio", false, false};
+  for (const char* clave : delTeclado) {
+    EXPECT_EQ(alcanceLinux(TipoSesion::wayland, clave, {}, sinServicio),
+              Alcance::explicado("falta el servicio"))
+        << clave;
   }
+  struct Fila {
+    const char* clave;
+    Alcance sinFrente, conFrente;
+  };
+  const Fila filas[] = {
+      {"escCierraCarteles", Alcance::explicado(kLineaSinFrente), Alcance::actua()},
+      {"f5RecargaNavegador", Alcance::explicado(kLineaSinFrente), Alcance::actua()},
+      {"atajosArchivos", Alcance::conNota(kLineaExcepcionesSinFrente), Alcance::actua()},
+      {"atajosVentanas", Alcance::explicado(kLineaSinVentanas), Alcance::actua()},
+      {"teclasF", Alcance::actua(), Alcance::actua()},
+      {"command2Arroba", Alcance::actua(), Alcance::actua()},
+      {"bloqMayusSinDemora", Alcance::actua(), Alcance::actua()},
+      {"toqueCommandDock", Alcance::actua(), Alcance::actua()},
+  };
+  for (const auto& f : filas) {
+    EXPECT_EQ(alcanceLinux(TipoSesion::wayland, f.clave, {}, {true, "", false, false}), f.sinFrente)
+        << f.clave;
+    EXPECT_EQ(alcanceLinux(TipoSesion::wayland, f.clave, {}, {true, "", true, true}), f.conFrente)
+        << f.clave;
+    // X11 tells the front application whatever the flags say.
+    EXPECT_EQ(alcanceLinux(TipoSesion::x11, f.clave, {}, sinServicio), Alcance::actua()) << f.clave;
+  }
+  // What mends the service, from the group database.
+  EXPECT_NE(lineaSinServicio(false, false, false, "ana").find("sudo apt install"),
+            std::string::npos);
+  EXPECT_NE(lineaSinServicio(true, false, true, "ana").find("volvé a entrar"), std::string::npos);
+  EXPECT_NE(lineaSinServicio(true, false, false, "ana").find("sudo usermod -aG tramola ana"),
+            std::string::npos);
+  EXPECT_NE(lineaSinServicio(true, true, true, "ana")
+                .find("sudo systemctl enable --now tramola-entrada.socket"),
+            std::string::npos);
   for (const char* clave : {"gestoClickMedio", "gestoVolumen", "gestoMissionControl"}) {
     EXPECT_EQ(alcanceLinux(TipoSesion::wayland, clave), Alcance::actua()) << clave;
   }
@@ -173,6 +211,21 @@ TEST(TextosLinuxTest, SoloSeOfreceLoQueActua) {
   EXPECT_EQ(vista::buscar(trackpad, "botonVerde"), nullptr);
   EXPECT_EQ(vista::buscar(trackpad, "ventanasTrackpad"), nullptr);  // nothing left in it
   EXPECT_EQ(vista::buscar(v.pestanaTeclado(), "finderEnter/nota"), nullptr);
+
+  // A feature that acts in part keeps its rows enabled, the note under the first.
+  f.alcance = [](std::string_view clave) {
+    return clave == "atajosVentanas" ? Alcance::conNota("En parte.") : Alcance::actua();
+  };
+  {
+    VistaAjustes u(f);
+    auto teclado = u.pestanaTeclado();
+    const auto* fila = vista::buscar(teclado, "atajosVentanas");
+    ASSERT_NE(fila, nullptr);
+    EXPECT_TRUE(fila->habilitado);
+    const auto* nota = vista::buscar(teclado, "atajosVentanas/porque");
+    ASSERT_NE(nota, nullptr);
+    EXPECT_EQ(nota->etiqueta, "En parte.");
+  }
 
   // A feature that cannot act yet stays in sight, disabled, with the reason under it.
   f.alcance = [](std::string_view clave) {

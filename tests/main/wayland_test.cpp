@@ -165,7 +165,7 @@ struct AplicacionEnWeston {
 };
 
 // The settings window of the application on the Wayland session shows, on the keyboard tab, the
-// line of each feature that acts only on X11.
+// line of each feature that acts only through the input service, which this test does not start.
 TEST_F(WaylandTest, LaVentanaDeAjustesMuestraLasLineasDeSoloX11) {
   if (IsSkipped() || HasFatalFailure()) return;
   AplicacionEnWeston a(*weston);
@@ -192,7 +192,7 @@ TEST_F(WaylandTest, LaVentanaDeAjustesMuestraLasLineasDeSoloX11) {
     auto* l = ventana->findChild<QLabel*>(QString(clave) + "/porque");
     ASSERT_NE(l, nullptr);
     EXPECT_TRUE(l->isVisible());
-    EXPECT_TRUE(l->text().contains("solo funciona en X11")) << l->text().toStdString();
+    EXPECT_TRUE(l->text().contains("tramola-entrada")) << l->text().toStdString();
   }
   // The F key's application by the name its desktop entry gives, not by its id.
   auto* app3 = ventana->findChild<QLabel*>("f3/app");

@@ -103,8 +103,10 @@ void ofrecer(const FacilidadesVistas& f, std::vector<Nodo>& filas, std::string_v
              std::vector<Nodo> nodos) {
   Alcance a = f.alcance ? f.alcance(clave) : Alcance::actua();
   if (a.caso == Alcance::Caso::oculto || nodos.empty()) return;
-  if (a.caso == Alcance::Caso::explicado) {
-    for (auto& n : nodos) n.habilitado = false;
+  if (a.caso == Alcance::Caso::explicado || a.caso == Alcance::Caso::conNota) {
+    if (a.caso == Alcance::Caso::explicado) {
+      for (auto& n : nodos) n.habilitado = false;
+    }
     nodos.insert(nodos.begin() + 1, leyenda(std::string(clave) + "/porque", a.porque));
   }
   for (auto& n : nodos) filas.push_back(std::move(n));

@@ -40,6 +40,21 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
                                  p->posix.registro, motivo);
   if (!p->eventos) return nullptr;
   p->espacio = std::make_unique<EspacioTrabajoLinux>(*p->conexion, p->posix.registro);
+  // With the input service installed, the keys go through it as on Wayland: one path, whose
+  // deadline holds for a stopped application too; without it, the X grabs, which need no root.
+  p->teclado = abrirTecladoServicio(p->posix, p->conexion->pantalla(), p->eventos.get(),
+                                    "las teclas de Tramola siguen por X11", true);
+  if (p->teclado) {
+    auto& o = p->teclado->eventos->opciones();
+    o.antesDeDecidir = [c = p->conexion.get()] {
+      if (c->servida()) c->atender();
+    };
+    o.navegadorAlFrente = [e = p->espacio.get()] { return esNavegadorLinux(e->bundleDelFrente()); };
+    p->posix.registro.escribir(
+        "Tramola: el teclado, los clicks y las teclas de Tramola van por el servicio de teclado "
+        "(tramola-entrada)");
+    return p;
+  }
   // Started now, so that it is ready by the time the engine asks for its keys.
   if (auto* proceso = p->eventos->procesoTeclas()) {
     p->bloqMayus = std::make_unique<BloqMayusX11>(*proceso);
@@ -58,7 +73,19 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
 
 std::unique_ptr<PlataformaLinux> PlataformaLinux::crearSinX11(const ClavesOrden& claves) {
   std::unique_ptr<PlataformaLinux> p(new PlataformaLinux(claves));
-  p->elegirSalida("no hay pantalla X11");
+  p->espacioSinX11 = std::make_unique<EspacioTrabajoGio>(p->posix.registro);
+  // The keyboard only through the input service; Tramola's clicks and keys too, once it answers.
+  p->teclado =
+      abrirTecladoServicio(p->posix, nullptr, nullptr,
+                           "en Wayland las funciones del teclado de Tramola no actúan", false);
+  if (p->teclado->canal->conectado()) {
+    p->posix.registro.escribir(
+        "Tramola: el teclado, los clicks y las teclas de Tramola van por el servicio de teclado "
+        "(tramola-entrada)");
+  } else {
+    p->elegirSalida("no hay pantalla X11");
+    p->teclado->eventos->fijarResto(p->salida.get());
+  }
   return p;
 }
 
@@ -103,18 +130,22 @@ Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
     accesibilidad = std::make_unique<AccesibilidadLinux>(*ventanasX11, *arbolAtspi);
   }
   // The desktop's own facilities in place of the machine's absent ones, then the caller's.
-  Plataforma escritorio =
-      posix.plataforma({.multitouch = &multitouch,
-                        .eventos = salida ? static_cast<Eventos*>(salida.get()) : eventos.get(),
-                        .intenciones = &vistaGeneral,
-                        .espacio = espacio.get(),
-                        .pantallas = pantallas.get(),
-                        .accesibilidad = accesibilidad.get(),
-                        .ventanas = ventanasX11.get(),
-                        .listaVentanas = listaVentanas.get(),
-                        .catalogoApps = &catalogoApps,
-                        .permisoAccesibilidad = &permiso,
-                        .demoraBloqMayus = bloqMayus.get()});
+  Eventos* salen = salida ? static_cast<Eventos*>(salida.get()) : eventos.get();
+  if (teclado) salen = teclado->eventos.get();
+  DemoraBloqMayus* demora =
+      teclado ? static_cast<DemoraBloqMayus*>(teclado->bloqMayus.get()) : bloqMayus.get();
+  Plataforma escritorio = posix.plataforma(
+      {.multitouch = &multitouch,
+       .eventos = salen,
+       .intenciones = &vistaGeneral,
+       .espacio = espacio ? static_cast<EspacioTrabajo*>(espacio.get()) : espacioSinX11.get(),
+       .pantallas = pantallas.get(),
+       .accesibilidad = accesibilidad.get(),
+       .ventanas = ventanasX11.get(),
+       .listaVentanas = listaVentanas.get(),
+       .catalogoApps = &catalogoApps,
+       .permisoAccesibilidad = &permiso,
+       .demoraBloqMayus = demora});
   return reemplazar(escritorio, reemplazos);
 }
 
@@ -147,7 +178,8 @@ void PlataformaLinux::conectarAlBucle() {
 namespace tramola::linux_ {
 
 void PlataformaLinux::detenerPorLaTerminal() {
-  auto* proceso = eventos ? eventos->procesoTeclas() : nullptr;
+  // Through the service, a stopped application holds no key past the deadline: nothing to let go.
+  auto* proceso = eventos && !teclado ? eventos->procesoTeclas() : nullptr;
   if (proceso && !proceso->soltar(0.2)) {
     posix.registro.escribir(
         "Tramola: el proceso de las teclas no contestó antes de detenerse; deja pasar las teclas "

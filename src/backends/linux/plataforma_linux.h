@@ -13,6 +13,7 @@
 #include "backends/linux/evdev/permiso_linux.h"
 #include "backends/linux/evdev/salida_uinput.h"
 #include "backends/linux/gio/catalogo_apps_gio.h"
+#include "backends/linux/servicio/teclado_servicio.h"
 #include "backends/linux/x11/bloq_mayus_x11.h"
 #include "backends/linux/x11/conexion_x11.h"
 #include "backends/linux/x11/espacio_trabajo_linux.h"
@@ -97,9 +98,18 @@ class PlataformaLinux {
   // Read access to the touchpads, in place of the Accessibility permission.
   PermisoLinux permiso{std::make_unique<TouchpadsUdev>()};
   std::unique_ptr<EspacioTrabajoLinux> espacio;
+  // Without X11: applications, files and URLs opened through GIO; no front application.
+  std::unique_ptr<EspacioTrabajoGio> espacioSinX11;
   CatalogoAppsGio catalogoApps;
   std::unique_ptr<BloqMayusX11> bloqMayus;
   TeclasAjenas teclasAjenas;
+  // The keyboard through the input service (tramola-entrada): its taps, Caps Lock and every
+  // synthetic event, in place of the X grabs, XTest and the virtual device above. On Wayland
+  // always (it takes the keyboard once the service answers); on X11 when the service answered at
+  // start-up. None otherwise.
+  std::unique_ptr<TecladoServicio> teclado;
+  // Whether the keys go through the service now.
+  bool tecladoPorServicio() const { return teclado && teclado->canal->conectado(); }
 
  private:
   explicit PlataformaLinux(const ClavesOrden& claves);

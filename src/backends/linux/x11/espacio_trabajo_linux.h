@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/linux/gio/espacio_trabajo_gio.h"
 #include "backends/linux/x11/conexion_x11.h"
 #include "platform/espacio_trabajo.h"
 #include "platform/registro_sistema.h"
@@ -71,6 +72,7 @@ class EspacioTrabajoLinux final : public EspacioTrabajo {
 
   ConexionX11& conexion_;
   RegistroSistema& registro_;
+  EspacioTrabajoGio gio_{registro_};  // what opens applications, files and URLs
   Suscripcion propiedades_;
   mutable std::vector<AppGio> apps_;
   mutable double appsLeidas_ = -1;  // monotonic seconds of the last reading; -1: never

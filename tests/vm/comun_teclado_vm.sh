@@ -1,0 +1,152 @@
+# What the tests of the keyboard through the input service share (prueba_teclado_*.sh), sourced
+# after comun_vm.sh: the user in "tramola" and not in "input", a uinput keyboard that plays the
+# user (teclado_vm.py, driven through a FIFO), tramola-entrada as root on a socket of the test's
+# own, a terminal's shell that writes what it gets to a file, F3's application, and the checks,
+# the same on every session.
+: "${ENTRADA:?}"
+# The service's and the keyboard's logs too, on a failure.
+eval "$(declare -f fallar | sed '1s/fallar/fallar_base/')"
+fallar() {
+    for f in /tmp/entrada.log /tmp/teclado.log; do
+      [ -s "$f" ] && { echo "--- $f" >&2; tail -n 40 "$f" >&2; }
+    done
+    fallar_base "$@"
+}
+
+KEY_A=30 KEY_B=48 KEY_C=46 KEY_D=32 KEY_X=45 KEY_Y=21 KEY_2=3 KEY_F3=61 KEY_CAPSLOCK=58
+KEY_LEFTMETA=125 KEY_BACKSPACE=14 KEY_ESC=1 KEY_ENTER=28 KEY_Z=44
+ESCRITO=/tmp/escrito.txt
+
+preparar_teclado() {
+  groupadd tramola || fallar "groupadd"
+  crear_usuario video,tramola
+  instalar_reglas
+
+  # The user's keyboard, driven through a FIFO.
+  mkfifo /tmp/teclado
+  /usr/bin/python3 "$FUENTE/tests/vm/teclado_vm.py" </tmp/teclado >/tmp/teclado.log 2>&1 &
+  exec 3>/tmp/teclado
+  esperar_linea /tmp/teclado.log '^listo' 20 || fallar "no se hizo el teclado de prueba"
+  udevadm settle
+  teclado() { echo "$*" >&3; }
+
+  mkdir -p /run/tramola-prueba
+  chmod 0755 /run/tramola-prueba
+  SOCKET=/run/tramola-prueba/entrada.sock
+  "$ENTRADA" --aplicacion "$TRAMOLA" --socket $SOCKET --sin-logind >/tmp/entrada.log 2>&1 &
+  PID_ENTRADA=$!
+  hasta=$((SECONDS + 20))
+  until [ -S $SOCKET ]; do
+    [ $SECONDS -lt $hasta ] || fallar "tramola-entrada no escucha: $(cat /tmp/entrada.log)"
+    sleep 0.1
+  done
+
+  # What the terminal's shell does: every byte it gets, to the file, at once.
+  cat >/tmp/escribir.sh <<FIN
+#!/bin/sh
+stty -icanon -echo min 1
+exec cat >$ESCRITO
+FIN
+  chmod 0755 /tmp/escribir.sh
+  # F3's application.
+  mkdir -p /home/$USUARIO/.local/share/applications
+  cat >/home/$USUARIO/.local/share/applications/tramola-prueba-f3.desktop <<FIN
+[Desktop Entry]
+Type=Application
+Name=Prueba F3
+Exec=/usr/bin/touch /tmp/f3-abierta
+FIN
+  chown -R $USUARIO: /home/$USUARIO/.local
+  como_usuario "$TRAMOLA" defaults write teclasF '{"3":"tramola-prueba-f3"}' >/dev/null
+  como_usuario "$TRAMOLA" defaults write command2Arroba true >/dev/null
+  como_usuario "$TRAMOLA" defaults write bloqMayusSinDemora true >/dev/null
+}
+
+# What the terminal got since the last marcar (the shell keeps the file open: it is never cut).
+DESDE=0
+marcar() { DESDE=$(stat -c %s $ESCRITO); }
+escrito() { tail -c +$((DESDE + 1)) $ESCRITO; }
+# Waits up to $2 seconds for it to be exactly $1 (printf's escapes).
+esperar_escrito() {
+    local esperado hasta=$((SECONDS + ${2:-10}))
+    esperado=$(printf "$1")
+    until [ "$(escrito)" = "$esperado" ]; do
+      [ $SECONDS -lt $hasta ] || fallar "el terminal recibió «$(escrito | cat -A)», se esperaba «$1»"
+      sleep 0.1
+    done
+}
+
+probar_teclado() {
+  # The layout is the session's, not a fallback.
+  ! grep -q 'sigue la distribución' /tmp/tramola.log || fallar "Tramola no leyó la distribución de la sesión"
+  teclado pulsar $KEY_A
+  esperar_escrito 'a'
+  teclado abajo $KEY_LEFTMETA
+  teclado pulsar $KEY_2
+  teclado arriba $KEY_LEFTMETA
+  esperar_escrito 'a@'
+  teclado pulsar $KEY_F3
+  hasta=$((SECONDS + 10))
+  until [ -e /tmp/f3-abierta ]; do
+    [ $SECONDS -lt $hasta ] || fallar "F3 no abrió su app"
+    sleep 0.1
+  done
+  # Caps Lock on press: its second press turns it off before it goes up.
+  teclado abajo $KEY_CAPSLOCK
+  teclado arriba $KEY_CAPSLOCK
+  teclado pulsar $KEY_B
+  teclado abajo $KEY_CAPSLOCK
+  teclado pulsar $KEY_C
+  teclado arriba $KEY_CAPSLOCK
+  teclado pulsar $KEY_D
+  esperar_escrito 'a@Bcd'
+  echo "bien: a, Super+2 → @ (latam), F3 abre su app y no llega, Bloq Mayús al apretar"
+
+  marcar
+  teclado inundar 5000 /tmp/esperado.txt
+  esperar_linea /tmp/teclado.log '^hecho inundar' 200 || fallar "la inundación no terminó"
+  esperar_escrito "$(cat /tmp/esperado.txt)" 60
+  echo "bien: 5000 teclas con Super+2 entre ellas llegaron completas y en orden"
+
+  marcar
+  kill -STOP $PID_TRAMOLA
+  inicio=$(date +%s.%N)
+  teclado pulsar $KEY_F3
+  teclado pulsar $KEY_X
+  # F3's escape sequence (whichever the terminal sends), then the x.
+  hasta=$((SECONDS + 3))
+  until escrito | cat -v | grep -q '^\^\[.*x$'; do
+    [ $SECONDS -lt $hasta ] || fallar "con Tramola detenida, el terminal recibió «$(escrito | cat -v)»"
+    sleep 0.05
+  done
+  fin=$(date +%s.%N)
+  echo "bien: con Tramola detenida, F3 y la x llegaron en $(echo "$fin - $inicio" | bc) s"
+  # The panic chord lets every keyboard go, whatever the application does.
+  marcar
+  teclado abajo $KEY_BACKSPACE
+  teclado abajo $KEY_ESC
+  teclado abajo $KEY_ENTER
+  teclado espera 0.2
+  teclado arriba $KEY_ENTER
+  teclado arriba $KEY_ESC
+  teclado arriba $KEY_BACKSPACE
+  esperar_linea /tmp/entrada.log 'teclado suelto: Teclado de prueba' 5 ||
+    fallar "Retroceso+Esc+Intro no soltó el teclado"
+  teclado pulsar $KEY_Z
+  hasta=$((SECONDS + 3))
+  until escrito | grep -q 'z$'; do
+    [ $SECONDS -lt $hasta ] || fallar "tras el acorde de pánico llegó «$(escrito | cat -v)»"
+    sleep 0.05
+  done
+  kill -CONT $PID_TRAMOLA
+  echo "bien: el acorde de pánico soltó el teclado con Tramola detenida"
+
+  marcar
+  kill -KILL $PID_TRAMOLA
+  sleep 0.5
+  teclado pulsar $KEY_Y
+  esperar_escrito 'y' 2
+  echo "bien: con Tramola muerta, las teclas llegan"
+  teclado fin
+  kill $PID_ENTRADA
+}
