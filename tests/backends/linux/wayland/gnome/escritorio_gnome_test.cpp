@@ -32,13 +32,16 @@ std::string programaPropio() {
 class Cliente {
  public:
   explicit Cliente(std::vector<std::string> argv) : hijo_(std::move(argv), {}, true, true) {
-    // Its first size may come before it is shown.
-    while (auto l = hijo_.primeraLinea(20)) {
+    // Shown and placed: its pid and its first size, in either order. A frame set before the
+    // Shell placed the window would be undone by the placing.
+    while (pid_ == 0 || ultimo_.empty()) {
+      auto l = hijo_.primeraLinea(20);
+      if (!l) break;
       if (l->starts_with("pid ")) {
         pid_ = std::stoi(l->substr(4));
-        break;
+      } else {
+        ultimo_ = *l;
       }
-      ultimo_ = *l;
     }
   }
   pid_t pid() const { return pid_; }

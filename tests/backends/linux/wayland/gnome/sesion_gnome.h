@@ -17,9 +17,11 @@
 #include <string>
 #include <vector>
 
+// Before Xlib's macros (servicios_prueba.h), which clash with names of GoogleTest's.
+#include "backends/posix/utiles_posix.h"
+// After.
 #include "backends/linux/servicios_prueba.h"
 #include "backends/linux/wayland/gnome/escritorio_gnome.h"
-#include "backends/posix/utiles_posix.h"
 
 namespace tramola::linux_::prueba {
 
@@ -198,8 +200,9 @@ class SesionGnome {
   static std::string versionShell() {
     auto s = salidaDe({kGnomeShell, "--version"});
     if (!s) return {};
-    auto espacio = s->texto.rfind(' ');
-    return espacio == std::string::npos ? s->texto : s->texto.substr(espacio + 1);
+    std::string texto = s->texto.substr(0, s->texto.find('\n'));
+    auto espacio = texto.rfind(' ');
+    return espacio == std::string::npos ? texto : texto.substr(espacio + 1);
   }
 
   posix::prueba::CarpetaTemporal carpeta_;
