@@ -45,14 +45,16 @@ void informar(const char* que, const std::vector<double>& us) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-    std::puts("bench_escritorio_gnome [MOVES]: on a headless GNOME Shell of its own, the time from\n"
-              "fijarMarco to the GTK client's new size, and the cost of reading the front window.");
+    std::puts(
+        "bench_escritorio_gnome [MOVES]: on a headless GNOME Shell of its own, the time from\n"
+        "fijarMarco to the GTK client's new size, and the cost of reading the front window.");
     return 0;
   }
   const int movidas = argc > 1 ? std::atoi(argv[1]) : 200;
   prueba::SesionGnome sesion(TRAMOLA_GNOME_EXTENSIONES, {programaPropio()}, GUIONES);
   if (!sesion.motivo().empty()) {
-    std::fprintf(stderr, "bench_escritorio_gnome: no se puede medir: %s\n", sesion.motivo().c_str());
+    std::fprintf(stderr, "bench_escritorio_gnome: no se puede medir: %s\n",
+                 sesion.motivo().c_str());
     return 77;
   }
   std::printf("GNOME Shell %s, extension %s\n", sesion.version().c_str(), sesion.uuid().c_str());
@@ -111,7 +113,8 @@ int main(int argc, char** argv) {
     }
     if (!visto) {
       const auto ahora = gnome->marco(ventana);
-      std::fprintf(stderr, "bench_escritorio_gnome: el cliente no vio %s (movida %d; marco %g,%g %gx%g)\n",
+      std::fprintf(stderr,
+                   "bench_escritorio_gnome: el cliente no vio %s (movida %d; marco %g,%g %gx%g)\n",
                    buscada.c_str(), i, ahora ? ahora->x : -1, ahora ? ahora->y : -1,
                    ahora ? ahora->ancho : -1, ahora ? ahora->alto : -1);
       return 1;
