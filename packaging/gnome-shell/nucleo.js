@@ -60,11 +60,15 @@ const NINGUNA = ['', 0, '', 0, false, false];
 
 function datosDe(w) {
   if (!w) return NINGUNA;
-  const app = Shell.WindowTracker.get_default().get_window_app(w);
+  // A dialog is its application's: the window it belongs to names it.
+  let raiz = w;
+  for (let i = 0; i < 16 && raiz.get_transient_for(); i++) raiz = raiz.get_transient_for();
+  const app = Shell.WindowTracker.get_default().get_window_app(raiz);
   let appId = app ? app.get_id() || '' : '';
   if (appId.endsWith('.desktop')) appId = appId.slice(0, -'.desktop'.length);
   // Without a .desktop file the tracker makes up "window:N"; the client's own id says more.
-  if (!appId || appId.startsWith('window:')) appId = w.get_gtk_application_id() || w.get_wm_class() || '';
+  if (!appId || appId.startsWith('window:'))
+    appId = raiz.get_gtk_application_id() || raiz.get_wm_class() || '';
   const tipo = w.get_window_type();
   const dialogo = tipo === Meta.WindowType.DIALOG || tipo === Meta.WindowType.MODAL_DIALOG ||
       w.get_transient_for() !== null;

@@ -54,7 +54,7 @@ ARCHIVOS = {
 }
 # The GNOME Shell extension, in the form GNOME 43-44 loads and in the one 45 and later load.
 EXTENSIONES = {"tramola-gnome43@quorvane.com": ["43", "44"],
-               "tramola@quorvane.com": ["45", "46", "47", "48", "49"]}
+               "tramola@quorvane.com": ["45", "46", "47", "48"]}
 for _uuid in EXTENSIONES:
     for _archivo in ("extension.js", "metadata.json", "llamadores"):
         ARCHIVOS[f"usr/share/gnome-shell/extensions/{_uuid}/{_archivo}"] = 0o644

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """A GTK 3 window for the GNOME tests: application id com.quorvane.PruebaGtk, undecorated so that
 its size is its frame's. Writes on descriptor 3 "pid N" once shown, then "tamano ANCHO ALTO"
-whenever the compositor gives it a new size.
+whenever the compositor gives it a new size. With --dialogo it also opens a modal dialog over its
+window, as an application's alert is, before saying its pid.
 
-    cliente_gtk.py
+    cliente_gtk.py [--dialogo]
 """
 import os
 import sys
@@ -36,6 +37,10 @@ def al_activar(app):
     ventana.set_default_size(400, 300)
     ventana.connect("configure-event", al_configurar)
     ventana.show_all()
+    if "--dialogo" in sys.argv:
+        dialogo = Gtk.MessageDialog(transient_for=ventana, modal=True, text="¿Guardar los cambios?")
+        dialogo.add_button("Ahora no", Gtk.ResponseType.CANCEL)
+        dialogo.show_all()
     salida.write(f"pid {os.getpid()}\n")
 
 

@@ -145,6 +145,20 @@ TEST_F(EscritorioGnomeTest, ElFrenteEsElDelClienteYSigueAlFoco) {
   EXPECT_EQ(gnome_->ventanasVivas(), 0);
 }
 
+// An application's modal dialog is told as one, as Esc needs; its window is not.
+TEST_F(EscritorioGnomeTest, UnDialogoModalSeDiceComoTal) {
+  Cliente gtk({prueba::kPython, GUIONES "/cliente_gtk.py", "--dialogo"});
+  ASSERT_TRUE(hasta([&] {
+    const auto& f = gnome_->frente();
+    return f && f->pid == gtk.pid() && f->dialogo;
+  })) << frenteTexto();
+  EXPECT_EQ(gnome_->frente()->appId, "com.quorvane.PruebaGtk");
+  EXPECT_TRUE(gnome_->frente()->modal);
+  const auto v = gnome_->alFrente();
+  EXPECT_TRUE(v.dialogo);
+  EXPECT_TRUE(v.modal);
+}
+
 // Tramola's window action on each toolkit: the left half of the monitor's work area, then the
 // Shell's fill, then back; read back by the adapter (the frame) and by the client (its size).
 TEST_F(EscritorioGnomeTest, MitadIzquierdaLlenarYRestaurar) {
