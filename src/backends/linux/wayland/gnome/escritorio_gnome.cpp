@@ -124,6 +124,9 @@ std::optional<std::string> lineaImpedimentoGnome(EstadoExtension estado, bool re
       return "La extensión de Tramola (" + uuid +
              ") no es para esta versión de GNOME Shell: instalá el paquete de Tramola de esta "
              "versión";
+    case EstadoExtension::todasApagadas:
+      return "Las extensiones de GNOME Shell están apagadas: prendelas con gsettings set "
+             "org.gnome.shell disable-user-extensions false";
     case EstadoExtension::activa:
     case EstadoExtension::desconocido:
       break;
@@ -233,7 +236,8 @@ int EscritorioGnome::alCambiarEstado(sd_bus_message* m, void* yo, sd_bus_error* 
   auto* self = static_cast<EscritorioGnome*>(yo);
   const char* uuid = nullptr;
   if (sd_bus_message_read(m, "s", &uuid) < 0 || self->uuid_ != uuid) return 0;
-  self->estado_ = estadoDeNumero(numeroDeEstado(m));
+  // Read again rather than from the signal: whether every extension is off is asked apart.
+  self->leerEstado();
   return 0;
 }
 
@@ -244,6 +248,13 @@ void EscritorioGnome::leerEstado() {
                              &error, &respuesta, "s", uuid_.c_str());
   MensajeDbus m(respuesta);
   estado_ = r < 0 ? EstadoExtension::desconocido : estadoDeNumero(numeroDeEstado(m.get()));
+  if (estado_ == EstadoExtension::activa || estado_ == EstadoExtension::noInstalada) return;
+  int todas = 1;
+  ErrorDbus errorTodas;
+  if (sd_bus_get_property_trivial(bus_.get(), kShell, kRutaShell, kExtensiones,
+                                  "UserExtensionsEnabled", &errorTodas, 'b', &todas) >= 0 &&
+      !todas)
+    estado_ = EstadoExtension::todasApagadas;
 }
 
 // Asks for the front window, which also makes the extension send this connection every change

@@ -36,6 +36,8 @@ enum class EstadoExtension : std::uint8_t {
   desactivada,     // installed, not enabled
   fallo,           // enabling it threw
   desactualizada,  // not made for this Shell's version
+  // Not running because the user turned every extension off (disable-user-extensions).
+  todasApagadas,
 };
 // The state from the number GetExtensionInfo gives ("state"); none is noInstalada.
 EstadoExtension estadoDeNumero(std::optional<double> numero);

@@ -252,7 +252,8 @@ TEST_F(EscritorioGnomeTest, UnProgramaQueNoEsTramolaEsRechazado) {
 }
 
 // Disabled by hand, the extension says so in the settings window's line, with the command that
-// enables it; enabled again, the adapter joins it without being made anew.
+// enables it (and, with every extension off, the one that turns them on); enabled again, the
+// adapter joins it without being made anew.
 TEST_F(EscritorioGnomeTest, DesactivadaLoDiceYAlActivarlaVuelve) {
   if (!prueba::existe(prueba::kGnomeExtensions)) GTEST_SKIP() << "falta gnome-extensions";
   Cliente gtk(ordenGtk());
@@ -270,6 +271,19 @@ TEST_F(EscritorioGnomeTest, DesactivadaLoDiceYAlActivarlaVuelve) {
                sesion_->uuid();
   })) << gnome_->impedimento(FacilidadWayland::frente).value_or("ninguno");
   EXPECT_FALSE(gnome_->abrirVistaGeneral());
+
+  // Every extension turned off: enabling this one would not help, and the line says what does.
+  auto todas = prueba::salidaDe(
+      {prueba::kGsettings, "set", "org.gnome.shell", "disable-user-extensions", "true"}, true);
+  ASSERT_TRUE(todas && todas->estado == 0) << (todas ? todas->texto : "");
+  EXPECT_TRUE(hasta([&] {
+    return gnome_->impedimento(FacilidadWayland::frente) ==
+           "Las extensiones de GNOME Shell están apagadas: prendelas con gsettings set "
+           "org.gnome.shell disable-user-extensions false";
+  })) << gnome_->impedimento(FacilidadWayland::frente).value_or("ninguno");
+  todas = prueba::salidaDe(
+      {prueba::kGsettings, "set", "org.gnome.shell", "disable-user-extensions", "false"}, true);
+  ASSERT_TRUE(todas && todas->estado == 0) << (todas ? todas->texto : "");
 
   auto prender = prueba::salidaDe({prueba::kGnomeExtensions, "enable", sesion_->uuid()}, true);
   ASSERT_TRUE(prender && prender->estado == 0) << (prender ? prender->texto : "");
