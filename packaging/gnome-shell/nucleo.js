@@ -145,20 +145,13 @@ class ServicioTramola {
     this._uid = new Gio.Credentials().get_unix_user();
     this._Fuente = claseFuente();
     this._llamadores = this._leerLlamadores();
-    this._veredictos = new Map();  // unique bus name -> Promise<bool>
-    this._oyentes = new Set();     // unique names of callers let in: they get FrenteCambiado
+    // Unique bus name -> Promise<bool>, while asked and once let in; a refusal is not kept.
+    this._veredictos = new Map();
+    this._oyentes = new Set();  // unique names of callers let in: they get FrenteCambiado
+    this._vigias = new Map();   // unique name let in -> its watch, which forgets it when it leaves
     this._conexion = Gio.DBus.session;
     this._objeto = Gio.DBusExportedObject.wrapJSObject(XML_INTERFAZ, this);
     this._objeto.export(this._conexion, RUTA_OBJETO);
-    this._idNombres = this._conexion.signal_subscribe('org.freedesktop.DBus',
-        'org.freedesktop.DBus', 'NameOwnerChanged', '/org/freedesktop/DBus', null,
-        Gio.DBusSignalFlags.NONE, (_c, _e, _r, _i, _s, p) => {
-          const [nombre, , nuevo] = p.deepUnpack();
-          if (nuevo === '') {
-            this._veredictos.delete(nombre);
-            this._oyentes.delete(nombre);
-          }
-        });
     this._idFoco = global.display.connect('notify::focus-window', () => this._avisarFrente());
     this._idTitulo = null;
     this._seguirTitulo(global.display.focus_window);
@@ -170,7 +163,8 @@ class ServicioTramola {
     Gio.bus_unown_name(this._idNombre);
     global.display.disconnect(this._idFoco);
     this._seguirTitulo(null);
-    this._conexion.signal_unsubscribe(this._idNombres);
+    for (const vigia of this._vigias.values()) Gio.bus_unwatch_name(vigia);
+    this._vigias.clear();
     this._objeto.unexport();
     this._objeto = null;
     this._oyentes.clear();
@@ -229,13 +223,35 @@ class ServicioTramola {
             });
       });
       this._veredictos.set(remitente, v);
+      v.then(permitido => {
+        if (!this._objeto) return;
+        if (!permitido) {
+          this._veredictos.delete(remitente);
+          return;
+        }
+        this._vigias.set(remitente, Gio.bus_watch_name_on_connection(this._conexion, remitente,
+            Gio.BusNameWatcherFlags.NONE, null, () => this._olvidar(remitente)));
+      });
     }
     return v;
+  }
+
+  _olvidar(remitente) {
+    const vigia = this._vigias.get(remitente);
+    if (vigia) Gio.bus_unwatch_name(vigia);
+    this._vigias.delete(remitente);
+    this._veredictos.delete(remitente);
+    this._oyentes.delete(remitente);
   }
 
   _atender(nombre, invocacion, hacer) {
     const remitente = invocacion.get_sender();
     this._verificar(remitente).then(permitido => {
+      if (!this._objeto) {
+        invocacion.return_dbus_error('org.freedesktop.DBus.Error.UnknownObject',
+            `${nombre}: la extensión se desactivó`);
+        return;
+      }
       if (!permitido) {
         invocacion.return_dbus_error('org.freedesktop.DBus.Error.AccessDenied',
             `${nombre}: sólo Tramola puede usar esta interfaz`);
