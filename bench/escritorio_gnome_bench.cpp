@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   std::string error, motivo;
   auto bus = linux_::BusDbus::abrirDireccion(sesion.direccionSesion(), error);
   if (!bus) return 1;
-  auto gnome = linux_::crearEscritorioGnome(std::move(*bus), registro, motivo);
+  auto gnome = linux_::abrirEscritorioGnome(std::move(*bus), registro, motivo);
   if (!gnome || !gnome->responde()) {
     std::fprintf(stderr, "bench_escritorio_gnome: la extensión no responde: %s\n", motivo.c_str());
     return 1;

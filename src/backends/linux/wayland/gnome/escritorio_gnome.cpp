@@ -453,7 +453,7 @@ std::optional<std::string> EscritorioGnome::impedimento(FacilidadWayland /*f*/) 
   return lineaImpedimentoGnome(estado_, responde(), uuid_, rechazo_);
 }
 
-std::unique_ptr<EscritorioGnome> crearEscritorioGnome(BusDbus bus, RegistroSistema& registro,
+std::unique_ptr<EscritorioGnome> abrirEscritorioGnome(BusDbus bus, RegistroSistema& registro,
                                                       std::string& motivo) {
   sd_bus_set_method_call_timeout(bus.get(), EscritorioGnome::kPlazoLlamada);
   ErrorDbus error;
@@ -467,6 +467,11 @@ std::unique_ptr<EscritorioGnome> crearEscritorioGnome(BusDbus bus, RegistroSiste
   std::string v = version;
   std::free(version);  // NOLINT(cppcoreguidelines-no-malloc): sd-bus' allocation
   return std::make_unique<EscritorioGnome>(std::move(bus), registro, std::move(v));
+}
+
+std::unique_ptr<EscritorioWayland> crearEscritorioGnome(BusDbus bus, RegistroSistema& registro,
+                                                        std::string& motivo) {
+  return abrirEscritorioGnome(std::move(bus), registro, motivo);
 }
 
 }  // namespace tramola::linux_

@@ -129,7 +129,10 @@ class EscritorioGnome final : public EscritorioWayland {
 
 // The GNOME desktop of the session bus `bus`: none, with the reason in `motivo`, when GNOME Shell
 // does not answer on it. The extension need not be there (see EscritorioGnome).
-std::unique_ptr<EscritorioGnome> crearEscritorioGnome(BusDbus bus, RegistroSistema& registro,
+std::unique_ptr<EscritorioWayland> crearEscritorioGnome(BusDbus bus, RegistroSistema& registro,
+                                                        std::string& motivo);
+// The same, with GNOME's own verbs beyond the seam.
+std::unique_ptr<EscritorioGnome> abrirEscritorioGnome(BusDbus bus, RegistroSistema& registro,
                                                       std::string& motivo);
 
 }  // namespace tramola::linux_

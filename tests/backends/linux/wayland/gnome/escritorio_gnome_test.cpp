@@ -87,7 +87,7 @@ class EscritorioGnomeTest : public ::testing::Test {
     auto bus = BusDbus::abrirDireccion(sesion_->direccionSesion(), error);
     ASSERT_TRUE(bus) << error;
     std::string motivo;
-    gnome_ = crearEscritorioGnome(std::move(*bus), registro_, motivo);
+    gnome_ = abrirEscritorioGnome(std::move(*bus), registro_, motivo);
     ASSERT_TRUE(gnome_) << motivo;
     gnome_->conectar(bucle_);
     ASSERT_TRUE(gnome_->responde())
@@ -312,6 +312,18 @@ TEST(ExtensionGnome, FormaYLineas) {
   // Refused: running, but of no use.
   EXPECT_NE(lineaImpedimentoGnome(EstadoExtension::activa, true, kUuidGnome45, "AccessDenied"),
             std::nullopt);
+}
+
+// A session bus without GNOME Shell is no GNOME desktop, and says why.
+TEST(ExtensionGnome, SinGnomeShellNoHayEscritorio) {
+  prueba::BusPrivado privado;
+  if (privado.direccion().empty()) GTEST_SKIP() << "dbus-daemon no arrancó";
+  std::string error, motivo;
+  auto bus = BusDbus::abrirDireccion(privado.direccion(), error);
+  ASSERT_TRUE(bus) << error;
+  RegistroPrueba registro;
+  EXPECT_EQ(crearEscritorioGnome(std::move(*bus), registro, motivo), nullptr);
+  EXPECT_TRUE(motivo.starts_with("GNOME Shell no responde en el bus de sesión")) << motivo;
 }
 
 }  // namespace
