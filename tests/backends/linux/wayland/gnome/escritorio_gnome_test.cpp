@@ -228,8 +228,7 @@ TEST_F(EscritorioGnomeTest, UnArchivoEnElPortapapelesLoLeeWlPaste) {
 
 // The overview opens, as the Shell itself says.
 TEST_F(EscritorioGnomeTest, LaVistaGeneralSeAbre) {
-  // The one the Shell starts in is still closing a moment after the Esc that closed it.
-  ASSERT_TRUE(hasta([&] { return gnome_->vistaGeneralVisible() == false; }));
+  ASSERT_EQ(gnome_->vistaGeneralVisible(), false);
   ASSERT_TRUE(gnome_->abrirVistaGeneral());
   EXPECT_TRUE(hasta([&] { return gnome_->vistaGeneralVisible() == true; }));
   ASSERT_TRUE(sesion_->esc());

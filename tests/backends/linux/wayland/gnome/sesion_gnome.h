@@ -166,12 +166,24 @@ class SesionGnome {
       motivo_ = "Mutter no dio un teclado de escritorio remoto: " + finRegistro();
       return;
     }
+    // The Shell starts in its overview, where a new window gets no focus: closed with Esc, once
+    // it opened (an Esc before is lost).
+    esperarQue([&] { return vistaGeneralActiva(); }, std::chrono::seconds(10));
+    if (vistaGeneralActiva() && !esc()) {
+      motivo_ = "el teclado de escritorio remoto dejó de responder";
+      return;
+    }
+    if (!esperarQue([&] { return !vistaGeneralActiva(); })) {
+      motivo_ = "no se cerró la vista general con la que arranca GNOME Shell";
+      return;
+    }
   }
   SesionGnome(const SesionGnome&) = delete;
   SesionGnome& operator=(const SesionGnome&) = delete;
   ~SesionGnome() {
     // The clients first, then the Shell, then its buses.
     teclado_.reset();
+    bus_.reset();
     shell_.reset();
     logind_.reset();
     sesion_.reset();
@@ -189,6 +201,18 @@ class SesionGnome {
   bool esc() {
     ::kill(teclado_->pid(), SIGUSR1);
     return teclado_->primeraLinea(20) == "listo";
+  }
+  // The Shell's own word on its overview (org.gnome.Shell's OverviewActive).
+  bool vistaGeneralActiva() {
+    std::string error;
+    if (!bus_) bus_ = BusDbus::abrirDireccion(sesion_->direccion(), error);
+    int activa = 0;
+    ErrorDbus e;
+    return bus_ &&
+           sd_bus_get_property_trivial(bus_->get(), "org.gnome.Shell", "/org/gnome/Shell",
+                                       "org.gnome.Shell", "OverviewActive", &e, 'b',
+                                       &activa) >= 0 &&
+           activa;
   }
   // The end of the Shell's log, for a failure's message.
   std::string finRegistro() const {
@@ -209,6 +233,7 @@ class SesionGnome {
   std::string home_, run_, registroShell_, version_, uuid_, motivo_;
   std::optional<BusPrivado> sistema_, sesion_;
   std::optional<Hijo> logind_, shell_, teclado_;
+  std::optional<BusDbus> bus_;
 };
 
 }  // namespace tramola::linux_::prueba

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """A keyboard for a headless GNOME Shell, which has none: a remote-desktop session of Mutter's
 (org.gnome.Mutter.RemoteDesktop), whose virtual keyboard gives the seat its keyboard for as long as
-this runs. Taps Esc once at start (the Shell starts in its overview) and again on SIGUSR1, then
-writes "listo" on descriptor 3.
+this runs. Writes "listo" on descriptor 3 once it has it, and again after each tap of Esc, which
+SIGUSR1 asks for.
 
     teclado_mutter.py
 """
@@ -33,7 +33,6 @@ def esc():
 
 
 llamar("Start")
-esc()
 salida = os.fdopen(3, "w", buffering=1)
 salida.write("listo\n")
 
