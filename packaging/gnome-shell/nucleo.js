@@ -109,6 +109,7 @@ function claseFuente() {
       _init(contenidos) {
         super._init();
         this._contenidos = contenidos;  // Map: type -> GLib.Bytes
+        this._flujos = new Map();       // task -> the stream its read hands over
       }
 
       vfunc_get_mimetypes() {
@@ -118,16 +119,20 @@ function claseFuente() {
       vfunc_read_async(tipo, cancelable, listo) {
         const tarea = Gio.Task.new(this, cancelable, listo);
         const datos = this._contenidos.get(tipo);
-        if (datos) {
-          tarea.return_value(Gio.MemoryInputStream.new_from_bytes(datos));
-        } else {
-          tarea.return_new_error(Gio.io_error_quark(), Gio.IOErrorEnum.NOT_FOUND,
-              `sin datos de tipo ${tipo}`);
+        if (!datos) {
+          tarea.return_error(new GLib.Error(Gio.IOErrorEnum, Gio.IOErrorEnum.NOT_FOUND,
+              `sin datos de tipo ${tipo}`));
+          return;
         }
+        this._flujos.set(tarea, Gio.MemoryInputStream.new_from_bytes(datos));
+        tarea.return_boolean(true);
       }
 
       vfunc_read_finish(resultado) {
-        return resultado.propagate_value()[1];
+        const flujo = this._flujos.get(resultado);
+        this._flujos.delete(resultado);
+        resultado.propagate_boolean();
+        return flujo;
       }
     });
   } catch (e) {
