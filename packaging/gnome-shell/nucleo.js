@@ -77,9 +77,11 @@ function datosDe(w) {
     dialogo, modal];
 }
 
+// The managed windows, dialogs included (a transient dialog skips the taskbar, and may still be
+// the one with the keyboard).
 function ventanasNormales() {
   return global.get_window_actors().map(a => a.get_meta_window())
-      .filter(w => w && !w.is_override_redirect() && !w.is_skip_taskbar());
+      .filter(w => w && !w.is_override_redirect());
 }
 
 function ventanaNumero(numero) {

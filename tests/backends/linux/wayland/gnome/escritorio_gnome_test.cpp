@@ -157,6 +157,9 @@ TEST_F(EscritorioGnomeTest, UnDialogoModalSeDiceComoTal) {
   const auto v = gnome_->alFrente();
   EXPECT_TRUE(v.dialogo);
   EXPECT_TRUE(v.modal);
+  // The verbs reach it too, though it is in no taskbar.
+  EXPECT_TRUE(gnome_->marco(v.ventana));
+  EXPECT_TRUE(gnome_->titulo(v.ventana));
 }
 
 // Tramola's window action on each toolkit: the left half of the monitor's work area, then the
