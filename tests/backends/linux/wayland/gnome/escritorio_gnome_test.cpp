@@ -163,7 +163,8 @@ TEST_F(EscritorioGnomeTest, UnDialogoModalSeDiceComoTal) {
 }
 
 // Tramola's window action on each toolkit: the left half of the monitor's work area, then the
-// Shell's fill, then back; read back by the adapter (the frame) and by the client (its size).
+// Shell's fill, then back; full screen and back; minimised. Read back by the adapter (the frame)
+// and by the client (its size).
 TEST_F(EscritorioGnomeTest, MitadIzquierdaLlenarYRestaurar) {
   struct Caso {
     const char* appId;
@@ -194,6 +195,19 @@ TEST_F(EscritorioGnomeTest, MitadIzquierdaLlenarYRestaurar) {
     ASSERT_TRUE(gnome_->restaurar(v));
     EXPECT_TRUE(hasta([&] { return gnome_->marco(v) == izquierda; }));
     EXPECT_TRUE(cliente.esperarTamano(izquierda.ancho, izquierda.alto)) << cliente.ultimo();
+
+    // Full screen takes the whole monitor, top bar included, and gives the frame back.
+    ASSERT_TRUE(gnome_->fijarPantallaCompleta(v, true));
+    EXPECT_TRUE(hasta([&] { return gnome_->marco(v) == pantalla->marco; }));
+    EXPECT_TRUE(cliente.esperarTamano(pantalla->marco.ancho, pantalla->marco.alto))
+        << cliente.ultimo();
+    ASSERT_TRUE(gnome_->fijarPantallaCompleta(v, false));
+    EXPECT_TRUE(hasta([&] { return gnome_->marco(v) == izquierda; }));
+
+    // Minimised, it no longer has the keyboard.
+    ASSERT_TRUE(gnome_->minimizar(v));
+    EXPECT_TRUE(hasta([&] { return !gnome_->frente() || gnome_->frente()->pid != cliente.pid(); }))
+        << frenteTexto();
   }
   // A window that is gone is no error.
   Cliente ida(ordenGtk());
