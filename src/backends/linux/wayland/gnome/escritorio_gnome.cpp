@@ -136,7 +136,8 @@ std::optional<std::string> lineaImpedimentoGnome(EstadoExtension estado, bool re
          uuid + " && gnome-extensions enable " + uuid;
 }
 
-EscritorioGnome::EscritorioGnome(BusDbus bus, RegistroSistema& registro, std::string shellVersion)
+EscritorioGnome::EscritorioGnome(BusDbus bus, RegistroSistema& registro,
+                                 const std::string& shellVersion)
     : bus_(std::move(bus)), registro_(registro), uuid_(uuidParaGnome(shellVersion)) {
   // Every call of this connection is bounded, the extension's and the Shell's alike.
   sd_bus_set_method_call_timeout(bus_.get(), kPlazoLlamada);
@@ -466,7 +467,7 @@ std::unique_ptr<EscritorioGnome> abrirEscritorioGnome(BusDbus bus, RegistroSiste
   }
   std::string v = version;
   std::free(version);  // NOLINT(cppcoreguidelines-no-malloc): sd-bus' allocation
-  return std::make_unique<EscritorioGnome>(std::move(bus), registro, std::move(v));
+  return std::make_unique<EscritorioGnome>(std::move(bus), registro, v);
 }
 
 std::unique_ptr<EscritorioWayland> crearEscritorioGnome(BusDbus bus, RegistroSistema& registro,

@@ -57,7 +57,8 @@ class EscritorioGnome final : public EscritorioWayland {
  public:
   static constexpr std::uint64_t kPlazoLlamada = 500'000;  // µs
 
-  EscritorioGnome(BusDbus bus, RegistroSistema& registro, std::string shellVersion);
+  // `shellVersion`: the running Shell's ShellVersion, which picks the form of the extension.
+  EscritorioGnome(BusDbus bus, RegistroSistema& registro, const std::string& shellVersion);
   ~EscritorioGnome() override;
   EscritorioGnome(const EscritorioGnome&) = delete;
   EscritorioGnome& operator=(const EscritorioGnome&) = delete;
