@@ -2,7 +2,8 @@
 # Both install any missing Debian package first (non-interactive apt-get). Clang, its runtime
 # (libFuzzer, the sanitizers) and llvm-symbolizer are for the fuzz targets that `make test` builds.
 # QEMU, the kernel, busybox, evemu, libinput, Xorg, seatd and sway are for the tests on a real
-# kernel (tests/vm/, `ctest -L vm`).
+# kernel (tests/vm/, `ctest -L vm`). GNOME Shell, gjs, wl-clipboard and GTK's Python bindings are
+# for the GNOME Wayland tests (tests/backends/linux/wayland/gnome/).
 
 PAQUETES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev \
             libicu-dev libevdev-dev libudev-dev libx11-dev libxtst-dev libxi-dev libsystemd-dev libglib2.0-dev \
@@ -13,7 +14,7 @@ PAQUETES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchm
             libatspi2.0-dev at-spi2-core libxrandr-dev libxext-dev openbox zenity xclip xterm \
             qemu-system-x86 linux-image-amd64 busybox-static kmod udev libpam-systemd evemu-tools \
             libinput-tools xserver-xorg-core xserver-xorg-video-dummy xserver-xorg-input-libinput \
-            seatd sway
+            seatd sway gnome-shell gjs wl-clipboard python3-gi gir1.2-gtk-3.0
 PRESET   ?= release
 BUILD    := build/$(PRESET)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

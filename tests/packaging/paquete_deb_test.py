@@ -11,6 +11,7 @@ Exits 77 (skipped) where a program it needs is missing.
 import functools
 import gzip
 import io
+import json
 import os
 import re
 import shutil
@@ -56,6 +57,12 @@ ARCHIVOS = {
     "usr/share/doc/tramola/helper-protocol.md.gz": 0o644,
     "usr/share/doc/tramola/settings-file.md.gz": 0o644,
 }
+# The GNOME Shell extension, in the form GNOME 43-44 loads and in the one 45 and later load.
+EXTENSIONES = {"tramola-gnome43@quorvane.com": ["43", "44"],
+               "tramola@quorvane.com": ["45", "46", "47", "48"]}
+for _uuid in EXTENSIONES:
+    for _archivo in ("extension.js", "metadata.json", "llamadores"):
+        ARCHIVOS[f"usr/share/gnome-shell/extensions/{_uuid}/{_archivo}"] = 0o644
 
 
 def falta_programa():
@@ -175,6 +182,23 @@ class Contenido(unittest.TestCase):
         self.assertIsNone(re.search(r"@[A-Z_]+@", entrada), "quedó una variable sin reemplazar")
         socket_entrada = miembros()["usr/lib/systemd/system/" + SOCKET_ENTRADA][1].decode()
         self.assertIn("\nListenSequentialPacket=/run/tramola/entrada.sock\n", socket_entrada)
+
+    def test_la_extension_de_gnome_en_sus_dos_formas(self):
+        """Each form names its folder and the Shell versions that load it, lets in the installed
+        program alone, and is written in its form: a script for 43-44, a module for 45 on."""
+        todos = miembros()
+        for uuid, versiones in EXTENSIONES.items():
+            with self.subTest(uuid=uuid):
+                carpeta_ext = f"usr/share/gnome-shell/extensions/{uuid}/"
+                metadatos = json.loads(todos[carpeta_ext + "metadata.json"][1])
+                self.assertEqual(metadatos["uuid"], uuid)
+                self.assertEqual(metadatos["shell-version"], versiones)
+                self.assertEqual(todos[carpeta_ext + "llamadores"][1], b"/usr/bin/tramola\n")
+                codigo = todos[carpeta_ext + "extension.js"][1].decode()
+                modulo = versiones[0] >= "45"
+                self.assertEqual("export default class" in codigo, modulo)
+                self.assertEqual("imports.ui.main" in codigo, not modulo)
+                self.assertIn("GetConnectionCredentials", codigo)
 
     def test_el_servicio_corre_encerrado(self):
         """systemd's own rating of the unit's sandbox, offline, on the unit as installed."""
