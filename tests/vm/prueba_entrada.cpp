@@ -174,6 +174,10 @@ class Lector {
     close(fd_);
   }
   int fd() const { return fd_; }
+  std::size_t cuantas() {
+    std::lock_guard<std::mutex> l(m_);
+    return leidas_.size();
+  }
   // What was read since the last call, waiting until `cuantas` came or `segundos` passed, and a
   // little more to catch any extra.
   std::vector<Lectura> tomar(std::size_t cuantas, double segundos, bool masTarde = true) {
@@ -383,9 +387,11 @@ int main(int argc, char** argv) {
   // A flood with keys of interest mixed in arrives whole and in order.
   {
     std::string esperado;
+    std::size_t escritas = 0;  // events expected so far
     auto agregar = [&](const std::string& s) {
       if (!esperado.empty()) esperado += ' ';
       esperado += s;
+      escritas += static_cast<std::size_t>(std::count(s.begin(), s.end(), ' ')) + 1;
     };
     constexpr int kTeclas = 5000;
     const int letras[] = {KEY_Q, KEY_W, KEY_E, KEY_R, KEY_T, KEY_Y, KEY_A, KEY_S, KEY_D, KEY_F};
@@ -403,6 +409,11 @@ int main(int argc, char** argv) {
         tocar(k);
         agregar(pulso(k, true));
         agregar(pulso(k, false));
+      }
+      // At most 16 taps in flight: the kernel's buffer of a keyboard holds a few dozen events,
+      // and past it drops them (SYN_DROPPED) whoever reads, this test's reader included.
+      for (double hasta = ahora() + 5; lector.cuantas() + 64 < escritas; usleep(200)) {
+        if (ahora() > hasta) mal("la inundación se atascó tras " + std::to_string(i) + " teclas");
       }
       if (i % 4 == 3) usleep(2000);
     }
