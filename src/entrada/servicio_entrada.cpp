@@ -572,8 +572,14 @@ class Servicio {
     Salidas& s = conmutador_.salidas();
     for (const auto& e : s.eventos) {
       libevdev_uinput* ui = e.puntero ? puntero_ : virtual_;
-      libevdev_uinput_write_event(ui, EV_KEY, e.codigo, e.valor);
-      libevdev_uinput_write_event(ui, EV_SYN, SYN_REPORT, 0);
+      const int tecla = libevdev_uinput_write_event(ui, EV_KEY, e.codigo, e.valor);
+      const int r = std::min(tecla, libevdev_uinput_write_event(ui, EV_SYN, SYN_REPORT, 0));
+      if (r < 0 && !avisoEscritura_) {
+        anotar("no se pudo escribir en el dispositivo virtual: se pierden teclas");
+        avisoEscritura_ = true;
+      } else if (r >= 0) {
+        avisoEscritura_ = false;
+      }
     }
     for (const auto& m : s.mensajes) {
       if (cliente_ && !canal_.enviar(m) && !avisoLleno_) {
@@ -611,6 +617,7 @@ class Servicio {
   pe::Canal canal_;
   std::optional<pe::Estado> enviadoEstado_;
   bool avisoLleno_ = false;
+  bool avisoEscritura_ = false;  // a failed write was told, until one works again
 };
 
 }  // namespace
