@@ -1,5 +1,7 @@
 #pragma once
 
+// Before Xlib (through servicios_prueba.h), whose macros clash with its names.
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
