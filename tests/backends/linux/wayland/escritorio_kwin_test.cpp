@@ -167,8 +167,14 @@ TEST_P(MarcoKwinTest, MitadLlenarYRestaurar) {
   auto v = escritorio_->alFrente().ventana;
   auto original = escritorio_->marco(v);
   ASSERT_TRUE(original);
-  EXPECT_EQ(original->ancho, 400);
-  EXPECT_EQ(original->alto, 300);
+  // The frame holds the decorations KWin may draw around the client's 400×300.
+  const double bordeAncho = original->ancho - 400, bordeAlto = original->alto - 300;
+  ASSERT_GE(bordeAncho, 0);
+  ASSERT_GE(bordeAlto, 0);
+  auto clienteVe = [&](const Rect& r) {
+    return prueba::esperarTamano(*cliente, static_cast<int>(r.ancho - bordeAncho),
+                                 static_cast<int>(r.alto - bordeAlto));
+  };
   auto pantalla = escritorio_->pantallaPrincipal();
   ASSERT_TRUE(pantalla);
   EXPECT_EQ(pantalla->marco, (Rect{0, 0, prueba::KwinPrueba::kAncho, prueba::KwinPrueba::kAlto}));
@@ -176,17 +182,15 @@ TEST_P(MarcoKwinTest, MitadLlenarYRestaurar) {
 
   const Rect mitad{area.x, area.y, area.ancho / 2, area.alto};
   ASSERT_TRUE(escritorio_->fijarMarco(v, mitad));
-  EXPECT_TRUE(
-      prueba::esperarTamano(*cliente, static_cast<int>(mitad.ancho), static_cast<int>(mitad.alto)));
+  EXPECT_TRUE(clienteVe(mitad));
   EXPECT_TRUE(esperarMarco(v, mitad));
 
   ASSERT_TRUE(escritorio_->fijarMarco(v, area));
-  EXPECT_TRUE(
-      prueba::esperarTamano(*cliente, static_cast<int>(area.ancho), static_cast<int>(area.alto)));
+  EXPECT_TRUE(clienteVe(area));
   EXPECT_TRUE(esperarMarco(v, area));
 
   ASSERT_TRUE(escritorio_->fijarMarco(v, *original));
-  EXPECT_TRUE(prueba::esperarTamano(*cliente, 400, 300));
+  EXPECT_TRUE(clienteVe(*original));
   EXPECT_TRUE(esperarMarco(v, *original));
 
   ASSERT_TRUE(escritorio_->fijarMarco(v, Rect{area.x + area.ancho - 100, area.y - 50, 4000, 300}));
@@ -322,7 +326,14 @@ TEST_F(EscritorioKwinTest, AbreLaVistaGeneral) {
         return hay;
       },
       std::chrono::seconds(5));
-  if (!abierta) GTEST_SKIP() << "el efecto de la vista general no se activa en KWin sin pantalla";
+  if (!abierta && !kwin_.esperarNombre("org.kde.KWin", 1)) {
+    GTEST_SKIP() << "KWin sin pantalla se cayó al abrir su vista general (el efecto Overview, en "
+                    "QML, sin el complemento de plataforma de Kirigami)";
+  }
+  if (!abierta) {
+    GTEST_SKIP() << "el efecto de la vista general no se activa en KWin sin pantalla (le faltan "
+                    "los módulos QML de Plasma: plasma-framework, kirigami2, milou)";
+  }
 }
 
 // Where it cannot work, it says why, and leaves nothing behind.
