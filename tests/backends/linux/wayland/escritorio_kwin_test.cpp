@@ -285,6 +285,29 @@ TEST_F(EscritorioKwinTest, ElScriptSeDescargaConElAdaptador) {
   EXPECT_FALSE(scriptCargado());
 }
 
+// A script unloaded behind Tramola's back (or lost with a KWin that started again) is loaded
+// again at the next request, which then acts; the front window is followed again.
+TEST_F(EscritorioKwinTest, UnScriptPerdidoSeCargaDeNuevo) {
+  auto gtk = abrir(kGtk, "Antes");
+  ASSERT_TRUE(esperarFrente(kGtk.appId));
+  auto v = escritorio_->alFrente().ventana;
+  std::string error;
+  auto bus = BusDbus::abrirDireccion(kwin_.direccion(), error);
+  ASSERT_TRUE(bus) << error;
+  ASSERT_GE(sd_bus_call_method(bus->get(), "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting",
+                               "unloadScript", nullptr, nullptr, "s", "tramola"),
+            0);
+  ASSERT_FALSE(scriptCargado());
+  {
+    prueba::ComoUsuario como(kwin_.uid(), kwin_.gid());
+    EXPECT_TRUE(escritorio_->marco(v));
+  }
+  EXPECT_TRUE(scriptCargado());
+  EXPECT_FALSE(escritorio_->impedimento(FacilidadWayland::ventanas));
+  auto qt = abrir(kQt, "Después");
+  EXPECT_TRUE(esperarFrente(kQt.appId));
+}
+
 // The clipboard goes to the data-control one it was given; without one, it says why, once.
 TEST_F(EscritorioKwinTest, ElPortapapelesVaAlQueSeLeDio) {
   ASSERT_TRUE(escritorio_->impedimento(FacilidadWayland::portapapeles));

@@ -41,6 +41,8 @@ constexpr auto kPlazoInicio = std::chrono::seconds(2);
 constexpr auto kEsperaPedido = std::chrono::seconds(20);
 // A Pedido held longer than this has been dropped by KWin already.
 constexpr auto kPedidoVencido = std::chrono::seconds(24);
+// A script that stopped answering is loaded again, but not more often than this.
+constexpr auto kEntreCargas = std::chrono::seconds(5);
 
 std::uint64_t microsegundos(Reloj::duration d) {
   auto us = std::chrono::duration_cast<std::chrono::microseconds>(d).count();
@@ -282,7 +284,10 @@ class EscritorioKwin final : public EscritorioWayland {
   void responderPedido(const Pedido& p);
   void armarReloj(std::chrono::seconds s);
   std::optional<Resultado> pedir(const char* verbo, const Ventana& v, Rect marco = {});
+  std::optional<Resultado> intentar(Pedido p);
   bool cargar(std::string& motivo);
+  Reloj::time_point ultimaCarga_ = Reloj::now();
+  bool respondioDesdeCarga_ = false;
   bool recargar(std::string& motivo) { return escribirScript(opciones_, motivo) && cargar(motivo); }
   bool escribirScript(const OpcionesKwin& opciones, std::string& motivo);
   void borrarScript() {
@@ -404,6 +409,8 @@ bool EscritorioKwin::escribirScript(const OpcionesKwin& opciones, std::string& m
 }
 
 bool EscritorioKwin::cargar(std::string& motivo) {
+  ultimaCarga_ = Reloj::now();
+  respondioDesdeCarga_ = false;
   std::string error;
   // A copy left by a Tramola that ended without unloading it reports to nobody: this one replaces
   // it.
@@ -546,6 +553,7 @@ int EscritorioKwin::alFrenteInformado(sd_bus_message* m) {
     return sd_bus_reply_method_errorf(m, SD_BUS_ERROR_INVALID_ARGS, "Argumentos inválidos");
   }
   informo_ = true;
+  respondioDesdeCarga_ = true;
   // KWin has read its copy: nothing is left for anyone to read.
   borrarScript();
   std::optional<FrenteWayland> nuevo;
@@ -575,6 +583,7 @@ int EscritorioKwin::alHecho(sd_bus_message* m) {
   if (!serie || !ok || !x || !y || !ancho || !alto || !texto) {
     return sd_bus_reply_method_errorf(m, SD_BUS_ERROR_INVALID_ARGS, "Argumentos inválidos");
   }
+  respondioDesdeCarga_ = true;
   // A late answer to a request given up on is left alone.
   if (esperado_ != 0 && *serie == esperado_) {
     resultado_ = Resultado{*ok != 0, Rect{*x, *y, *ancho, *alto}, *texto};
@@ -618,30 +627,32 @@ void EscritorioKwin::armarReloj(std::chrono::seconds s) {
 std::optional<Resultado> EscritorioKwin::pedir(const char* verbo, const Ventana& v, Rect marco) {
   auto* o = dynamic_cast<ObjetoVentanaKwin*>(v.objeto());
   if (!o) return std::nullopt;
-  if (pedido_ && Reloj::now() - pedidoDesde_ > kPedidoVencido) {
-    // KWin has dropped that call, and the script asks no more: it starts again.
-    pedido_.reset();
-    std::string motivo;
-    if (!recargar(motivo)) registro_.escribir("Tramola: " + motivo);
-  }
-  const std::uint32_t serie = ++serie_ == 0 ? ++serie_ : serie_;
   auto entero = [](double d) {
     return std::isfinite(d) ? static_cast<std::int32_t>(std::lround(d)) : 0;
   };
-  cola_.push_back(Pedido{serie, verbo, o->id, entero(marco.x), entero(marco.y), entero(marco.ancho),
-                         entero(marco.alto)});
-  esperado_ = serie;
-  resultado_.reset();
-  despachar();
-  const bool respondio = esperar([&] { return resultado_.has_value(); }, kPlazoLlamada);
-  esperado_ = 0;
+  Pedido p{
+      0, verbo, o->id, entero(marco.x), entero(marco.y), entero(marco.ancho), entero(marco.alto)};
+  // KWin dropped a call held this long, and the script asks no more.
+  const bool vencido = pedido_ && Reloj::now() - pedidoDesde_ > kPedidoVencido;
+  std::optional<Resultado> r;
+  if (!vencido) r = intentar(p);
+  if (!r && (respondioDesdeCarga_ || Reloj::now() - ultimaCarga_ > kEntreCargas)) {
+    // The script is gone (unloaded, or KWin started again, or its call dropped): loaded again;
+    // a copy that never answered, not more often than every few seconds.
+    pedido_.reset();
+    std::string motivo;
+    if (recargar(motivo)) {
+      r = intentar(p);
+    } else {
+      registro_.escribir("Tramola: " + motivo);
+    }
+  }
   // What changed meanwhile is told from the run loop, not from inside this call.
   if (avisoPendiente_) {
     const std::uint64_t uno = 1;
     [[maybe_unused]] auto n = ::write(aviso_, &uno, sizeof uno);
   }
-  if (!respondio) {
-    std::erase_if(cola_, [&](const Pedido& p) { return p.serie == serie; });
+  if (!r) {
     if (!std::exchange(sinRespuesta_, true)) {
       registro_.escribir(
           "Tramola: el script de KWin no respondió a tiempo; las ventanas no se mueven");
@@ -649,6 +660,22 @@ std::optional<Resultado> EscritorioKwin::pedir(const char* verbo, const Ventana&
     return std::nullopt;
   }
   sinRespuesta_ = false;
+  return r;
+}
+
+std::optional<Resultado> EscritorioKwin::intentar(Pedido p) {
+  p.serie = ++serie_ == 0 ? ++serie_ : serie_;
+  const auto serie = p.serie;
+  cola_.push_back(std::move(p));
+  esperado_ = serie;
+  resultado_.reset();
+  despachar();
+  const bool respondio = esperar([&] { return resultado_.has_value(); }, kPlazoLlamada);
+  esperado_ = 0;
+  if (!respondio) {
+    std::erase_if(cola_, [&](const Pedido& q) { return q.serie == serie; });
+    return std::nullopt;
+  }
   return std::exchange(resultado_, std::nullopt);
 }
 
