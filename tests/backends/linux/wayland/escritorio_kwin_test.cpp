@@ -41,10 +41,31 @@ class EscritorioKwinTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!kwin_.razon().empty()) GTEST_SKIP() << kwin_.razon();
-    if (!prueba::existe(prueba::kPython3)) GTEST_SKIP() << "falta " << prueba::kPython3;
-    escritorio_ = crear({kwin_.direccion(), kwin_.run(), kPlantilla}, nullptr, motivo_);
+    if (auto falta = faltaUnCliente()) GTEST_SKIP() << *falta;
+    escritorio_ = crear(opciones(), nullptr, motivo_);
     ASSERT_TRUE(escritorio_) << motivo_;
     escritorio_->conectar(bucle_);
+  }
+
+  // What keeps the clients from starting, asked once: GTK's Python bindings, Qt's Wayland
+  // platform.
+  static std::optional<std::string> faltaUnCliente() {
+    static const std::optional<std::string> falta = []() -> std::optional<std::string> {
+      prueba::Hijo gtk(
+          {prueba::kPython3, "-c",
+           "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"},
+          {}, false, true);
+      if (gtk.esperarFin(20) != 0) return "faltan python3-gi y gir1.2-gtk-3.0 (el cliente GTK)";
+      prueba::Hijo qt({VENTANA_QT_PRUEBA, "--hay-wayland"}, {}, false, true);
+      if (qt.esperarFin(20) != 0) return "falta la plataforma Wayland de Qt (paquete qt6-wayland)";
+      return std::nullopt;
+    }();
+    return falta;
+  }
+
+  // Generous time-outs: the machine may be busy with other tests' compositors.
+  OpcionesKwin opciones() const {
+    return {kwin_.direccion(), kwin_.run(), kPlantilla, std::chrono::seconds(5)};
   }
 
   // Made as KWin's user, as Tramola runs in that session.
@@ -319,7 +340,7 @@ TEST_F(EscritorioKwinTest, ElPortapapelesVaAlQueSeLeDio) {
 
   escritorio_.reset();
   PortapapelesAnotado portapapeles;
-  escritorio_ = crear({kwin_.direccion(), kwin_.run(), kPlantilla}, &portapapeles, motivo_);
+  escritorio_ = crear(opciones(), &portapapeles, motivo_);
   ASSERT_TRUE(escritorio_) << motivo_;
   EXPECT_FALSE(escritorio_->impedimento(FacilidadWayland::portapapeles));
   escritorio_->escribirUrls(urls);

@@ -1,9 +1,12 @@
 // A plain Qt window for the Wayland desktops' tests: its app id and title from the arguments,
 // without decorations (its frame is its surface), and each size the compositor gives it written
-// as "tam ANCHO ALTO" on descriptor 3.
+// as "tam ANCHO ALTO" on descriptor 3. With --hay-wayland alone: whether Qt's Wayland platform is
+// installed (status 0), without a display.
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QResizeEvent>
 #include <QWidget>
 #include <string>
@@ -23,6 +26,10 @@ class Ventana final : public QWidget {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && QString::fromUtf8(argv[1]) == "--hay-wayland") {
+    const QDir carpeta(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms");
+    return carpeta.entryList({"libqwayland-*.so"}, QDir::Files).isEmpty() ? 1 : 0;
+  }
   QApplication app(argc, argv);
   if (argc < 3) return 2;
   QGuiApplication::setDesktopFileName(QString::fromUtf8(argv[1]));

@@ -6,6 +6,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -31,9 +32,6 @@ constexpr const char* kInterfaz = "com.quorvane.Tramola.KWin";
 constexpr const char* kNombreScript = "tramola";
 constexpr const char* kMarcaServicio = "@SERVICIO@";
 
-// Every call to KWin, and every request to the script, is bounded: KWin answers in a few
-// milliseconds when it answers at all.
-constexpr auto kPlazoLlamada = std::chrono::milliseconds(500);
 // The script's first report, after loading it: KWin reads its file on a thread of its own.
 constexpr auto kPlazoInicio = std::chrono::seconds(2);
 // How long the script's Pedido is held without a request: under D-Bus' 25 s, after which KWin
@@ -51,15 +49,16 @@ std::uint64_t microsegundos(Reloj::duration d) {
 
 // A method call to KWin with `anadir` appending its arguments, waiting up to the call's deadline.
 template <class F>
-MensajeDbus llamarKwin(sd_bus* bus, const char* destino, const std::string& ruta,
-                       const char* interfaz, const char* metodo, F anadir, std::string& error) {
+MensajeDbus llamarKwin(sd_bus* bus, Reloj::duration plazo, const char* destino,
+                       const std::string& ruta, const char* interfaz, const char* metodo, F anadir,
+                       std::string& error) {
   sd_bus_message* m = nullptr;
   int r = sd_bus_message_new_method_call(bus, &m, destino, ruta.c_str(), interfaz, metodo);
   MensajeDbus llamada(m);
   if (r >= 0) r = anadir(m);
   sd_bus_message* respuesta = nullptr;
   ErrorDbus e;
-  if (r >= 0) r = sd_bus_call(bus, m, microsegundos(kPlazoLlamada), &e, &respuesta);
+  if (r >= 0) r = sd_bus_call(bus, m, microsegundos(plazo), &e, &respuesta);
   if (r < 0) {
     error = e.texto(r);
     return nullptr;
@@ -193,8 +192,8 @@ class EscritorioKwin final : public EscritorioWayland {
     vigiaAviso_.quitar();
     if (cargado_) {
       std::string error;
-      auto r = llamarKwin(
-          bus_.get(), kKwin, "/Scripting", "org.kde.kwin.Scripting", "unloadScript",
+      auto r = llamar(
+          kKwin, "/Scripting", "org.kde.kwin.Scripting", "unloadScript",
           [](sd_bus_message* m) { return sd_bus_message_append(m, "s", kNombreScript); }, error);
       if (!r) registro_.escribir("Tramola: KWin no descargó el script de Tramola: " + error);
     }
@@ -270,6 +269,7 @@ class EscritorioKwin final : public EscritorioWayland {
   template <class F>
   bool esperar(F listo, Reloj::duration plazo);
   bool informo() const { return informo_; }
+  Reloj::duration plazo() const { return opciones_.plazo; }
 
  private:
   static int alMensaje(sd_bus_message* m, void* yo, sd_bus_error*) {
@@ -285,6 +285,11 @@ class EscritorioKwin final : public EscritorioWayland {
   void armarReloj(std::chrono::seconds s);
   std::optional<Resultado> pedir(const char* verbo, const Ventana& v, Rect marco = {});
   std::optional<Resultado> intentar(Pedido p);
+  template <class F>
+  MensajeDbus llamar(const char* destino, const std::string& ruta, const char* interfaz,
+                     const char* metodo, F anadir, std::string& error) {
+    return llamarKwin(bus_.get(), opciones_.plazo, destino, ruta, interfaz, metodo, anadir, error);
+  }
   bool cargar(std::string& motivo);
   Reloj::time_point ultimaCarga_ = Reloj::now();
   bool respondioDesdeCarga_ = false;
@@ -414,15 +419,17 @@ bool EscritorioKwin::cargar(std::string& motivo) {
   std::string error;
   // A copy left by a Tramola that ended without unloading it reports to nobody: this one replaces
   // it.
-  llamarKwin(
-      bus_.get(), kKwin, "/Scripting", "org.kde.kwin.Scripting", "unloadScript",
+  llamar(
+      kKwin, "/Scripting", "org.kde.kwin.Scripting", "unloadScript",
       [](sd_bus_message* m) { return sd_bus_message_append(m, "s", kNombreScript); }, error);
   // KWin takes its name on the bus before it offers its scripting: at the session's start Tramola
   // may come in between.
   MensajeDbus respuesta;
-  for (const auto limite = Reloj::now() + kPlazoInicio;;) {
-    respuesta = llamarKwin(
-        bus_.get(), kKwin, "/Scripting", "org.kde.kwin.Scripting", "loadScript",
+  for (const auto limite =
+           Reloj::now() + std::max<Reloj::duration>(kPlazoInicio, 4 * opciones_.plazo);
+       ;) {
+    respuesta = llamar(
+        kKwin, "/Scripting", "org.kde.kwin.Scripting", "loadScript",
         [&](sd_bus_message* m) {
           return sd_bus_message_append(m, "ss", rutaScript_.c_str(), kNombreScript);
         },
@@ -439,7 +446,7 @@ bool EscritorioKwin::cargar(std::string& motivo) {
   // KWin 6 names the script's object under /Scripting; 5.27 by its number alone.
   for (const std::string& ruta :
        {"/Scripting/Script" + std::to_string(id), "/" + std::to_string(id)}) {
-    if (llamarKwin(bus_.get(), kKwin, ruta, "org.kde.kwin.Script", "run", sinArgumentos, error)) {
+    if (llamar(kKwin, ruta, "org.kde.kwin.Script", "run", sinArgumentos, error)) {
       return true;
     }
   }
@@ -513,10 +520,9 @@ bool EscritorioKwin::deKwin(sd_bus_message* m) {
   if (quien == duenoKwin_) return true;
   // KWin may have started again since it was last asked.
   std::string error;
-  auto r = llamarKwin(
-      bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-      "GetNameOwner", [](sd_bus_message* l) { return sd_bus_message_append(l, "s", kKwin); },
-      error);
+  auto r = llamar(
+      "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+      [](sd_bus_message* l) { return sd_bus_message_append(l, "s", kKwin); }, error);
   const char* dueno = nullptr;
   duenoKwin_ = r && sd_bus_message_read(r.get(), "s", &dueno) >= 0 && dueno ? dueno : "";
   return !duenoKwin_.empty() && quien == duenoKwin_;
@@ -670,7 +676,7 @@ std::optional<Resultado> EscritorioKwin::intentar(Pedido p) {
   esperado_ = serie;
   resultado_.reset();
   despachar();
-  const bool respondio = esperar([&] { return resultado_.has_value(); }, kPlazoLlamada);
+  const bool respondio = esperar([&] { return resultado_.has_value(); }, opciones_.plazo);
   esperado_ = 0;
   if (!respondio) {
     std::erase_if(cola_, [&](const Pedido& q) { return q.serie == serie; });
@@ -683,8 +689,8 @@ bool EscritorioKwin::abrirVistaGeneral() {
   std::string error;
   // The Overview effect (Meta+W) where KWin has it, else Present Windows.
   for (const char* atajo : {"Overview", "ExposeAll"}) {
-    if (llamarKwin(
-            bus_.get(), "org.kde.kglobalaccel", "/component/kwin", "org.kde.kglobalaccel.Component",
+    if (llamar(
+            "org.kde.kglobalaccel", "/component/kwin", "org.kde.kglobalaccel.Component",
             "invokeShortcut",
             [&](sd_bus_message* m) { return sd_bus_message_append(m, "s", atajo); }, error)) {
       return true;
@@ -739,7 +745,8 @@ std::unique_ptr<EscritorioWayland> crearEscritorioKwin(const OpcionesKwin& opcio
   }
   auto kwin = std::make_unique<EscritorioKwin>(std::move(*bus), portapapeles, registro);
   if (!kwin->iniciar(opciones, motivo)) return nullptr;
-  if (!kwin->esperar([&] { return kwin->informo(); }, kPlazoInicio)) {
+  if (!kwin->esperar([&] { return kwin->informo(); },
+                     std::max<Reloj::duration>(kPlazoInicio, 4 * kwin->plazo()))) {
     motivo = "el script de KWin de Tramola no informó la ventana al frente";
     return nullptr;
   }

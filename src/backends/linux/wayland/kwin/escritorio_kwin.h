@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,9 @@ struct OpcionesKwin {
   std::string carpetaScript;
   // The installed script that the copy is made from: /usr/share/tramola/kwin/tramola.js.
   std::string plantilla;
+  // How long each call to KWin, and each request to the script, waits: KWin answers in a few
+  // milliseconds when it answers at all.
+  std::chrono::milliseconds plazo{500};
 };
 
 // The installed script, as the package puts it.
