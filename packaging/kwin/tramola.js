@@ -162,7 +162,11 @@ function pedir() {
 var conTitulo = null;
 
 function alActivar() {
-  if (conTitulo) conTitulo.captionChanged.disconnect(informar);
+  // The window that had it may be gone already.
+  try {
+    if (conTitulo) conTitulo.captionChanged.disconnect(informar);
+  } catch (e) {
+  }
   conTitulo = activa();
   if (conTitulo) conTitulo.captionChanged.connect(informar);
   informar();
