@@ -3,6 +3,7 @@
 #include "backends/linux/wayland/kwin/escritorio_kwin.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -173,6 +174,23 @@ TEST_F(EscritorioKwinTest, ElFrenteSigueCadaActivacion) {
   ASSERT_TRUE(esperarFrente(kGtk.appId));
   EXPECT_EQ(escritorio_->frente()->numero, primero.numero);
   EXPECT_GE(cambios, 3);
+
+  // A new title is followed while the window has the keyboard.
+  ::kill(gtk->pid(), SIGUSR1);
+  EXPECT_TRUE(bucle_.ejecutarHasta(
+      [&] { return escritorio_->frente() && escritorio_->frente()->titulo == "Otro título"; }, 10));
+  EXPECT_EQ(escritorio_->frente()->numero, primero.numero);
+
+  // A question over it: another window, of the same process, that belongs to the first.
+  ::kill(gtk->pid(), SIGUSR2);
+  ASSERT_TRUE(bucle_.ejecutarHasta(
+      [&] { return escritorio_->frente() && escritorio_->frente()->numero != primero.numero; },
+      10));
+  EXPECT_EQ(escritorio_->frente()->pid, gtk->pid());
+  EXPECT_EQ(escritorio_->frente()->titulo, "Pregunta");
+  EXPECT_TRUE(escritorio_->frente()->dialogo);
+  EXPECT_TRUE(escritorio_->alFrente().dialogo);
+  // Not its modality: GTK tells that through gtk-shell, which KWin does not offer.
 }
 
 class MarcoKwinTest : public EscritorioKwinTest, public ::testing::WithParamInterface<Cliente> {};

@@ -3,11 +3,13 @@
 
     ventana_gtk_prueba.py APP_ID TITULO
 
-Its app id and title from the arguments, without decorations (its frame is its surface), and
-each size the compositor gives it written as "tam ANCHO ALTO" on descriptor 3.
+Its app id and title from the arguments, without decorations of its own, and each size the
+compositor gives it written as "tam ANCHO ALTO" on descriptor 3. SIGUSR1 changes its title to
+"Otro título"; SIGUSR2 opens a modal question dialog over it, "Pregunta".
 """
 
 import os
+import signal
 import sys
 
 import gi
@@ -27,6 +29,22 @@ def al_configurar(_ventana, evento):
     return False
 
 
+def retitular():
+    ventana.set_title("Otro título")
+    return False
+
+
+def preguntar():
+    dialogo = Gtk.MessageDialog(transient_for=ventana, modal=True,
+                                message_type=Gtk.MessageType.QUESTION,
+                                buttons=Gtk.ButtonsType.YES_NO, text="¿Seguro?")
+    dialogo.set_title("Pregunta")
+    dialogo.show_all()
+    return False
+
+
+GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, retitular)
+GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR2, preguntar)
 ventana.connect("configure-event", al_configurar)
 ventana.connect("destroy", Gtk.main_quit)
 ventana.show_all()
