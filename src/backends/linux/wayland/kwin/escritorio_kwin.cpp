@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -725,6 +726,15 @@ std::optional<std::string> EscritorioKwin::impedimento(FacilidadWayland f) const
 }  // namespace
 
 std::string plantillaKwinInstalada() {
+  // Beside the program where it was installed under another prefix, else where the package puts
+  // it.
+  std::error_code error;
+  const auto propio = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const auto junto =
+        propio.parent_path().parent_path() / "share" / "tramola" / "kwin" / "tramola.js";
+    if (std::filesystem::is_regular_file(junto, error)) return junto.string();
+  }
   return TRAMOLA_DATADIR "/tramola/kwin/tramola.js";
 }
 

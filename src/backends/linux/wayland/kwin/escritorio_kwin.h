@@ -16,14 +16,14 @@ struct OpcionesKwin {
   std::optional<std::string> direccionSesion;
   // The folder where the script's copy is written (0600, for KWin to read): $XDG_RUNTIME_DIR.
   std::string carpetaScript;
-  // The installed script that the copy is made from: /usr/share/tramola/kwin/tramola.js.
+  // The installed script that the copy is made from: plantillaKwinInstalada().
   std::string plantilla;
   // How long each call to KWin, and each request to the script, waits: KWin answers in a few
   // milliseconds when it answers at all.
   std::chrono::milliseconds plazo{500};
 };
 
-// The installed script, as the package puts it.
+// The installed script: under the prefix the program runs from, else as the package puts it.
 std::string plantillaKwinInstalada();
 
 // KDE Plasma on Wayland, through a script that Tramola loads into KWin over D-Bus
