@@ -389,8 +389,8 @@ TEST_F(EscritorioKwinTest, AbreLaVistaGeneral) {
       },
       std::chrono::seconds(5));
   if (!abierta && !kwin_.esperarNombre("org.kde.KWin", 1)) {
-    GTEST_SKIP() << "KWin sin pantalla se cayó al abrir su vista general (el efecto Overview, en "
-                    "QML, sin el complemento de plataforma de Kirigami)";
+    GTEST_SKIP() << "KWin sin pantalla se cayó al abrir su vista general (el efecto Overview, "
+                    "en QML, con módulos de Plasma que le faltan)";
   }
   if (!abierta) {
     GTEST_SKIP() << "el efecto de la vista general no se activa en KWin sin pantalla (le faltan "
