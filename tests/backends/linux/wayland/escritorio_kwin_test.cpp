@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -150,7 +151,14 @@ class EscritorioKwinTest : public ::testing::Test {
 // then the Qt one's that opened over it, then the GTK one's again once the Qt one is gone.
 TEST_F(EscritorioKwinTest, ElFrenteSigueCadaActivacion) {
   int cambios = 0;
-  auto sub = escritorio_->alCambiarFrente([&] { ++cambios; });
+  // A listener may ask KWin in turn: it is called from the run loop, outside the bus' dispatch.
+  std::vector<bool> marcos;
+  auto sub = escritorio_->alCambiarFrente([&] {
+    ++cambios;
+    if (escritorio_->frente()) {
+      marcos.push_back(escritorio_->marco(escritorio_->alFrente().ventana).has_value());
+    }
+  });
   auto gtk = abrir(kGtk, "Ventana GTK");
   ASSERT_TRUE(esperarFrente(kGtk.appId));
   const FrenteWayland primero = *escritorio_->frente();
@@ -190,6 +198,8 @@ TEST_F(EscritorioKwinTest, ElFrenteSigueCadaActivacion) {
   EXPECT_EQ(escritorio_->frente()->titulo, "Pregunta");
   EXPECT_TRUE(escritorio_->frente()->dialogo);
   EXPECT_TRUE(escritorio_->alFrente().dialogo);
+  EXPECT_FALSE(marcos.empty());
+  EXPECT_EQ(std::count(marcos.begin(), marcos.end(), false), 0);
   // Not its modality: GTK tells that through gtk-shell, which KWin does not offer.
 }
 
