@@ -355,6 +355,24 @@ TEST_F(EscritorioKwinTest, UnScriptPerdidoSeCargaDeNuevo) {
   EXPECT_FALSE(escritorio_->impedimento(FacilidadWayland::ventanas));
   auto qt = abrir(kQt, "Después");
   EXPECT_TRUE(esperarFrente(kQt.appId));
+  ASSERT_EQ(registro_.lineas.size(), 1u);
+  EXPECT_NE(registro_.lineas[0].find("se cargó de nuevo"), std::string::npos);
+}
+
+// Held without a request, the script's call is answered before D-Bus would drop it, and the
+// script asks again: a request after a few such quiet whiles is served by the same copy.
+TEST_F(EscritorioKwinTest, ElScriptSigueTrasLasEsperasSinPedidos) {
+  escritorio_.reset();
+  auto o = opciones();
+  o.esperaPedido = std::chrono::milliseconds(200);
+  escritorio_ = crear(o, nullptr, motivo_);
+  ASSERT_TRUE(escritorio_) << motivo_;
+  escritorio_->conectar(bucle_);
+  auto gtk = abrir(kGtk, "Quieta");
+  ASSERT_TRUE(esperarFrente(kGtk.appId));
+  bucle_.ejecutarHasta([] { return false; }, 1.5);
+  EXPECT_TRUE(escritorio_->marco(escritorio_->alFrente().ventana));
+  EXPECT_TRUE(registro_.lineas.empty()) << registro_.lineas.front();
 }
 
 // The clipboard goes to the data-control one it was given; without one, it says why, once.

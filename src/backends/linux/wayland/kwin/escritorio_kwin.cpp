@@ -35,10 +35,7 @@ constexpr const char* kMarcaServicio = "@SERVICIO@";
 
 // The script's first report, after loading it: KWin reads its file on a thread of its own.
 constexpr auto kPlazoInicio = std::chrono::seconds(2);
-// How long the script's Pedido is held without a request: under D-Bus' 25 s, after which KWin
-// would drop the call and the script would ask no more.
-constexpr auto kEsperaPedido = std::chrono::seconds(20);
-// A Pedido held longer than this has been dropped by KWin already.
+// A Pedido held longer than this has been dropped by KWin already (D-Bus' 25 s).
 constexpr auto kPedidoVencido = std::chrono::seconds(24);
 // A script that stopped answering is loaded again, but not more often than this.
 constexpr auto kEntreCargas = std::chrono::seconds(5);
@@ -283,7 +280,7 @@ class EscritorioKwin final : public EscritorioWayland {
   int alPedido(sd_bus_message* m);
   void despachar();
   void responderPedido(const Pedido& p);
-  void armarReloj(std::chrono::seconds s);
+  void armarReloj(std::chrono::milliseconds ms);
   std::optional<Resultado> pedir(const char* verbo, const Ventana& v, Rect marco = {});
   std::optional<Resultado> intentar(Pedido p);
   template <class F>
@@ -606,7 +603,7 @@ int EscritorioKwin::alPedido(sd_bus_message* m) {
   if (!cola_.empty()) {
     despachar();
   } else {
-    armarReloj(kEsperaPedido);
+    armarReloj(opciones_.esperaPedido);
   }
   return 1;
 }
@@ -620,14 +617,15 @@ void EscritorioKwin::despachar() {
 
 void EscritorioKwin::responderPedido(const Pedido& p) {
   MensajeDbus m = std::move(pedido_);
-  armarReloj(std::chrono::seconds(0));
+  armarReloj(std::chrono::milliseconds(0));
   sd_bus_reply_method_return(m.get(), "ussiiii", p.serie, p.verbo.c_str(), p.id.c_str(), p.x, p.y,
                              p.ancho, p.alto);
 }
 
-void EscritorioKwin::armarReloj(std::chrono::seconds s) {
+void EscritorioKwin::armarReloj(std::chrono::milliseconds ms) {
   itimerspec t{};
-  t.it_value.tv_sec = static_cast<time_t>(s.count());
+  t.it_value.tv_sec = static_cast<time_t>(ms.count() / 1000);
+  t.it_value.tv_nsec = static_cast<long>(ms.count() % 1000) * 1000000L;
   ::timerfd_settime(reloj_, 0, &t, nullptr);
 }
 
@@ -649,6 +647,7 @@ std::optional<Resultado> EscritorioKwin::pedir(const char* verbo, const Ventana&
     pedido_.reset();
     std::string motivo;
     if (recargar(motivo)) {
+      registro_.escribir("Tramola: el script de KWin no respondía; se cargó de nuevo");
       r = intentar(p);
     } else {
       registro_.escribir("Tramola: " + motivo);

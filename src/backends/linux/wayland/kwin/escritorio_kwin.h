@@ -21,6 +21,9 @@ struct OpcionesKwin {
   // How long each call to KWin, and each request to the script, waits: KWin answers in a few
   // milliseconds when it answers at all.
   std::chrono::milliseconds plazo{500};
+  // How long the script's call for requests is held when there is none: under D-Bus' 25 s, after
+  // which KWin would drop the call and the script would ask no more.
+  std::chrono::milliseconds esperaPedido{20000};
 };
 
 // The installed script: under the prefix the program runs from, else as the package puts it.
