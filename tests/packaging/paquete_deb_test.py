@@ -42,6 +42,7 @@ ARCHIVOS = {
     "usr/lib/sysusers.d/tramola.conf": 0o644,
     "usr/lib/udev/rules.d/70-tramola-touchpads.rules": 0o644,
     "usr/share/applications/tramola.desktop": 0o644,
+    "usr/share/tramola/kwin/tramola.js": 0o644,
     "usr/share/icons/hicolor/scalable/apps/tramola.svg": 0o644,
     "usr/share/icons/hicolor/scalable/status/tramola-hand.draw.svg": 0o644,
     "usr/share/icons/hicolor/scalable/status/tramola-hand.raised.slash.svg": 0o644,
