@@ -206,7 +206,14 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
 
   qt::FacilidadesQt toolkit(p.catalogoApps);
   qt::AvisosQt avisos;
-  Plataforma plataforma = reemplazar(plataformaEscritorio(p, toolkit), avisos.reemplazos());
+  Reemplazos deQt = avisos.reemplazos();
+  if (sinX11) {
+    // A Wayland client places no window of its own over the others and owns the clipboard only
+    // while it has the keyboard: the desktop's notifications and adapter do those there.
+    deQt.panelesAviso = nullptr;
+    if (p.escritorioWayland) deQt.portapapeles = nullptr;
+  }
+  Plataforma plataforma = reemplazar(plataformaEscritorio(p, toolkit), deQt);
   p.posix.preferencias.vigilar(bucle);
   // Registering the lid helper says what this machine lacks, not how to install it again.
   p.posix.zevadizi.fijarQueFalta([] { return lineaAyudante(leerAyudante()); });
