@@ -38,7 +38,7 @@ struct PanelesAvisoNotificacion::Conexion {
   std::optional<BusDbus> bus;
   // Whether the service reads the body as markup, once it said so.
   std::optional<bool> marcado;
-  bool dicho = false;    // the log said it cannot show them; said again once it could
+  bool dicho = false;  // the log said it cannot show them; said again once it could
 
   // A call with its own deadline; none, with the reason in `error`, when it failed.
   template <class Anadir>
@@ -73,7 +73,8 @@ struct PanelesAvisoNotificacion::Conexion {
 
   void leerCapacidades() {
     std::string error;
-    auto r = llamar("GetCapabilities", [](sd_bus_message*) { return 0; }, error);
+    auto r = llamar(
+        "GetCapabilities", [](sd_bus_message*) { return 0; }, error);
     char** lista = nullptr;
     if (!r || sd_bus_message_read_strv(r.get(), &lista) < 0 || !lista) return;
     marcado = false;
@@ -155,11 +156,10 @@ class PanelNotificacion final : public PanelAviso {
 PanelesAvisoNotificacion::PanelesAvisoNotificacion(ColaPrincipal& cola, RegistroSistema& registro,
                                                    std::optional<std::string> direccionSesion)
     : cola_(cola),
-      conexion_(std::make_shared<Conexion>(
-          Conexion{.registro = registro,
-                   .direccion = std::move(direccionSesion),
-                   .bus = {},
-                   .marcado = {}})) {}
+      conexion_(std::make_shared<Conexion>(Conexion{.registro = registro,
+                                                    .direccion = std::move(direccionSesion),
+                                                    .bus = {},
+                                                    .marcado = {}})) {}
 
 PanelesAvisoNotificacion::~PanelesAvisoNotificacion() = default;
 

@@ -93,7 +93,8 @@ std::optional<std::string> AppsGio::idDe(const SenasApp& senas) const {
       }
     }
     for (const auto& a : apps_) {
-      if (!a.ejecutable.empty() && (a.ejecutable == ejecutable || a.ejecutable == senas.instancia)) {
+      if (!a.ejecutable.empty() &&
+          (a.ejecutable == ejecutable || a.ejecutable == senas.instancia)) {
         return a.id;
       }
     }

@@ -52,9 +52,9 @@ EleccionEscritorio elegirEscritorioWayland(std::string_view xdgCurrentDesktop,
                                            const FabricasEscritorio& fabricas,
                                            RegistroSistema& registro) {
   EleccionEscritorio r;
-  const std::string nombrado =
-      xdgCurrentDesktop.empty() ? "sin XDG_CURRENT_DESKTOP"
-                                : "XDG_CURRENT_DESKTOP=" + std::string(xdgCurrentDesktop);
+  const std::string nombrado = xdgCurrentDesktop.empty()
+                                   ? "sin XDG_CURRENT_DESKTOP"
+                                   : "XDG_CURRENT_DESKTOP=" + std::string(xdgCurrentDesktop);
   for (TipoEscritorio t : candidatosEscritorio(xdgCurrentDesktop)) {
     const FabricaEscritorio& fabrica = t == TipoEscritorio::gnome  ? fabricas.gnome
                                        : t == TipoEscritorio::kwin ? fabricas.kwin
@@ -73,9 +73,10 @@ EleccionEscritorio elegirEscritorioWayland(std::string_view xdgCurrentDesktop,
     if (r.motivo.empty()) r.motivo = motivo;
   }
   if (r.motivo.empty()) {
-    r.motivo = "Tramola no tiene un adaptador para este escritorio Wayland (" + nombrado +
-               "): solo GNOME, KDE Plasma y sway";
-    registro.escribir("Tramola: " + r.motivo);
+    const std::string falta = "no tiene con qué manejar las ventanas de este escritorio Wayland (" +
+                              nombrado + "): sabe de GNOME, KDE Plasma y sway";
+    r.motivo = "Tramola " + falta;
+    registro.escribir("Tramola: " + falta);
   }
   return r;
 }

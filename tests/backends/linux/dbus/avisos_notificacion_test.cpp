@@ -41,8 +41,7 @@ class AvisosNotificacionTest : public ::testing::Test {
     return posix::prueba::leerArchivo(tmp.ruta() + "/llamadas").value_or("");
   }
   bool esperarLlamada(const std::string& que, double segundos = 10) {
-    return bucle.ejecutarHasta([&] { return llamadas().find(que) != std::string::npos; },
-                               segundos);
+    return bucle.ejecutarHasta([&] { return llamadas().find(que) != std::string::npos; }, segundos);
   }
 
   posix::prueba::CarpetaTemporal tmp;
@@ -68,8 +67,8 @@ TEST_F(AvisosNotificacionTest, ElGloboEsUnaNotificacionConElMismoTextoQueSeVaCon
   EXPECT_NE(l.find("transient"), std::string::npos) << l;
   EXPECT_EQ(l.find("CloseNotification"), std::string::npos) << "se fue antes de tiempo";
   // Taken down when the bubble would have faded out.
-  ASSERT_TRUE(esperarLlamada("CloseNotification 1", kSegundosGloboVisible + kSegundosFundidoGlobo +
-                                                        5))
+  ASSERT_TRUE(
+      esperarLlamada("CloseNotification 1", kSegundosGloboVisible + kSegundosFundidoGlobo + 5))
       << llamadas();
   // A second bubble while the first shows replaces it.
   globo.mostrarGlobo("Uno");

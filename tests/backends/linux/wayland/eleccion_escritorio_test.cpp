@@ -74,13 +74,14 @@ TEST_F(EleccionConFabricas, UnEscritorioNombradoSoloPruebaElSuyo) {
 
 TEST_F(EleccionConFabricas, SinAdaptadorParaElEscritorioLoDice) {
   // The desktop named has none linked; another kind's factory is not asked.
-  auto e = elegirEscritorioWayland("KDE", {.gnome = fabrica("gnome", true), .kwin = {}, .wlroots = {}}, registro);
+  auto e = elegirEscritorioWayland(
+      "KDE", {.gnome = fabrica("gnome", true), .kwin = {}, .wlroots = {}}, registro);
   EXPECT_FALSE(e.escritorio);
   EXPECT_TRUE(pedidas.empty());
   EXPECT_EQ(e.motivo,
-            "Tramola no tiene un adaptador para este escritorio Wayland (XDG_CURRENT_DESKTOP=KDE): "
-            "solo GNOME, KDE Plasma y sway");
-  EXPECT_EQ(registro.lineas, std::vector<std::string>{"Tramola: " + e.motivo});
+            "Tramola no tiene con qué manejar las ventanas de este escritorio Wayland "
+            "(XDG_CURRENT_DESKTOP=KDE): sabe de GNOME, KDE Plasma y sway");
+  EXPECT_EQ(registro.lineas, std::vector<std::string>{"Tramola: " + e.motivo.substr(8)});
   // Unknown or unset: every kind is tried, and the first that answers is taken.
   FabricasEscritorio f{fabrica("gnome", false), fabrica("kwin", false), fabrica("wlroots", true)};
   pedidas.clear();
