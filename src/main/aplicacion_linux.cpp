@@ -86,7 +86,8 @@ bool plataformaWaylandInstalada() {
 }
 
 FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
-                                        linux_::TeclasAjenas* ajenas, Intenciones* intenciones) {
+                                        linux_::TeclasAjenas* ajenas, Intenciones* intenciones,
+                                        std::function<OfertaWayland()> oferta) {
   FacilidadesVistas f = facilidadesDe(app);
   if (ajenas) {
     f.ajenas.lista = [ajenas] { return ajenas->lista(); };
@@ -96,8 +97,9 @@ FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
   }
   std::function<Impedimento(Intencion)> impedimento;
   if (intenciones) impedimento = [intenciones](Intencion i) { return intenciones->impedimento(i); };
-  f.alcance = [sesion, impedimento](std::string_view clave) {
-    return alcanceLinux(sesion, clave, impedimento);
+  f.alcance = [sesion, impedimento, oferta = std::move(oferta)](std::string_view clave) {
+    Alcance a = alcanceLinux(sesion, clave, impedimento);
+    return sesion == TipoSesion::wayland && oferta ? alcanceEnWayland(a, clave, oferta()) : a;
   };
   f.copiarTexto = [](const std::string& texto) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(texto));
@@ -270,9 +272,14 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
     qt::InterfazQt ui(
         [&](TipoVentana tipo) {
           if (!facilidades) {
-            facilidades.emplace(
-                facilidadesEscritorio(app, p.conexion ? TipoSesion::x11 : TipoSesion::wayland,
-                                      &p.teclasAjenas, &p.vistaGeneral));
+            facilidades.emplace(facilidadesEscritorio(
+                app, p.conexion ? TipoSesion::x11 : TipoSesion::wayland, &p.teclasAjenas,
+                &plataforma.intenciones, [&p] {
+                  using F = linux_::FacilidadWayland;
+                  return OfertaWayland{.frente = p.impedimentoWayland(F::frente),
+                                       .ventanas = p.impedimentoWayland(F::ventanas),
+                                       .portapapeles = p.impedimentoWayland(F::portapapeles)};
+                }));
           }
           return qt::crearVentana(tipo, *facilidades);
         },

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/vistas/facilidades_vistas.h"
 #include "backends/linux/plataforma_linux.h"
 #include "main/sesion.h"
+#include "main/textos_linux.h"
 
 namespace tramola::qt {
 class FacilidadesQt;
@@ -47,10 +49,12 @@ Plataforma plataformaEscritorio(linux_::PlataformaLinux& p, qt::FacilidadesQt& t
 // The windows' facilities on this desktop: what acts in `sesion` (with the overview and the lone
 // Super's launcher of `intenciones`, asked each time the window is drawn), the desktop's own
 // touchpad page, the clipboard, and the combinations other programs hold (`ajenas`, on X11).
-// Requires the QApplication.
+// On Wayland, what the desktop offers (`oferta`, asked each time the window is drawn) limits the
+// keyboard features' rows (alcanceEnWayland). Requires the QApplication.
 FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
                                         linux_::TeclasAjenas* ajenas = nullptr,
-                                        Intenciones* intenciones = nullptr);
+                                        Intenciones* intenciones = nullptr,
+                                        std::function<OfertaWayland()> oferta = {});
 
 // Runs Tramola on `p` until the user quits, or SIGINT or SIGTERM, also while a modal window is
 // up: the whole application with its tray icon and windows (Qt), the engine on the posix run

@@ -45,6 +45,23 @@ inline constexpr const char* kLineaSuperKde =
 Alcance alcanceLinux(TipoSesion sesion, std::string_view clave,
                      const std::function<Impedimento(Intencion)>& impedimento = {});
 
+// What a Wayland desktop lets Tramola do, facility by facility: for each one it cannot offer, the
+// line that says why (its adapter's, or that there is no adapter for it); none where it acts.
+struct OfertaWayland {
+  std::optional<std::string> frente;        // which application and window have the keyboard
+  std::optional<std::string> ventanas;      // move and resize the front window
+  std::optional<std::string> portapapeles;  // put files on the clipboard
+};
+
+// What shows before the desktop's line where part of a feature cannot act.
+inline constexpr const char* kPrefijoSinExcepciones = "Las apps exceptuadas no se reconocen: ";
+
+// A keyboard feature's row on a Wayland desktop: `base` (alcanceLinux's) when it does not act
+// anyway; else as far as the desktop offers what the feature needs: the window keys the front
+// window and its verbs, Esc on alerts and F5 in browsers the front window, Ctrl+Alt+D the
+// clipboard; the file shortcuts act without the front application, but not their exceptions.
+Alcance alcanceEnWayland(Alcance base, std::string_view clave, const OfertaWayland& oferta);
+
 // The desktop's own touchpad settings: the program (looked up in $PATH) and its arguments, for
 // the desktops of XDG_CURRENT_DESKTOP (a list separated by ':') that have such a page; none
 // otherwise.

@@ -189,6 +189,66 @@ TEST(TextosLinuxTest, SoloSeOfreceLoQueActua) {
   EXPECT_EQ(porque->etiqueta, "Por ahora actúa solo en X11.");
 }
 
+// On a Wayland desktop each keyboard feature's row says what the desktop keeps from it: the
+// window keys need the front window and its verbs, Esc and F5 the front window, Ctrl+Alt+D the
+// clipboard; the file shortcuts act without the front application, with a line for their
+// exceptions. A row that does not act anyway keeps its own line.
+TEST(TextosLinuxTest, EnWaylandCadaFilaDiceLoQueElEscritorioNoDa) {
+  const std::string frente = "GNOME: la extensión de Tramola está apagada", ventanas = "sin mover",
+                    portapapeles = "sin portapapeles";
+  const OfertaWayland todo{}, sinFrente{frente, std::nullopt, std::nullopt},
+      sinVentanas{std::nullopt, ventanas, std::nullopt},
+      sinPortapapeles{std::nullopt, std::nullopt, portapapeles};
+  const auto actua = Alcance::actua();
+  const auto sinExcepciones = Alcance::conReparo(kPrefijoSinExcepciones + frente);
+  struct Caso {
+    const char* clave;
+    Alcance conTodo, sinFrente, sinVentanas, sinPortapapeles;
+  };
+  const Caso casos[] = {
+      {"atajosVentanas", actua, Alcance::explicado(frente), Alcance::explicado(ventanas), actua},
+      {"escCierraCarteles", actua, Alcance::explicado(frente), actua, actua},
+      {"f5RecargaNavegador", actua, Alcance::explicado(frente), actua, actua},
+      {"atajosArchivos", actua, sinExcepciones, actua, actua},
+      {"copiarUltimaDescarga", actua, actua, actua, Alcance::explicado(portapapeles)},
+      {"teclasF", actua, actua, actua, actua},  // applications open through GIO
+      {"command2Arroba", actua, actua, actua, actua},
+      {"gestoClickMedio", actua, actua, actua, actua},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.clave);
+    EXPECT_EQ(alcanceEnWayland(actua, c.clave, todo), c.conTodo);
+    EXPECT_EQ(alcanceEnWayland(actua, c.clave, sinFrente), c.sinFrente);
+    EXPECT_EQ(alcanceEnWayland(actua, c.clave, sinVentanas), c.sinVentanas);
+    EXPECT_EQ(alcanceEnWayland(actua, c.clave, sinPortapapeles), c.sinPortapapeles);
+    // Keys that cannot be read at all say so first; a Mac's row stays hidden.
+    const auto soloX11 = Alcance::explicado(kLineaSoloX11);
+    EXPECT_EQ(alcanceEnWayland(soloX11, c.clave, sinFrente), soloX11);
+    EXPECT_EQ(alcanceEnWayland(Alcance::oculto(), c.clave, sinFrente), Alcance::oculto());
+  }
+
+  // In the window: a row the desktop keeps is disabled with the line; the file shortcuts stay on
+  // with theirs.
+  BancoVistas b;
+  FacilidadesVistas f = b.facilidades();
+  f.alcance = [&](std::string_view clave) {
+    return alcanceEnWayland(Alcance::actua(), clave, sinFrente);
+  };
+  VistaAjustes v(f);
+  auto teclado = v.pestanaTeclado();
+  const auto* esc = vista::buscar(teclado, "escCierraCarteles/porque");
+  ASSERT_NE(esc, nullptr);
+  EXPECT_EQ(esc->etiqueta, frente);
+  EXPECT_FALSE(vista::buscar(teclado, "esc")->habilitado);
+  const auto* excepciones = vista::buscar(teclado, "atajosArchivos/porque");
+  ASSERT_NE(excepciones, nullptr);
+  EXPECT_EQ(excepciones->etiqueta, kPrefijoSinExcepciones + frente);
+  // The shortcuts' own rows stay on.
+  for (const auto& n : vista::buscar(teclado, "atajos")->hijos) {
+    EXPECT_TRUE(n.habilitado) << n.id;
+  }
+}
+
 // What the captions claim of Linux is what Linux does.
 TEST(TextosLinuxTest, LasLeyendasDicenLoQueHaceLinux) {
   const Textos t = textosLinux("");

@@ -23,13 +23,15 @@ namespace tramola {
 // when it cannot act there at all; shown disabled, with one line saying why, when it cannot act
 // yet (a session that lacks what it needs).
 struct Alcance {
-  enum class Caso { actua, oculto, explicado };
+  // `conReparo`: it acts, but part of it does not, which the line says.
+  enum class Caso { actua, oculto, explicado, conReparo };
   Caso caso = Caso::actua;
-  std::string porque{};  // the line shown for `explicado`
+  std::string porque{};  // the line shown for `explicado` and `conReparo`
 
   static Alcance actua() { return {}; }
   static Alcance oculto() { return {Caso::oculto, {}}; }
   static Alcance explicado(std::string porque) { return {Caso::explicado, std::move(porque)}; }
+  static Alcance conReparo(std::string porque) { return {Caso::conReparo, std::move(porque)}; }
   bool operator==(const Alcance&) const = default;
 };
 
