@@ -27,15 +27,17 @@ void EspacioTrabajoWayland::frenteCambio() {
   }
   AppEnEjecucion a;
   a.pid = f->pid;
-  if (auto kept = idPorAppId_.find(f->appId); kept != idPorAppId_.end()) {
-    a.bundleId = kept->second;
+  if (auto kept = entradaPorAppId_.find(f->appId); kept != entradaPorAppId_.end()) {
+    a.bundleId = kept->second.id;
+    a.nombre = kept->second.nombre;
   } else if (!f->appId.empty() || f->pid > 0) {
     a.bundleId = gio_.idDe({.id = f->appId, .clase = f->appId, .instancia = {}, .pid = f->pid});
-    if (a.bundleId && !f->appId.empty()) idPorAppId_.emplace(f->appId, *a.bundleId);
+    if (a.bundleId) {
+      a.nombre = gio_.nombreDe(*a.bundleId).value_or(*a.bundleId);
+      if (!f->appId.empty()) entradaPorAppId_.emplace(f->appId, Entrada{*a.bundleId, a.nombre});
+    }
   }
-  if (a.bundleId) {
-    a.nombre = gio_.nombreDe(*a.bundleId).value_or(*a.bundleId);
-  } else {
+  if (!a.bundleId) {
     a.nombre = f->appId.empty() ? f->titulo : f->appId;
     if (!f->appId.empty() && f->appId != dichoSinEntrada_) {
       registro_.escribir("Tramola: la app del frente (" + f->appId +

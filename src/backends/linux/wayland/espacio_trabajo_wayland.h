@@ -46,8 +46,13 @@ class EspacioTrabajoWayland final : public EspacioTrabajo {
   RegistroSistema& registro_;
   AppsGio gio_;
   std::optional<AppEnEjecucion> app_;
-  // App ids already matched to an entry: a window that comes back costs no lookup.
-  std::map<std::string, std::string, std::less<>> idPorAppId_;
+  // App ids already matched to an entry, with its id and name: a window that comes back costs no
+  // lookup.
+  struct Entrada {
+    std::string id;
+    std::string nombre;
+  };
+  std::map<std::string, Entrada, std::less<>> entradaPorAppId_;
   std::string dichoSinEntrada_;  // the app id the log last said has no entry
   mutable std::vector<std::shared_ptr<std::function<void()>>> oyentes_;
   Suscripcion frente_;

@@ -35,8 +35,10 @@ constexpr const char* kLanzadorA11y = "/usr/libexec/at-spi-bus-launcher";
 class CartelesWayland : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* p : {kZenity, kLanzadorA11y, prueba::BusPrivado::kDbusDaemon, prueba::kWeston}) {
-      if (!existe(p)) GTEST_SKIP() << "falta " << p << " (paquetes zenity, at-spi2-core, dbus, weston)";
+    for (const char* p :
+         {kZenity, kLanzadorA11y, prueba::BusPrivado::kDbusDaemon, prueba::kWeston}) {
+      if (!existe(p))
+        GTEST_SKIP() << "falta " << p << " (paquetes zenity, at-spi2-core, dbus, weston)";
     }
     weston.emplace();
     if (!weston->listo()) GTEST_SKIP() << "weston no arrancó";
@@ -68,15 +70,14 @@ class CartelesWayland : public ::testing::Test {
   // A question dialog on the Wayland compositor with "Actualizar" and "Ahora no", readable over
   // AT-SPI; the adapter says it is in front, with the title the compositor would give.
   void abrirDialogo() {
-    dialogo.emplace(
-        std::vector<std::string>{kZenity, "--question", "--title=Actualización",
-                                 "--text=Hay una versión nueva", "--ok-label=Actualizar",
-                                 "--cancel-label=Ahora no"},
-        // GTK finds the compositor by its name in the runtime folder, not by a path.
-        std::vector<std::string>{"XDG_RUNTIME_DIR=" + weston->runtime(),
-                                 "WAYLAND_DISPLAY=" + weston->socket(), "GDK_BACKEND=wayland",
-                                 "DISPLAY="},
-        false, true);
+    dialogo.emplace(std::vector<std::string>{kZenity, "--question", "--title=Actualización",
+                                             "--text=Hay una versión nueva",
+                                             "--ok-label=Actualizar", "--cancel-label=Ahora no"},
+                    // GTK finds the compositor by its name in the runtime folder, not by a path.
+                    std::vector<std::string>{"XDG_RUNTIME_DIR=" + weston->runtime(),
+                                             "WAYLAND_DISPLAY=" + weston->socket(),
+                                             "GDK_BACKEND=wayland", "DISPLAY="},
+                    false, true);
     ASSERT_TRUE(esperarQue([&] { return static_cast<bool>(arbol->aplicacion(dialogo->pid(), 1)); }))
         << "el diálogo no apareció en el bus de accesibilidad";
     adaptador.fijarFrente(FrenteWayland{"zenity", dialogo->pid(), "Actualización", 1, true, true});
