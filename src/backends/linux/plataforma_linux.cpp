@@ -73,7 +73,7 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crearSinX11(
         p->vistaGeneral, *p->escritorioWayland, p->posix.registro);
   }
   p->avisosNotificacion =
-      std::make_unique<PanelesAvisoNotificacion>(p->posix.bucle, p->posix.registro);
+      std::make_unique<PanelesAvisoNotificacion>(p->posix.bucle, p->posix.bucle, p->posix.registro);
   return p;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/cola_principal.h"
 #include "platform/panel_aviso.h"
 #include "platform/registro_sistema.h"
+#include "platform/vigia_descriptores.h"
 
 namespace tramola::linux_ {
 
@@ -15,16 +16,16 @@ namespace tramola::linux_ {
 // bus), for a Wayland desktop, where a regular client cannot place a window of its own over the
 // others: the same title and detail, shown by the desktop's notification service where it puts
 // its notifications, for as long as the bubble would be. Transient (kept out of the desktop's
-// history) and of low urgency. Each call waits at most kEspera for the service; without one, the
-// bubble is not shown and one log line says why. Main thread only.
+// history) and of low urgency. Nothing waits for the service: each request is sent and its answer
+// read on the run loop (`vigia`), so a hung service holds nothing; one that is not there says so
+// in one log line. Main thread only.
 class PanelesAvisoNotificacion final : public PanelesAviso {
  public:
-  static constexpr std::uint64_t kEspera = 500'000;  // µs
   // How long the desktop keeps it if Tramola goes away before taking it down, in ms.
   static constexpr std::int32_t kCaducidad = 5000;
 
   // `direccionSesion`: the session bus to use instead of $DBUS_SESSION_BUS_ADDRESS's.
-  PanelesAvisoNotificacion(ColaPrincipal& cola, RegistroSistema& registro,
+  PanelesAvisoNotificacion(ColaPrincipal& cola, VigiaDescriptores& vigia, RegistroSistema& registro,
                            std::optional<std::string> direccionSesion = std::nullopt);
   ~PanelesAvisoNotificacion() override;
 

@@ -55,7 +55,7 @@ class AvisosNotificacionTest : public ::testing::Test {
 
 TEST_F(AvisosNotificacionTest, ElGloboEsUnaNotificacionConElMismoTextoQueSeVaConEl) {
   servir();
-  PanelesAvisoNotificacion paneles(bucle, registro, bus->direccion());
+  PanelesAvisoNotificacion paneles(bucle, bucle, registro, bus->direccion());
   Globo globo(paneles, medidor, escritorio, bucle);
   globo.mostrarGlobo("Copiado: pegalo con Ctrl+V", std::string_view("informe <final> & más.pdf"));
   ASSERT_TRUE(esperarLlamada("Notify")) << llamadas();
@@ -74,13 +74,33 @@ TEST_F(AvisosNotificacionTest, ElGloboEsUnaNotificacionConElMismoTextoQueSeVaCon
   globo.mostrarGlobo("Uno");
   globo.mostrarGlobo("Dos");
   ASSERT_TRUE(esperarLlamada("\"Dos\"")) << llamadas();
-  EXPECT_NE(llamadas().find("CloseNotification 2"), std::string::npos) << llamadas();
+  EXPECT_TRUE(esperarLlamada("CloseNotification 2")) << llamadas();
   EXPECT_TRUE(registro.lineas.empty());
+}
+
+// Nothing waits for the service: a bubble that goes before its answer came is taken down once it
+// comes.
+TEST_F(AvisosNotificacionTest, ElQueSeVaAntesDeLaRespuestaSeCierraAlLlegar) {
+  servir();
+  PanelesAvisoNotificacion paneles(bucle, bucle, registro, bus->direccion());
+  auto primero = paneles.crearPanel({"Primero", ""}, {});
+  primero->ordenarAlFrente();
+  ASSERT_TRUE(esperarLlamada("\"Primero\"")) << llamadas();
+  auto panel = paneles.crearPanel({"Rápido", ""}, {});
+  panel->ordenarAlFrente();
+  panel->ordenarFuera();
+  ASSERT_TRUE(esperarLlamada("CloseNotification 2")) << llamadas();
+  EXPECT_LT(llamadas().find("\"Rápido\""), llamadas().find("CloseNotification 2"));
+  // Gone before the service said how it reads the text: never shown at all.
+  PanelesAvisoNotificacion otros(bucle, bucle, registro, bus->direccion());
+  otros.crearPanel({"Nunca", ""}, {})->ordenarAlFrente();
+  bucle.ejecutarHasta([] { return false; }, 0.3);
+  EXPECT_EQ(llamadas().find("\"Nunca\""), std::string::npos) << llamadas();
 }
 
 TEST_F(AvisosNotificacionTest, SinMarcadoElTextoVaTalCual) {
   servir({"-p", "{\"capabilities\": \"body\"}"});
-  PanelesAvisoNotificacion paneles(bucle, registro, bus->direccion());
+  PanelesAvisoNotificacion paneles(bucle, bucle, registro, bus->direccion());
   auto panel = paneles.crearPanel({"Título", "a & b"}, {});
   ASSERT_TRUE(panel);
   panel->ordenarAlFrente();
@@ -89,18 +109,21 @@ TEST_F(AvisosNotificacionTest, SinMarcadoElTextoVaTalCual) {
 }
 
 TEST_F(AvisosNotificacionTest, SinServicioDeNotificacionesLoDiceUnaVez) {
-  PanelesAvisoNotificacion paneles(bucle, registro, bus->direccion());
+  PanelesAvisoNotificacion paneles(bucle, bucle, registro, bus->direccion());
   for (const char* t : {"Uno", "Dos"}) {
     auto panel = paneles.crearPanel({t, ""}, {});
     panel->ordenarAlFrente();
     panel->ordenarFuera();
+    bucle.ejecutarHasta([&] { return !registro.lineas.empty(); }, 5);
   }
+  bucle.ejecutarHasta([] { return false; }, 0.2);
   ASSERT_EQ(registro.lineas.size(), 1u);
   EXPECT_NE(registro.lineas[0].find("org.freedesktop.Notifications"), std::string::npos)
       << registro.lineas[0];
   // The service that comes later shows the next one.
   servir();
-  paneles.crearPanel({"Tres", ""}, {})->ordenarAlFrente();
+  auto tres = paneles.crearPanel({"Tres", ""}, {});
+  tres->ordenarAlFrente();
   EXPECT_TRUE(esperarLlamada("\"Tres\"")) << llamadas();
 }
 
