@@ -126,6 +126,15 @@ FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
   return f;
 }
 
+Reemplazos reemplazosAvisos(const linux_::PlataformaLinux& p, qt::AvisosQt& avisos) {
+  Reemplazos r = avisos.reemplazos();
+  if (!p.conexion) {
+    r.panelesAviso = nullptr;
+    if (p.escritorioWayland) r.portapapeles = nullptr;
+  }
+  return r;
+}
+
 Plataforma plataformaEscritorio(linux_::PlataformaLinux& p, qt::FacilidadesQt& toolkit) {
   return p.plataforma(toolkit.reemplazos());
 }
@@ -208,14 +217,7 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
 
   qt::FacilidadesQt toolkit(p.catalogoApps);
   qt::AvisosQt avisos;
-  Reemplazos deQt = avisos.reemplazos();
-  if (sinX11) {
-    // A Wayland client places no window of its own over the others and owns the clipboard only
-    // while it has the keyboard: the desktop's notifications and adapter do those there.
-    deQt.panelesAviso = nullptr;
-    if (p.escritorioWayland) deQt.portapapeles = nullptr;
-  }
-  Plataforma plataforma = reemplazar(plataformaEscritorio(p, toolkit), deQt);
+  Plataforma plataforma = reemplazar(plataformaEscritorio(p, toolkit), reemplazosAvisos(p, avisos));
   p.posix.preferencias.vigilar(bucle);
   // Registering the lid helper says what this machine lacks, not how to install it again.
   p.posix.zevadizi.fijarQueFalta([] { return lineaAyudante(leerAyudante()); });

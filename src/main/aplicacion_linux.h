@@ -11,7 +11,8 @@
 
 namespace tramola::qt {
 class FacilidadesQt;
-}
+class AvisosQt;
+}  // namespace tramola::qt
 
 namespace tramola {
 
@@ -45,6 +46,12 @@ EscritorioLinux buscarEscritorio(TipoSesion sesion = tipoSesion());
 // desktop's facilities with Qt's (the choosers, the key monitor) in place of the absent ones.
 // Requires the QApplication; `toolkit` outlives the bundle.
 Plataforma plataformaEscritorio(linux_::PlataformaLinux& p, qt::FacilidadesQt& toolkit);
+
+// Qt's notice panels, clipboard and text measure, as far as they act in the session of `p`: on
+// Wayland a client places no window of its own over the others and owns the clipboard only while
+// it has the keyboard, so the desktop's notifications stand for the bubble there, and the
+// adapter's clipboard where there is an adapter.
+Reemplazos reemplazosAvisos(const linux_::PlataformaLinux& p, qt::AvisosQt& avisos);
 
 // The windows' facilities on this desktop: what acts in `sesion` (with the overview and the lone
 // Super's launcher of `intenciones`, asked each time the window is drawn), the desktop's own
