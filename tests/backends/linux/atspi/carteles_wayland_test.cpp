@@ -45,6 +45,11 @@ class CartelesWayland : public ::testing::Test {
     bus.emplace();
     ASSERT_FALSE(bus->direccion().empty()) << "el bus de sesión no arrancó";
     sesion.emplace("DBUS_SESSION_BUS_ADDRESS", bus->direccion());
+    // The session's own folder: the accessibility bus' socket is made there, and the dialog finds
+    // the compositor there by its name.
+    runtime.emplace("XDG_RUNTIME_DIR", weston->runtime());
+    wayland.emplace("WAYLAND_DISPLAY", weston->socket());
+    sinX.emplace("DISPLAY", std::nullopt);
     lanzador.emplace(std::vector<std::string>{kLanzadorA11y, "--launch-immediately"},
                      std::vector<std::string>{}, false, true);
     ASSERT_TRUE(bus->esperarNombre("org.a11y.Bus")) << "no arrancó el bus de accesibilidad";
@@ -64,6 +69,9 @@ class CartelesWayland : public ::testing::Test {
     ax.reset();
     dialogo.reset();
     lanzador.reset();
+    sinX.reset();
+    wayland.reset();
+    runtime.reset();
     sesion.reset();
   }
 
@@ -73,11 +81,7 @@ class CartelesWayland : public ::testing::Test {
     dialogo.emplace(std::vector<std::string>{kZenity, "--question", "--title=Actualización",
                                              "--text=Hay una versión nueva",
                                              "--ok-label=Actualizar", "--cancel-label=Ahora no"},
-                    // GTK finds the compositor by its name in the runtime folder, not by a path.
-                    std::vector<std::string>{"XDG_RUNTIME_DIR=" + weston->runtime(),
-                                             "WAYLAND_DISPLAY=" + weston->socket(),
-                                             "GDK_BACKEND=wayland", "DISPLAY="},
-                    false, true);
+                    std::vector<std::string>{"GDK_BACKEND=wayland"}, false, true);
     ASSERT_TRUE(esperarQue([&] { return static_cast<bool>(arbol->aplicacion(dialogo->pid(), 1)); }))
         << "el diálogo no apareció en el bus de accesibilidad";
     adaptador.fijarFrente(FrenteWayland{"zenity", dialogo->pid(), "Actualización", 1, true, true});
@@ -88,7 +92,7 @@ class CartelesWayland : public ::testing::Test {
 
   std::optional<prueba::Weston> weston;
   std::optional<prueba::BusPrivado> bus;
-  std::optional<VariableEntorno> sesion;
+  std::optional<VariableEntorno> sesion, runtime, wayland, sinX;
   std::optional<Hijo> lanzador, dialogo;
   posix::prueba::RegistroMemoria registro;
   posix::EventosAusentes eventos;  // nothing may be clicked or typed
