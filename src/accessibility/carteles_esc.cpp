@@ -28,6 +28,12 @@ const std::set<std::string, std::less<>>& normalizados() {
   return conjunto;
 }
 
+// The titles of a window's own close button.
+bool esTituloCierre(std::string_view titulo) {
+  const std::string t = normalizarTitulo(titulo);
+  return t == normalizarTitulo("Close") || t == normalizarTitulo("Cerrar");
+}
+
 }  // namespace
 
 const std::array<std::string_view, 17>& titulosDescartar() {
@@ -138,19 +144,30 @@ AnalisisCartel CartelesEsc::analizarCartel() {
 }
 
 ElementoAX CartelesEsc::buscarBotonDescartar(const ElementoAX& elemento, int profundidad) {
+  ElementoAX cierre;
+  if (auto r = buscarBoton(elemento, profundidad, cierre)) return r;
+  return cierre;
+}
+
+ElementoAX CartelesEsc::buscarBoton(const ElementoAX& elemento, int profundidad,
+                                    ElementoAX& cierre) {
   Accesibilidad& a = ax_.accesibilidad();
   for (const auto& hijo : ax_.hijos(elemento)) {
     // Still inside the event tap: every element answers within the analysis' bound.
     a.fijarTiempoEspera(hijo, espera_ax::kCartel);
     auto rol = a.rol(hijo);
     if (rol == RolAX::boton) {
-      if (esTituloDescartar(a.nombre(hijo)) && ax_.estados(hijo).habilitado) return hijo;
+      auto nombre = a.nombre(hijo);
+      if (esTituloDescartar(nombre) && ax_.estados(hijo).habilitado) {
+        if (!esTituloCierre(*nombre)) return hijo;
+        if (!cierre) cierre = hijo;
+      }
       continue;
     }
     if (profundidad == kProfundidadBoton) continue;
     // Long message bodies hold no buttons.
     if (rol == RolAX::texto && ax_.estados(hijo).multilinea) continue;
-    if (auto r = buscarBotonDescartar(hijo, profundidad + 1)) return r;
+    if (auto r = buscarBoton(hijo, profundidad + 1, cierre)) return r;
   }
   return {};
 }

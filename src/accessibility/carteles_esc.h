@@ -53,10 +53,14 @@ class CartelesEsc {
   Veredicto reglaEsc(const Evento& evento);
   AnalisisCartel analizarCartel();
   // The first enabled button with a dismissing title among the element's descendants, down to
-  // four levels, never inside a button or a text area.
+  // four levels, never inside a button or a text area. One titled as closing the window ("Close",
+  // "Cerrar") only when no other is there: a client-side title bar (GTK's on Wayland) draws the
+  // window's close button under that title before the dialog's own buttons.
   ElementoAX buscarBotonDescartar(const ElementoAX& elemento, int profundidad);
   // Presses the button (whatever comes of it) and releases it.
   void pulsarBoton(const ElementoAX& boton);
+  // The search above; a closing one found on the way waits in `cierre`.
+  ElementoAX buscarBoton(const ElementoAX& elemento, int profundidad, ElementoAX& cierre);
 
   // The analysis kept current from the workspace's front changes, made on `cola`.
   void seguirFrente(ColaPrincipal& cola);

@@ -86,28 +86,26 @@ bool plataformaWaylandInstalada() {
   return !carpeta.entryList({"libqwayland-*.so"}, QDir::Files).isEmpty();
 }
 
-TecladoLinux tecladoSinServicio(TipoSesion sesion) {
+TecladoLinux tecladoSinServicio() {
   TecladoLinux t;
   const std::string usuario = linux_::nombreUsuario();
   t.faltaServicio = lineaSinServicio(linux_::existeGrupo("tramola"),
                                      ::geteuid() == 0 || linux_::procesoEnGrupo("tramola"),
                                      linux_::usuarioEnGrupo(usuario, "tramola"), usuario);
-  t.frente = t.ventanas = sesion == TipoSesion::x11;
   return t;
 }
 
 TecladoLinux tecladoLinux(const linux_::PlataformaLinux& p) {
   TecladoLinux t;
   t.servicio = p.tecladoPorServicio();
-  if (!t.servicio && !p.conexion) t = tecladoSinServicio(TipoSesion::wayland);
-  t.frente = p.espacio != nullptr;
-  t.ventanas = p.ventanasX11 != nullptr;
+  if (!t.servicio && !p.conexion) t = tecladoSinServicio();
   return t;
 }
 
 FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
                                         linux_::TeclasAjenas* ajenas, Intenciones* intenciones,
-                                        std::function<TecladoLinux()> teclado) {
+                                        std::function<TecladoLinux()> teclado,
+                                        std::function<OfertaWayland()> oferta) {
   FacilidadesVistas f = facilidadesDe(app);
   if (ajenas) {
     f.ajenas.lista = [ajenas] { return ajenas->lista(); };
@@ -117,9 +115,10 @@ FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
   }
   std::function<Impedimento(Intencion)> impedimento;
   if (intenciones) impedimento = [intenciones](Intencion i) { return intenciones->impedimento(i); };
-  if (!teclado) teclado = [sesion] { return tecladoSinServicio(sesion); };
-  f.alcance = [sesion, impedimento, teclado](std::string_view clave) {
-    return alcanceLinux(sesion, clave, impedimento, teclado());
+  if (!teclado) teclado = [] { return tecladoSinServicio(); };
+  f.alcance = [sesion, impedimento, teclado, oferta = std::move(oferta)](std::string_view clave) {
+    Alcance a = alcanceLinux(sesion, clave, impedimento, teclado());
+    return sesion == TipoSesion::wayland && oferta ? alcanceEnWayland(a, clave, oferta()) : a;
   };
   f.copiarTexto = [](const std::string& texto) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(texto));
@@ -144,6 +143,15 @@ FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
     };
   }
   return f;
+}
+
+Reemplazos reemplazosAvisos(const linux_::PlataformaLinux& p, qt::AvisosQt& avisos) {
+  Reemplazos r = avisos.reemplazos();
+  if (!p.conexion) {
+    r.panelesAviso = nullptr;
+    if (p.escritorioWayland) r.portapapeles = nullptr;
+  }
+  return r;
 }
 
 Plataforma plataformaEscritorio(linux_::PlataformaLinux& p, qt::FacilidadesQt& toolkit) {
@@ -228,7 +236,7 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
 
   qt::FacilidadesQt toolkit(p.catalogoApps);
   qt::AvisosQt avisos;
-  Plataforma plataforma = reemplazar(plataformaEscritorio(p, toolkit), avisos.reemplazos());
+  Plataforma plataforma = reemplazar(plataformaEscritorio(p, toolkit), reemplazosAvisos(p, avisos));
   p.posix.preferencias.vigilar(bucle);
   // Registering the lid helper says what this machine lacks, not how to install it again.
   p.posix.zevadizi.fijarQueFalta([] { return lineaAyudante(leerAyudante()); });
@@ -287,7 +295,13 @@ int correrAplicacion(linux_::PlataformaLinux& p, bool abrirAjustes) {
           if (!facilidades) {
             facilidades.emplace(facilidadesEscritorio(
                 app, p.conexion ? TipoSesion::x11 : TipoSesion::wayland, &p.teclasAjenas,
-                &p.vistaGeneral, [&p] { return tecladoLinux(p); }));
+                &plataforma.intenciones, [&p] { return tecladoLinux(p); },
+                [&p] {
+                  using F = linux_::FacilidadWayland;
+                  return OfertaWayland{.frente = p.impedimentoWayland(F::frente),
+                                       .ventanas = p.impedimentoWayland(F::ventanas),
+                                       .portapapeles = p.impedimentoWayland(F::portapapeles)};
+                }));
           }
           return qt::crearVentana(tipo, *facilidades);
         },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,7 +11,8 @@
 
 namespace tramola::qt {
 class FacilidadesQt;
-}
+class AvisosQt;
+}  // namespace tramola::qt
 
 namespace tramola {
 
@@ -48,20 +50,28 @@ EscritorioLinux buscarEscritorio(TipoSesion sesion = tipoSesion());
 Plataforma plataformaEscritorio(linux_::PlataformaLinux& p, qt::FacilidadesQt& toolkit);
 
 // How the keyboard reaches the keys on `p` now, for the settings window's rows: through the input
-// service or not (and then what mends it), whether the desktop tells the front application (an
-// EspacioTrabajo) and lets Tramola move windows.
+// service or not (and then what mends it).
 TecladoLinux tecladoLinux(const linux_::PlataformaLinux& p);
-// Without a platform: the service does not answer, and only X11 tells the front application.
-TecladoLinux tecladoSinServicio(TipoSesion sesion);
+// Without a platform: the service does not answer.
+TecladoLinux tecladoSinServicio();
+
+// Qt's notice panels, clipboard and text measure, as far as they act in the session of `p`: on
+// Wayland a client places no window of its own over the others and owns the clipboard only while
+// it has the keyboard, so the desktop's notifications stand for the bubble there, and the
+// adapter's clipboard where there is an adapter.
+Reemplazos reemplazosAvisos(const linux_::PlataformaLinux& p, qt::AvisosQt& avisos);
 
 // The windows' facilities on this desktop: what acts in `sesion` (with the overview and the lone
 // Super's launcher of `intenciones`, and the keyboard's path of `teclado`, asked each time the
 // window is drawn), the desktop's own touchpad page, the clipboard, and the combinations other
-// programs hold (`ajenas`, on X11). Requires the QApplication.
+// programs hold (`ajenas`, on X11). On Wayland, what the desktop offers (`oferta`, asked each time
+// the window is drawn) limits the keyboard features' rows (alcanceEnWayland). Requires the
+// QApplication.
 FacilidadesVistas facilidadesEscritorio(Aplicacion& app, TipoSesion sesion,
                                         linux_::TeclasAjenas* ajenas = nullptr,
                                         Intenciones* intenciones = nullptr,
-                                        std::function<TecladoLinux()> teclado = {});
+                                        std::function<TecladoLinux()> teclado = {},
+                                        std::function<OfertaWayland()> oferta = {});
 
 // Runs Tramola on `p` until the user quits, or SIGINT or SIGTERM, also while a modal window is
 // up: the whole application with its tray icon and windows (Qt), the engine on the posix run

@@ -171,16 +171,6 @@ Alcance alcanceLinux(TipoSesion sesion, std::string_view clave,
     for (auto k : kTeclado) {
       if (clave == k && !teclado.servicio) return Alcance::explicado(teclado.faltaServicio);
     }
-    if (!teclado.frente) {
-      if (clave == ajuste::escCierraCarteles.clave || clave == ajuste::f5RecargaNavegador.clave) {
-        return Alcance::explicado(kLineaSinFrente);
-      }
-      if (clave == ajuste::atajosArchivos.clave)
-        return Alcance::conNota(kLineaExcepcionesSinFrente);
-    }
-    if (!teclado.ventanas && clave == ajuste::atajosVentanas.clave) {
-      return Alcance::explicado(kLineaSinVentanas);
-    }
   }
   if (!impedimento) return Alcance::actua();
   Impedimento i = Impedimento::ninguno;
@@ -202,6 +192,23 @@ Alcance alcanceLinux(TipoSesion sesion, std::string_view clave,
       return Alcance::explicado(kLineaSuperKde);
   }
   return Alcance::actua();
+}
+
+Alcance alcanceEnWayland(Alcance base, std::string_view clave, const OfertaWayland& oferta) {
+  if (base.caso != Alcance::Caso::actua) return base;
+  if (clave == ajuste::atajosVentanas.clave) {
+    if (auto porque = oferta.frente ? oferta.frente : oferta.ventanas) {
+      return Alcance::explicado(*porque);
+    }
+  } else if (clave == ajuste::escCierraCarteles.clave ||
+             clave == ajuste::f5RecargaNavegador.clave) {
+    if (oferta.frente) return Alcance::explicado(*oferta.frente);
+  } else if (clave == ajuste::copiarUltimaDescarga.clave) {
+    if (oferta.portapapeles) return Alcance::explicado(*oferta.portapapeles);
+  } else if (clave == ajuste::atajosArchivos.clave) {
+    if (oferta.frente) return Alcance::conReparo(kPrefijoSinExcepciones + *oferta.frente);
+  }
+  return base;
 }
 
 std::optional<std::vector<std::string>> ordenAjustesTouchpad(std::string_view escritorios) {

@@ -24,22 +24,7 @@ struct TecladoLinux {
   bool servicio = false;
   // On Wayland without it: what is missing and the command that mends it, in one line.
   std::string faltaServicio;
-  // Whether the desktop tells Tramola the front application (X11 does; on Wayland, a desktop
-  // adapter where there is one), which the rules that depend on it read.
-  bool frente = true;
-  // Whether the desktop lets Tramola move and resize the front window.
-  bool ventanas = true;
 };
-
-// The rules that read the front application, on a Wayland desktop that does not tell it.
-inline constexpr const char* kLineaSinFrente =
-    "En Wayland, este escritorio todavía no le dice a Tramola qué app está adelante, y esta regla "
-    "depende de eso.";
-inline constexpr const char* kLineaExcepcionesSinFrente =
-    "En Wayland, este escritorio todavía no le dice a Tramola qué app está adelante: los atajos "
-    "actúan también en las apps exceptuadas.";
-inline constexpr const char* kLineaSinVentanas =
-    "En Wayland, este escritorio todavía no deja que Tramola mueva las ventanas.";
 
 // What the keyboard rows say on Wayland while the input service does not answer, from what the
 // group database tells (as for the lid helper): the package, the group, or the service to start.
@@ -60,16 +45,32 @@ inline constexpr const char* kLineaSuperKde =
 
 // What acts in a Linux session, by the settings key of the feature: the features that exist
 // only on a Mac are not offered at all; in a Wayland session the keyboard features, which must
-// see the keys meant for other programs, act through the input service (`teclado`), say what is
-// missing without it, and the rules that read the front application or move windows say so where
-// the desktop does not tell it or let it (`teclado.frente`, `teclado.ventanas`); the rows that open
-// the window overview (the lone Super's, three fingers up or down) say what keeps it from opening
-// where `impedimento` (the desktop's answer, asked only for those rows; none: nothing keeps it)
-// names something: no overview at all, GNOME's lone Super that is its own, KDE Plasma's that opens
-// its launcher.
+// see the keys meant for other programs, act through the input service (`teclado`) and say what is
+// missing without it (what the desktop itself offers them is alcanceEnWayland's); the rows that
+// open the window overview (the lone Super's, three fingers up or down) say what keeps it from
+// opening where `impedimento` (the desktop's answer, asked only for those rows; none: nothing keeps
+// it) names something: no overview at all, GNOME's lone Super that is its own, KDE Plasma's that
+// opens its launcher.
 Alcance alcanceLinux(TipoSesion sesion, std::string_view clave,
                      const std::function<Impedimento(Intencion)>& impedimento = {},
                      const TecladoLinux& teclado = {});
+
+// What a Wayland desktop lets Tramola do, facility by facility: for each one it cannot offer, the
+// line that says why (its adapter's, or that there is no adapter for it); none where it acts.
+struct OfertaWayland {
+  std::optional<std::string> frente;        // which application and window have the keyboard
+  std::optional<std::string> ventanas;      // move and resize the front window
+  std::optional<std::string> portapapeles;  // put files on the clipboard
+};
+
+// What shows before the desktop's line where part of a feature cannot act.
+inline constexpr const char* kPrefijoSinExcepciones = "Las apps exceptuadas no se reconocen: ";
+
+// A keyboard feature's row on a Wayland desktop: `base` (alcanceLinux's) when it does not act
+// anyway; else as far as the desktop offers what the feature needs: the window keys the front
+// window and its verbs, Esc on alerts and F5 in browsers the front window, Ctrl+Alt+D the
+// clipboard; the file shortcuts act without the front application, but not their exceptions.
+Alcance alcanceEnWayland(Alcance base, std::string_view clave, const OfertaWayland& oferta);
 
 // The desktop's own touchpad settings: the program (looked up in $PATH) and its arguments, for
 // the desktops of XDG_CURRENT_DESKTOP (a list separated by ':') that have such a page; none

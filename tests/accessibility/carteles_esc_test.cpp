@@ -98,7 +98,14 @@ constexpr const char* kCarteles = R"({"apps": [
   {"pid": 19, "ventanas": [{"id": "boton-con-hijos", "subrol": "AXDialog", "enfocada": true,
     "hijos": [{"id": "compuesto", "rol": "AXButton", "titulo": "Más", "hijos": [
       {"id": "dentro", "rol": "AXButton", "titulo": "Later"}]}]}]},
-  {"pid": 20}]})";
+  {"pid": 20},
+  {"pid": 21, "ventanas": [{"id": "con-barra", "subrol": "AXDialog", "enfocada": true, "hijos": [
+    {"id": "barra", "hijos": [{"id": "cerrar-ventana", "rol": "AXButton", "titulo": "Close"}]},
+    {"id": "cuerpo-21", "hijos": [
+      {"id": "sí", "rol": "AXButton", "titulo": "Sí"},
+      {"id": "ahora-no-21", "rol": "AXButton", "titulo": "Ahora no"}]}]}]},
+  {"pid": 22, "ventanas": [{"id": "solo-cerrar", "subrol": "AXDialog", "enfocada": true, "hijos": [
+    {"id": "cerrar-22", "rol": "AXButton", "titulo": "Cerrar"}]}]}]})";
 
 class CartelesTest : public prueba::BancoAX {
  protected:
@@ -130,6 +137,8 @@ TEST_F(CartelesTest, ElAnalisisBuscaElBotonQueDescartaSoloEnUnCartel) {
       {18, "dentro de un área de texto", D::ninguna, ""},
       {19, "dentro de un botón", D::ninguna, ""},
       {20, "sin ventanas", D::ninguna, ""},
+      {21, "el Close de la barra de título después que Ahora no", D::descartar, "ahora-no-21"},
+      {22, "Cerrar cuando es el único", D::descartar, "cerrar-22"},
   };
   for (const auto& c : casos) {
     auto [decision, boton] = analizar(c.pid);

@@ -154,40 +154,20 @@ TEST(TextosLinuxTest, SoloSeOfreceLoQueActua) {
   }
   EXPECT_NE(std::string(kLineaSuperKde).find("lanzador"), std::string::npos);
   // In a Wayland session the features that read other programs' keys act through the input
-  // service; without it they say what mends it. With it, the rules that read the front
-  // application say so while the desktop does not tell it (the file shortcuts act, with a note),
-  // and the window keys while it does not let Tramola move windows.
+  // service; without it they say what mends it; with it they act (what the desktop offers them
+  // is alcanceEnWayland's, tested below).
   const char* delTeclado[] = {
       "teclasF",           "f5RecargaNavegador", "atajosArchivos",       "atajosVentanas",
       "command2Arroba",    "escCierraCarteles",  "copiarUltimaDescarga", "toqueCommandDock",
       "bloqMayusSinDemora"};
-  const TecladoLinux sinServicio{false, "falta el servicio", false, false};
+  const TecladoLinux sinServicio{false, "falta el servicio"};
   for (const char* clave : delTeclado) {
     EXPECT_EQ(alcanceLinux(TipoSesion::wayland, clave, {}, sinServicio),
               Alcance::explicado("falta el servicio"))
         << clave;
-  }
-  struct Fila {
-    const char* clave;
-    Alcance sinFrente, conFrente;
-  };
-  const Fila filas[] = {
-      {"escCierraCarteles", Alcance::explicado(kLineaSinFrente), Alcance::actua()},
-      {"f5RecargaNavegador", Alcance::explicado(kLineaSinFrente), Alcance::actua()},
-      {"atajosArchivos", Alcance::conNota(kLineaExcepcionesSinFrente), Alcance::actua()},
-      {"atajosVentanas", Alcance::explicado(kLineaSinVentanas), Alcance::actua()},
-      {"teclasF", Alcance::actua(), Alcance::actua()},
-      {"command2Arroba", Alcance::actua(), Alcance::actua()},
-      {"bloqMayusSinDemora", Alcance::actua(), Alcance::actua()},
-      {"toqueCommandDock", Alcance::actua(), Alcance::actua()},
-  };
-  for (const auto& f : filas) {
-    EXPECT_EQ(alcanceLinux(TipoSesion::wayland, f.clave, {}, {true, "", false, false}), f.sinFrente)
-        << f.clave;
-    EXPECT_EQ(alcanceLinux(TipoSesion::wayland, f.clave, {}, {true, "", true, true}), f.conFrente)
-        << f.clave;
-    // X11 tells the front application whatever the flags say.
-    EXPECT_EQ(alcanceLinux(TipoSesion::x11, f.clave, {}, sinServicio), Alcance::actua()) << f.clave;
+    EXPECT_EQ(alcanceLinux(TipoSesion::wayland, clave, {}, {true, ""}), Alcance::actua()) << clave;
+    // On X11 the keys act through the grabs where the service does not answer.
+    EXPECT_EQ(alcanceLinux(TipoSesion::x11, clave, {}, sinServicio), Alcance::actua()) << clave;
   }
   // What mends the service, from the group database.
   EXPECT_NE(lineaSinServicio(false, false, false, "ana").find("sudo apt install"),
@@ -214,7 +194,7 @@ TEST(TextosLinuxTest, SoloSeOfreceLoQueActua) {
 
   // A feature that acts in part keeps its rows enabled, the note under the first.
   f.alcance = [](std::string_view clave) {
-    return clave == "atajosVentanas" ? Alcance::conNota("En parte.") : Alcance::actua();
+    return clave == "atajosVentanas" ? Alcance::conReparo("En parte.") : Alcance::actua();
   };
   {
     VistaAjustes u(f);
@@ -240,6 +220,66 @@ TEST(TextosLinuxTest, SoloSeOfreceLoQueActua) {
   const auto* porque = vista::buscar(teclado, "atajosVentanas/porque");
   ASSERT_NE(porque, nullptr);
   EXPECT_EQ(porque->etiqueta, "Por ahora actúa solo en X11.");
+}
+
+// On a Wayland desktop each keyboard feature's row says what the desktop keeps from it: the
+// window keys need the front window and its verbs, Esc and F5 the front window, Ctrl+Alt+D the
+// clipboard; the file shortcuts act without the front application, with a line for their
+// exceptions. A row that does not act anyway keeps its own line.
+TEST(TextosLinuxTest, EnWaylandCadaFilaDiceLoQueElEscritorioNoDa) {
+  const std::string frente = "GNOME: la extensión de Tramola está apagada", ventanas = "sin mover",
+                    portapapeles = "sin portapapeles";
+  const OfertaWayland todo{}, sinFrente{frente, std::nullopt, std::nullopt},
+      sinVentanas{std::nullopt, ventanas, std::nullopt},
+      sinPortapapeles{std::nullopt, std::nullopt, portapapeles};
+  const auto actua = Alcance::actua();
+  const auto sinExcepciones = Alcance::conReparo(kPrefijoSinExcepciones + frente);
+  struct Caso {
+    const char* clave;
+    Alcance conTodo, sinFrente, sinVentanas, sinPortapapeles;
+  };
+  const Caso casos[] = {
+      {"atajosVentanas", actua, Alcance::explicado(frente), Alcance::explicado(ventanas), actua},
+      {"escCierraCarteles", actua, Alcance::explicado(frente), actua, actua},
+      {"f5RecargaNavegador", actua, Alcance::explicado(frente), actua, actua},
+      {"atajosArchivos", actua, sinExcepciones, actua, actua},
+      {"copiarUltimaDescarga", actua, actua, actua, Alcance::explicado(portapapeles)},
+      {"teclasF", actua, actua, actua, actua},  // applications open through GIO
+      {"command2Arroba", actua, actua, actua, actua},
+      {"gestoClickMedio", actua, actua, actua, actua},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.clave);
+    EXPECT_EQ(alcanceEnWayland(actua, c.clave, todo), c.conTodo);
+    EXPECT_EQ(alcanceEnWayland(actua, c.clave, sinFrente), c.sinFrente);
+    EXPECT_EQ(alcanceEnWayland(actua, c.clave, sinVentanas), c.sinVentanas);
+    EXPECT_EQ(alcanceEnWayland(actua, c.clave, sinPortapapeles), c.sinPortapapeles);
+    // Keys that cannot be read at all (no input service) say so first; a Mac's row stays hidden.
+    const auto sinServicio = Alcance::explicado("falta el servicio");
+    EXPECT_EQ(alcanceEnWayland(sinServicio, c.clave, sinFrente), sinServicio);
+    EXPECT_EQ(alcanceEnWayland(Alcance::oculto(), c.clave, sinFrente), Alcance::oculto());
+  }
+
+  // In the window: a row the desktop keeps is disabled with the line; the file shortcuts stay on
+  // with theirs.
+  BancoVistas b;
+  FacilidadesVistas f = b.facilidades();
+  f.alcance = [&](std::string_view clave) {
+    return alcanceEnWayland(Alcance::actua(), clave, sinFrente);
+  };
+  VistaAjustes v(f);
+  auto teclado = v.pestanaTeclado();
+  const auto* esc = vista::buscar(teclado, "escCierraCarteles/porque");
+  ASSERT_NE(esc, nullptr);
+  EXPECT_EQ(esc->etiqueta, frente);
+  EXPECT_FALSE(vista::buscar(teclado, "esc")->habilitado);
+  const auto* excepciones = vista::buscar(teclado, "atajosArchivos/porque");
+  ASSERT_NE(excepciones, nullptr);
+  EXPECT_EQ(excepciones->etiqueta, kPrefijoSinExcepciones + frente);
+  // The shortcuts' own rows stay on.
+  for (const auto& n : vista::buscar(teclado, "atajos")->hijos) {
+    EXPECT_TRUE(n.habilitado) << n.id;
+  }
 }
 
 // What the captions claim of Linux is what Linux does.

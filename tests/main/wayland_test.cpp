@@ -24,6 +24,7 @@
 #include "backends/posix/utiles_posix.h"
 #include "main/aplicacion_linux.h"
 #include "main/weston_prueba.h"
+#include "ui/qt/aviso_qt.h"
 #include "ui/qt/bandeja_qt.h"
 #include "ui/qt/ventana_ajustes.h"
 
@@ -198,6 +199,20 @@ TEST_F(WaylandTest, LaVentanaDeAjustesMuestraLasLineasDeSoloX11) {
   auto* app3 = ventana->findChild<QLabel*>("f3/app");
   ASSERT_NE(app3, nullptr);
   EXPECT_EQ(app3->text().toStdString(), "Editor de prueba");
+}
+
+// On Wayland the bubble is the desktop's notification, not a Qt window that could not place
+// itself; without a desktop adapter for Weston, the clipboard stays Qt's.
+TEST_F(WaylandTest, ElGloboEsUnaNotificacionDelEscritorio) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  AplicacionEnWeston a(*weston);
+  qt::AvisosQt avisos;
+  Plataforma pl = reemplazar(plataformaEscritorio(*a.p, a.toolkit), reemplazosAvisos(*a.p, avisos));
+  EXPECT_NE(dynamic_cast<linux_::PanelesAvisoNotificacion*>(&pl.panelesAviso), nullptr);
+  EXPECT_EQ(&pl.portapapeles, static_cast<Portapapeles*>(&avisos.portapapeles));
+  EXPECT_EQ(&pl.medidorTexto, static_cast<MedidorTexto*>(&avisos.medidor));
+  EXPECT_FALSE(a.p->escritorioWayland);
+  EXPECT_NE(a.p->impedimentoWayland(linux_::FacilidadWayland::frente), std::nullopt);
 }
 
 // Weston shows no tray icon: the settings window offers Salir, which ends the application as the

@@ -21,18 +21,17 @@ namespace tramola {
 
 // Whether a feature can act on the running desktop. Its rows are offered when it acts; left out
 // when it cannot act there at all; shown disabled, with one line saying why, when it cannot act
-// yet (a session that lacks what it needs); offered with one line under it where a part of it
-// cannot act yet.
+// yet (a session that lacks what it needs).
 struct Alcance {
-  // conNota: it acts, with one line under it saying what part of it does not.
-  enum class Caso { actua, oculto, explicado, conNota };
+  // `conReparo`: it acts, but part of it does not, which the line says.
+  enum class Caso { actua, oculto, explicado, conReparo };
   Caso caso = Caso::actua;
-  std::string porque{};  // the line shown for `explicado`
+  std::string porque{};  // the line shown for `explicado` and `conReparo`
 
   static Alcance actua() { return {}; }
   static Alcance oculto() { return {Caso::oculto, {}}; }
   static Alcance explicado(std::string porque) { return {Caso::explicado, std::move(porque)}; }
-  static Alcance conNota(std::string nota) { return {Caso::conNota, std::move(nota)}; }
+  static Alcance conReparo(std::string porque) { return {Caso::conReparo, std::move(porque)}; }
   bool operator==(const Alcance&) const = default;
 };
 

@@ -98,15 +98,15 @@ std::int64_t porcentajeZona(double zona) {
 
 // Adds the rows of the feature switched by `clave` as far as it acts on the running desktop:
 // none when it cannot act there; disabled, the reason in one line after the first, when it
-// cannot act yet.
+// cannot act yet; enabled with that line when part of it cannot.
 void ofrecer(const FacilidadesVistas& f, std::vector<Nodo>& filas, std::string_view clave,
              std::vector<Nodo> nodos) {
   Alcance a = f.alcance ? f.alcance(clave) : Alcance::actua();
   if (a.caso == Alcance::Caso::oculto || nodos.empty()) return;
-  if (a.caso == Alcance::Caso::explicado || a.caso == Alcance::Caso::conNota) {
-    if (a.caso == Alcance::Caso::explicado) {
-      for (auto& n : nodos) n.habilitado = false;
-    }
+  if (a.caso == Alcance::Caso::explicado) {
+    for (auto& n : nodos) n.habilitado = false;
+  }
+  if (a.caso == Alcance::Caso::explicado || a.caso == Alcance::Caso::conReparo) {
     nodos.insert(nodos.begin() + 1, leyenda(std::string(clave) + "/porque", a.porque));
   }
   for (auto& n : nodos) filas.push_back(std::move(n));

@@ -71,9 +71,9 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
   return p;
 }
 
-std::unique_ptr<PlataformaLinux> PlataformaLinux::crearSinX11(const ClavesOrden& claves) {
+std::unique_ptr<PlataformaLinux> PlataformaLinux::crearSinX11(
+    const ClavesOrden& claves, std::optional<FabricasEscritorio> fabricas) {
   std::unique_ptr<PlataformaLinux> p(new PlataformaLinux(claves));
-  p->espacioSinX11 = std::make_unique<EspacioTrabajoGio>(p->posix.registro);
   // The keyboard only through the input service; Tramola's clicks and keys too, once it answers.
   p->teclado =
       abrirTecladoServicio(p->posix, nullptr, nullptr,
@@ -86,7 +86,35 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crearSinX11(const ClavesOrden&
     p->elegirSalida("no hay pantalla X11");
     p->teclado->eventos->fijarResto(p->salida.get());
   }
+  // The desktop's own means for the front window, its verbs and the clipboard.
+  const char* escritorio = std::getenv("XDG_CURRENT_DESKTOP");
+  auto eleccion = elegirEscritorioWayland(
+      escritorio ? escritorio : "", fabricas ? *fabricas : fabricasEscritorio(p->posix.registro),
+      p->posix.registro);
+  p->escritorioWayland = std::move(eleccion.escritorio);
+  p->sinEscritorioWayland = std::move(eleccion.motivo);
+  if (p->escritorioWayland) {
+    p->espacioWayland =
+        std::make_unique<EspacioTrabajoWayland>(*p->escritorioWayland, p->posix.registro);
+    p->vistaGeneralWayland = std::make_unique<VistaGeneralWayland>(
+        p->vistaGeneral, *p->escritorioWayland, p->posix.registro);
+    // The rules that read the front application read it from the adapter's kept state.
+    auto& o = p->teclado->eventos->opciones();
+    o.navegadorAlFrente = [e = p->espacioWayland.get()] {
+      return esNavegadorLinux(e->bundleDelFrente());
+    };
+  } else {
+    p->espacioSinX11 = std::make_unique<EspacioTrabajoGio>(p->posix.registro);
+  }
+  p->avisosNotificacion =
+      std::make_unique<PanelesAvisoNotificacion>(p->posix.bucle, p->posix.bucle, p->posix.registro);
   return p;
+}
+
+std::optional<std::string> PlataformaLinux::impedimentoWayland(FacilidadWayland f) const {
+  if (conexion) return std::nullopt;
+  if (!escritorioWayland) return sinEscritorioWayland;
+  return escritorioWayland->impedimento(f);
 }
 
 void PlataformaLinux::elegirSalida(const std::string& sinXTest) {
@@ -128,24 +156,37 @@ Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
     listaVentanas = std::make_unique<ListaVentanasX11>(*ventanas);
     arbolAtspi = std::make_unique<ArbolAtspi>(posix.registro);
     accesibilidad = std::make_unique<AccesibilidadLinux>(*ventanasX11, *arbolAtspi);
+  } else if (!accesibilidad && escritorioWayland) {
+    // The adapter's front window names the process whose tree Esc reads.
+    arbolAtspi = std::make_unique<ArbolAtspi>(posix.registro);
+    accesibilidad = std::make_unique<AccesibilidadLinux>(*escritorioWayland, *arbolAtspi);
   }
+  EscritorioWayland* w = escritorioWayland.get();
+  Intenciones* intenciones =
+      vistaGeneralWayland ? static_cast<Intenciones*>(vistaGeneralWayland.get()) : &vistaGeneral;
   // The desktop's own facilities in place of the machine's absent ones, then the caller's.
   Eventos* salen = salida ? static_cast<Eventos*>(salida.get()) : eventos.get();
   if (teclado) salen = teclado->eventos.get();
   DemoraBloqMayus* demora =
       teclado ? static_cast<DemoraBloqMayus*>(teclado->bloqMayus.get()) : bloqMayus.get();
-  Plataforma escritorio = posix.plataforma(
-      {.multitouch = &multitouch,
-       .eventos = salen,
-       .intenciones = &vistaGeneral,
-       .espacio = espacio ? static_cast<EspacioTrabajo*>(espacio.get()) : espacioSinX11.get(),
-       .pantallas = pantallas.get(),
-       .accesibilidad = accesibilidad.get(),
-       .ventanas = ventanasX11.get(),
-       .listaVentanas = listaVentanas.get(),
-       .catalogoApps = &catalogoApps,
-       .permisoAccesibilidad = &permiso,
-       .demoraBloqMayus = demora});
+  EspacioTrabajo* espacioSesion = espacio ? static_cast<EspacioTrabajo*>(espacio.get())
+                                  : espacioWayland
+                                      ? static_cast<EspacioTrabajo*>(espacioWayland.get())
+                                      : espacioSinX11.get();
+  Plataforma escritorio =
+      posix.plataforma({.multitouch = &multitouch,
+                        .eventos = salen,
+                        .intenciones = intenciones,
+                        .espacio = espacioSesion,
+                        .pantallas = pantallas ? static_cast<Pantallas*>(pantallas.get()) : w,
+                        .accesibilidad = accesibilidad.get(),
+                        .ventanas = ventanasX11 ? static_cast<Ventanas*>(ventanasX11.get()) : w,
+                        .listaVentanas = listaVentanas.get(),
+                        .portapapeles = w,
+                        .panelesAviso = avisosNotificacion.get(),
+                        .catalogoApps = &catalogoApps,
+                        .permisoAccesibilidad = &permiso,
+                        .demoraBloqMayus = demora});
   return reemplazar(escritorio, reemplazos);
 }
 
@@ -158,6 +199,7 @@ void PlataformaLinux::conectarAlBucle() {
     // order, as on the session's end. The connection's own line says why.
     perdida_ = conexion->alPerderse([this] { posix.bucle.detener(); });
   }
+  if (escritorioWayland) escritorioWayland->conectar(posix.bucle);
   // The accessibility bus may end and start again: followed, so Esc goes with it.
   if (arbolAtspi) arbolAtspi->seguir(posix.bucle);
   std::string error;

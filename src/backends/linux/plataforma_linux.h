@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backends/linux/atspi/accesibilidad_linux.h"
+#include "backends/linux/dbus/avisos_notificacion.h"
 #include "backends/linux/dbus/despertar_logind.h"
 #include "backends/linux/dbus/vista_general_linux.h"
 #include "backends/linux/evdev/dispositivo_uinput.h"
@@ -13,7 +14,11 @@
 #include "backends/linux/evdev/permiso_linux.h"
 #include "backends/linux/evdev/salida_uinput.h"
 #include "backends/linux/gio/catalogo_apps_gio.h"
+#include "backends/linux/gio/espacio_trabajo_gio.h"
 #include "backends/linux/servicio/teclado_servicio.h"
+#include "backends/linux/wayland/eleccion_escritorio.h"
+#include "backends/linux/wayland/espacio_trabajo_wayland.h"
+#include "backends/linux/wayland/vista_general_wayland.h"
 #include "backends/linux/x11/bloq_mayus_x11.h"
 #include "backends/linux/x11/conexion_x11.h"
 #include "backends/linux/x11/espacio_trabajo_linux.h"
@@ -63,8 +68,11 @@ class PlataformaLinux {
   static std::unique_ptr<PlataformaLinux> crear(const std::optional<std::string>& pantalla,
                                                 std::string& motivo, const ClavesOrden& claves);
   // A session without X11 (Wayland): no X connection, no XTest and no taps; synthetic events go
-  // out through the virtual device, or nowhere.
-  static std::unique_ptr<PlataformaLinux> crearSinX11(const ClavesOrden& claves);
+  // out through the virtual device, or nowhere. The windows, the front application and the
+  // clipboard come from the desktop's adapter, chosen once among `fabricas` (none: the ones this
+  // build links, fabricasEscritorio()); the notices are the desktop's notifications.
+  static std::unique_ptr<PlataformaLinux> crearSinX11(
+      const ClavesOrden& claves, std::optional<FabricasEscritorio> fabricas = std::nullopt);
   PlataformaLinux(const PlataformaLinux&) = delete;
   PlataformaLinux& operator=(const PlataformaLinux&) = delete;
 
@@ -88,6 +96,17 @@ class PlataformaLinux {
   std::unique_ptr<SalidaUinput> salida;
   // The window overview and the lone Super's launcher on this desktop.
   VistaGeneralLinux vistaGeneral;
+  // On Wayland: the desktop's adapter (its windows, screens and clipboard), or why there is none,
+  // and what stands on it: the front application and the overview where the desktop has no
+  // other; the notices as notifications.
+  std::unique_ptr<EscritorioWayland> escritorioWayland;
+  std::string sinEscritorioWayland;
+  std::unique_ptr<EspacioTrabajoWayland> espacioWayland;
+  std::unique_ptr<VistaGeneralWayland> vistaGeneralWayland;
+  std::unique_ptr<PanelesAvisoNotificacion> avisosNotificacion;
+  // What keeps `f` from acting on this Wayland desktop, in one line of the settings window; none
+  // where it acts, and on X11.
+  std::optional<std::string> impedimentoWayland(FacilidadWayland f) const;
   // Windows, screens and the applications' accessibility trees, made with the first bundle.
   std::unique_ptr<VentanasEwmh> ventanas;
   std::unique_ptr<VentanasX11> ventanasX11;

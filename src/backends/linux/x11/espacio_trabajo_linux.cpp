@@ -1,85 +1,17 @@
 #include "backends/linux/x11/espacio_trabajo_linux.h"
 
-#include <unistd.h>
-
-#include "backends/linux/gio/gio_comun.h"
-// After GLib: Xlib's macros clash with some of its names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
-#include <cctype>
-#include <chrono>
 #include <memory>
 
 #include "backends/linux/x11/propiedades_x11.h"
 
 namespace tramola::linux_ {
-namespace {
-
-using gio::kSufijo;
-using gio::PtrG;
-using gio::sinSufijo;
-
-// A window whose owner GIO does not know asks for a new reading at most this often.
-constexpr double kReleerApps = 10;
-
-std::string minusculas(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool igualesSinMayusculas(const std::string& a, const std::string& b) {
-  return !a.empty() && minusculas(a) == minusculas(b);
-}
-
-PtrG<GDesktopAppInfo> infoDe(const std::string& id) {
-  if (id.empty()) return nullptr;
-  return PtrG<GDesktopAppInfo>(g_desktop_app_info_new((id + std::string(kSufijo)).c_str()));
-}
-
-std::string ejecutableDe(pid_t pid) {
-  char ruta[4096];
-  const std::string enlace = "/proc/" + std::to_string(pid) + "/exe";
-  const ssize_t n = ::readlink(enlace.c_str(), ruta, sizeof ruta - 1);
-  if (n <= 0) return {};
-  std::string r(ruta, static_cast<std::size_t>(n));
-  return r.substr(r.rfind('/') + 1);
-}
-
-double ahora() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
-
-std::vector<AppGio> appsGio() {
-  std::vector<AppGio> r;
-  GList* todas = g_app_info_get_all();
-  for (GList* l = todas; l; l = l->next) {
-    auto* info = static_cast<GAppInfo*>(l->data);
-    if (!G_IS_DESKTOP_APP_INFO(info)) continue;
-    auto* d = G_DESKTOP_APP_INFO(info);
-    AppGio a;
-    const char* id = g_app_info_get_id(info);
-    a.id = sinSufijo(id ? id : "");
-    const char* nombre = g_app_info_get_name(info);
-    a.nombre = nombre ? nombre : a.id;
-    const char* archivo = g_desktop_app_info_get_filename(d);
-    a.archivo = archivo ? archivo : "";
-    const char* clase = g_desktop_app_info_get_startup_wm_class(d);
-    a.claseVentana = clase ? clase : "";
-    const char* ejecutable = g_app_info_get_executable(info);
-    a.ejecutable = ejecutable ? ejecutable : "";
-    a.ejecutable = a.ejecutable.substr(a.ejecutable.rfind('/') + 1);
-    if (!a.id.empty()) r.push_back(std::move(a));
-  }
-  g_list_free_full(todas, g_object_unref);
-  return r;
-}
 
 EspacioTrabajoLinux::EspacioTrabajoLinux(ConexionX11& conexion, RegistroSistema& registro)
-    : conexion_(conexion), registro_(registro) {
+    : conexion_(conexion), registro_(registro), gio_(registro) {
   Display* dpy = conexion_.pantalla();
   const Window raiz = DefaultRootWindow(dpy);
   // Added to what the connection already selects on the root window, which others may share.
@@ -176,52 +108,21 @@ std::optional<AppEnEjecucion> EspacioTrabajoLinux::appDeVentana(unsigned long ve
   AppEnEjecucion a;
   a.pid = pid.value_or(0);
   a.bundleId = idDe(ventana, a.pid);
-  if (a.bundleId) {
-    if (auto info = infoDe(*a.bundleId)) a.nombre = g_app_info_get_name(G_APP_INFO(info.get()));
-  }
+  if (a.bundleId) a.nombre = gio_.nombreDe(*a.bundleId).value_or("");
   if (a.nombre.empty() && clase) a.nombre = clase->clase.empty() ? clase->instancia : clase->clase;
   return a;
 }
 
 std::optional<std::string> EspacioTrabajoLinux::idDe(unsigned long ventana, pid_t pid) const {
   Display* dpy = conexion_.pantalla();
-  if (auto gtk = leerBytes(dpy, ventana, "_GTK_APPLICATION_ID", "UTF8_STRING")) {
-    if (infoDe(*gtk)) return *gtk;
+  SenasApp senas;
+  senas.pid = pid;
+  senas.id = leerBytes(dpy, ventana, "_GTK_APPLICATION_ID", "UTF8_STRING").value_or("");
+  if (auto clase = claseDeVentana(dpy, ventana)) {
+    senas.clase = clase->clase;
+    senas.instancia = clase->instancia;
   }
-  auto clase = claseDeVentana(dpy, ventana);
-  const std::string ejecutable = pid > 0 ? ejecutableDe(pid) : "";
-  std::vector<std::string> nombres;
-  if (clase) nombres = {clase->clase, clase->instancia};
-  nombres.push_back(ejecutable);
-  for (const auto& n : nombres) {
-    for (const auto& v : {n, minusculas(n)}) {
-      if (infoDe(v)) return v;
-    }
-  }
-  // By what the entries say of their windows and programs; read again when none matches, since
-  // the application may have been installed since.
-  auto buscar = [&]() -> std::optional<std::string> {
-    for (const auto& a : apps_) {
-      if (clase && (igualesSinMayusculas(a.claseVentana, clase->clase) ||
-                    igualesSinMayusculas(a.claseVentana, clase->instancia))) {
-        return a.id;
-      }
-    }
-    for (const auto& a : apps_) {
-      if (!a.ejecutable.empty() &&
-          (a.ejecutable == ejecutable || (clase && a.ejecutable == clase->instancia))) {
-        return a.id;
-      }
-    }
-    return std::nullopt;
-  };
-  if (auto id = buscar()) return id;
-  if (appsLeidas_ < 0 || ahora() - appsLeidas_ > kReleerApps) {
-    apps_ = appsGio();
-    appsLeidas_ = ahora();
-    return buscar();
-  }
-  return std::nullopt;
+  return gio_.idDe(senas);
 }
 
 std::vector<AppEnEjecucion> EspacioTrabajoLinux::appsEnEjecucion() const {
@@ -245,8 +146,7 @@ std::optional<std::string> EspacioTrabajoLinux::rutaDeApp(const std::string& bun
 }
 
 bool EspacioTrabajoLinux::abrirApp(const std::string& bundleId, bool activar) {
-  auto info = infoDe(bundleId);
-  if (!info) return false;
+  if (!gio_.rutaDeApp(bundleId)) return false;
   Display* dpy = conexion_.pantalla();
   if (activar) {
     // Already running: its window comes to the front, as the window manager allows.
@@ -268,7 +168,7 @@ bool EspacioTrabajoLinux::abrirApp(const std::string& bundleId, bool activar) {
       }
     }
   }
-  return gio_.abrirApp(bundleId, activar);
+  return gio_.lanzar(bundleId);
 }
 
 bool EspacioTrabajoLinux::abrirUrl(const std::string& url) {

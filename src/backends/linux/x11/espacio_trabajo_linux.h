@@ -7,26 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "backends/linux/gio/espacio_trabajo_gio.h"
+#include "backends/linux/gio/apps_gio.h"
 #include "backends/linux/x11/conexion_x11.h"
 #include "platform/espacio_trabajo.h"
 #include "platform/registro_sistema.h"
 #include "platform/suscripcion.h"
 
 namespace tramola::linux_ {
-
-// An installed application as GIO lists it: its desktop-file id without ".desktop" (the Linux
-// counterpart of a bundle identifier), and what tells its windows apart.
-struct AppGio {
-  std::string id;
-  std::string nombre;
-  std::string archivo;       // the desktop entry's path
-  std::string claseVentana;  // StartupWMClass, when the entry says it
-  std::string ejecutable;    // the file name of the program it runs
-};
-
-// Every application entry GIO knows, hidden ones too (a running application may have one).
-std::vector<AppGio> appsGio();
 
 // The running applications on an X11 desktop and opening things through GIO. The front
 // application is the owner of the window the window manager calls active (_NET_ACTIVE_WINDOW):
@@ -35,9 +22,8 @@ std::vector<AppGio> appsGio();
 // and StartupWMClass) or by its program's file name; a window that names neither its process nor
 // its class is an application of its own, process 0. The running ones are the owners of the
 // windows the window manager lists (_NET_CLIENT_LIST). Opening an application or a URL goes
-// through GIO (GDesktopAppInfo, the default handler of a URI), which understands the entries'
-// Exec field codes, terminals, D-Bus activation and startup notification; an application that
-// already has a window is brought to the front instead. Main thread only.
+// through GIO (AppsGio); an application that already has a window is brought to the front
+// instead. Main thread only.
 class EspacioTrabajoLinux final : public EspacioTrabajo {
  public:
   EspacioTrabajoLinux(ConexionX11& conexion, RegistroSistema& registro);
@@ -72,10 +58,8 @@ class EspacioTrabajoLinux final : public EspacioTrabajo {
 
   ConexionX11& conexion_;
   RegistroSistema& registro_;
-  EspacioTrabajoGio gio_{registro_};  // what opens applications, files and URLs
+  AppsGio gio_;
   Suscripcion propiedades_;
-  mutable std::vector<AppGio> apps_;
-  mutable double appsLeidas_ = -1;  // monotonic seconds of the last reading; -1: never
   mutable unsigned long ventanaFrente_ = 0;
   mutable std::vector<std::shared_ptr<std::function<void()>>> alCambiarFrente_;
   mutable std::optional<AppEnEjecucion> frente_;

@@ -18,6 +18,9 @@
 #include "backends/linux/conexion_prueba.h"
 #include "backends/linux/gio/catalogo_apps_gio.h"
 #include "backends/linux/gio/navegadores_linux.h"
+#include "backends/linux/servicios_prueba.h"
+#include "backends/linux/wayland/escritorio_falso.h"
+#include "backends/linux/wayland/espacio_trabajo_wayland.h"
 #include "backends/linux/x11/propiedades_x11.h"
 #include "backends/posix/utiles_posix.h"
 
@@ -50,6 +53,10 @@ struct Escritorio {
                     "[Desktop Entry]\nType=Application\nName=Prueba de Tramola\nExec=" + programa +
                         " %u\nIcon=utilities-terminal\nStartupWMClass=VentanaDePrueba\n"
                         "MimeType=x-scheme-handler/tramola;\n");
+    // Known only by the program it runs.
+    escribirArchivo(apps + "/dormir.desktop",
+                    "[Desktop Entry]\nType=Application\nName=Dormir\nExec=/bin/sleep 100\n"
+                    "NoDisplay=true\n");
     escribirArchivo(
         apps + "/oculta.desktop",
         "[Desktop Entry]\nType=Application\nName=Oculta\nExec=" + programa + "\nNoDisplay=true\n");
@@ -209,6 +216,72 @@ TEST_F(EspacioTrabajoLinuxTest, AbreLaAppPorSuIdYLasUrlsConSuManejador) {
                     "archivos)"}));
   EXPECT_EQ(espacio->iconoDeArchivo(escritorio.raiz + "/datos/applications/tramola-prueba.desktop"),
             "utilities-terminal");
+}
+
+// On Wayland the front application is the adapter's front window, known by its entry as on X11:
+// by the app id as an entry's id, as a StartupWMClass, or by its process' program.
+TEST(EspacioTrabajoWaylandTest, LaAppDelFrenteEsLaDelAdaptadorPorSuEntrada) {
+  prueba::EscritorioFalso adaptador;
+  posix::prueba::RegistroMemoria registro;
+  EspacioTrabajoWayland espacio(adaptador, registro);
+  EXPECT_FALSE(espacio.hayVentanaAlFrente());
+  EXPECT_EQ(espacio.appDelFrente(), std::nullopt);
+  EXPECT_EQ(espacio.bundleDelFrente(), "");
+
+  prueba::Hijo dormido({"/bin/sleep", "100"});
+  ASSERT_TRUE(prueba::esperarQue([&] { return ejecutableDeProceso(dormido.pid()) == "sleep"; }));
+  struct Caso {
+    const char* appId;
+    std::int32_t pid;
+    std::optional<std::string> bundle;
+    const char* nombre;
+  };
+  const Caso casos[] = {
+      {"tramola-prueba", 0, "tramola-prueba", "Prueba de Tramola"},
+      {"VentanaDePrueba", 0, "tramola-prueba", "Prueba de Tramola"},  // StartupWMClass
+      {"ventanadeprueba", 0, "tramola-prueba", "Prueba de Tramola"},
+      {"", dormido.pid(), "dormir", "Dormir"},          // its program
+      {"desconocida", 0, std::nullopt, "desconocida"},  // no entry: by its app id
+      {"", 0, std::nullopt, "sin nombre"},              // nothing but its title
+  };
+  // What a listener reads when told is the new application already.
+  std::optional<std::string> oido;
+  Suscripcion s = espacio.alCambiarFrente([&] { oido = std::string(espacio.bundleDelFrente()); });
+  std::uint32_t numero = 0;
+  for (const auto& c : casos) {
+    adaptador.fijarFrente(FrenteWayland{c.appId, c.pid, "sin nombre", ++numero});
+    auto app = espacio.appDelFrente();
+    ASSERT_TRUE(app) << c.appId;
+    EXPECT_EQ(*app, (AppEnEjecucion{c.pid, c.bundle, c.nombre, PoliticaActivacion::regular}))
+        << c.appId;
+    EXPECT_EQ(espacio.bundleDelFrente(), c.bundle.value_or("")) << c.appId;
+    EXPECT_EQ(oido, c.bundle.value_or("")) << c.appId;
+    EXPECT_TRUE(espacio.hayVentanaAlFrente());
+    EXPECT_EQ(espacio.appsEnEjecucion(), std::vector<AppEnEjecucion>{*app});
+  }
+  // The one without an entry is said once, however often it comes back.
+  adaptador.fijarFrente(FrenteWayland{"desconocida", 0, "", ++numero});
+  EXPECT_EQ(registro.lineas.size(), 1u);
+  adaptador.fijarFrente(std::nullopt);
+  EXPECT_FALSE(espacio.hayVentanaAlFrente());
+  EXPECT_EQ(espacio.appDelFrente(), std::nullopt);
+  EXPECT_EQ(oido, "");
+  s.quitar();
+  adaptador.fijarFrente(FrenteWayland{"tramola-prueba", 0, "", ++numero});
+  EXPECT_EQ(oido, "") << "told after the handle was dropped";
+}
+
+// The F keys' applications open through GIO as on X11.
+TEST(EspacioTrabajoWaylandTest, AbreLasAppsPorGio) {
+  ::unlink(escritorio.abiertos.c_str());
+  prueba::EscritorioFalso adaptador;
+  posix::prueba::RegistroMemoria registro;
+  EspacioTrabajoWayland espacio(adaptador, registro);
+  EXPECT_FALSE(espacio.abrirApp("no-existe", true));
+  EXPECT_TRUE(espacio.abrirApp("tramola-prueba", true));
+  EXPECT_EQ(escritorio.esperarAbiertos(1), (std::vector<std::string>{"sin-argumentos"}));
+  EXPECT_EQ(espacio.rutaDeApp("tramola-prueba"),
+            escritorio.raiz + "/datos/applications/tramola-prueba.desktop");
 }
 
 }  // namespace

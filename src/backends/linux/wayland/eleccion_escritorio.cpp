@@ -1,0 +1,90 @@
+#include "backends/linux/wayland/eleccion_escritorio.h"
+
+#include <algorithm>
+
+namespace tramola::linux_ {
+namespace {
+
+// The names desktops put in $XDG_CURRENT_DESKTOP, by kind.
+std::optional<TipoEscritorio> tipoDe(std::string_view nombre) {
+  struct Nombre {
+    std::string_view nombre;
+    TipoEscritorio tipo;
+  };
+  constexpr Nombre kNombres[] = {
+      {"GNOME", TipoEscritorio::gnome},      {"GNOME-Classic", TipoEscritorio::gnome},
+      {"KDE", TipoEscritorio::kwin},         {"sway", TipoEscritorio::wlroots},
+      {"Hyprland", TipoEscritorio::wlroots}, {"wlroots", TipoEscritorio::wlroots},
+  };
+  for (const auto& n : kNombres) {
+    if (n.nombre == nombre) return n.tipo;
+  }
+  return std::nullopt;
+}
+
+const char* nombreDe(TipoEscritorio t) {
+  switch (t) {
+    case TipoEscritorio::gnome:
+      return "GNOME";
+    case TipoEscritorio::kwin:
+      return "KDE Plasma";
+    case TipoEscritorio::wlroots:
+      return "wlroots (sway)";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::vector<TipoEscritorio> candidatosEscritorio(std::string_view lista) {
+  std::vector<TipoEscritorio> r;
+  while (!lista.empty()) {
+    auto fin = lista.find(':');
+    auto tipo = tipoDe(lista.substr(0, fin));
+    lista = fin == std::string_view::npos ? std::string_view{} : lista.substr(fin + 1);
+    if (tipo && std::find(r.begin(), r.end(), *tipo) == r.end()) r.push_back(*tipo);
+  }
+  if (r.empty()) r = {TipoEscritorio::gnome, TipoEscritorio::kwin, TipoEscritorio::wlroots};
+  return r;
+}
+
+EleccionEscritorio elegirEscritorioWayland(std::string_view xdgCurrentDesktop,
+                                           const FabricasEscritorio& fabricas,
+                                           RegistroSistema& registro) {
+  EleccionEscritorio r;
+  const std::string nombrado = xdgCurrentDesktop.empty()
+                                   ? "sin XDG_CURRENT_DESKTOP"
+                                   : "XDG_CURRENT_DESKTOP=" + std::string(xdgCurrentDesktop);
+  for (TipoEscritorio t : candidatosEscritorio(xdgCurrentDesktop)) {
+    const FabricaEscritorio& fabrica = t == TipoEscritorio::gnome  ? fabricas.gnome
+                                       : t == TipoEscritorio::kwin ? fabricas.kwin
+                                                                   : fabricas.wlroots;
+    if (!fabrica) continue;
+    std::string motivo;
+    if (auto e = fabrica(motivo)) {
+      registro.escribir("Tramola: ventanas, app del frente y portapapeles a través de " +
+                        std::string(e->nombre()) + " (" + nombrado + ")");
+      r.escritorio = std::move(e);
+      r.motivo.clear();
+      return r;
+    }
+    if (motivo.empty()) motivo = "no contestó";
+    registro.escribir("Tramola: sin el adaptador de " + std::string(nombreDe(t)) + ": " + motivo);
+    if (r.motivo.empty()) r.motivo = motivo;
+  }
+  if (r.motivo.empty()) {
+    const std::string falta = "no tiene con qué manejar las ventanas de este escritorio Wayland (" +
+                              nombrado + "): sabe de GNOME, KDE Plasma y sway";
+    r.motivo = "Tramola " + falta;
+    registro.escribir("Tramola: " + falta);
+  }
+  return r;
+}
+
+FabricasEscritorio fabricasEscritorio(RegistroSistema& /*registro*/) {
+  // Each desktop's adapter goes here as it is linked in, for example
+  // `.gnome = [&registro](std::string& motivo) { return crearEscritorioGnome(registro, motivo); }`.
+  return {};
+}
+
+}  // namespace tramola::linux_
