@@ -1,6 +1,11 @@
 #include "backends/linux/wayland/eleccion_escritorio.h"
 
 #include <algorithm>
+#include <cstdlib>
+
+#include "backends/linux/wayland/gnome/escritorio_gnome.h"
+#include "backends/linux/wayland/kwin/escritorio_kwin.h"
+#include "dbus/bus_dbus.h"
 
 namespace tramola::linux_ {
 namespace {
@@ -81,10 +86,24 @@ EleccionEscritorio elegirEscritorioWayland(std::string_view xdgCurrentDesktop,
   return r;
 }
 
-FabricasEscritorio fabricasEscritorio(RegistroSistema& /*registro*/) {
-  // Each desktop's adapter goes here as it is linked in, for example
-  // `.gnome = [&registro](std::string& motivo) { return crearEscritorioGnome(registro, motivo); }`.
-  return {};
+FabricasEscritorio fabricasEscritorio(RegistroSistema& registro) {
+  FabricasEscritorio f;
+  f.gnome = [&registro](std::string& motivo) -> std::unique_ptr<EscritorioWayland> {
+    auto bus = BusDbus::abrir(BusDbus::Cual::sesion, motivo);
+    if (!bus) {
+      motivo = "sin bus de sesión (" + motivo + ")";
+      return nullptr;
+    }
+    return crearEscritorioGnome(std::move(*bus), registro, motivo);
+  };
+  f.kwin = [&registro](std::string& motivo) -> std::unique_ptr<EscritorioWayland> {
+    OpcionesKwin o;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    o.carpetaScript = runtime ? runtime : "";
+    o.plantilla = plantillaKwinInstalada();
+    return crearEscritorioKwin(o, nullptr, registro, motivo);
+  };
+  return f;
 }
 
 }  // namespace tramola::linux_
