@@ -4,12 +4,10 @@
 # own, a terminal's shell that writes what it gets to a file, F3's application, and the checks,
 # the same on every session.
 : "${ENTRADA:?}"
-# The service's and the keyboard's logs too, on a failure.
+# The keyboard's log too, on a failure.
 eval "$(declare -f fallar | sed '1s/fallar/fallar_base/')"
 fallar() {
-    for f in /tmp/entrada.log /tmp/teclado.log; do
-      [ -s "$f" ] && { echo "--- $f" >&2; tail -n 40 "$f" >&2; }
-    done
+    [ -s /tmp/teclado.log ] && { echo "--- /tmp/teclado.log" >&2; tail -n 40 /tmp/teclado.log >&2; }
     fallar_base "$@"
 }
 
@@ -18,7 +16,6 @@ KEY_LEFTMETA=125 KEY_BACKSPACE=14 KEY_ESC=1 KEY_ENTER=28 KEY_Z=44
 ESCRITO=/tmp/escrito.txt
 
 preparar_teclado() {
-  groupadd tramola || fallar "groupadd"
   crear_usuario video,tramola
   instalar_reglas
 
@@ -30,16 +27,7 @@ preparar_teclado() {
   udevadm settle
   teclado() { echo "$*" >&3; }
 
-  mkdir -p /run/tramola-prueba
-  chmod 0755 /run/tramola-prueba
-  SOCKET=/run/tramola-prueba/entrada.sock
-  "$ENTRADA" --aplicacion "$TRAMOLA" --socket $SOCKET --sin-logind >/tmp/entrada.log 2>&1 &
-  PID_ENTRADA=$!
-  hasta=$((SECONDS + 20))
-  until [ -S $SOCKET ]; do
-    [ $SECONDS -lt $hasta ] || fallar "tramola-entrada no escucha: $(cat /tmp/entrada.log)"
-    sleep 0.1
-  done
+  arrancar_entrada
 
   # What the terminal's shell does: every byte it gets, to the file, at once.
   cat >/tmp/escribir.sh <<FIN

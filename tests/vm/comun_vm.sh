@@ -1,6 +1,7 @@
 # What the guest's tests share, sourced by each of them (they run as root in the guest, see
 # correr_en_vm.sh). They are given by ctest:
 #   TRAMOLA  the build's tramola        TESTIGO  the build's testigo_x11
+#   ENTRADA  the build's tramola-entrada
 #   FUENTE   the source tree (recordings in tests/data, the udev rules in packaging/udev)
 set -u
 : "${TRAMOLA:?}" "${FUENTE:?}"
@@ -11,7 +12,7 @@ export LC_ALL=C.UTF-8
 
 fallar() {
   echo "FALLA: $*" >&2
-  for f in /tmp/tramola.log /tmp/testigo.log /tmp/servidor.log /tmp/logind.log; do
+  for f in /tmp/tramola.log /tmp/entrada.log /tmp/testigo.log /tmp/servidor.log /tmp/logind.log; do
     [ -s "$f" ] && { echo "--- $f" >&2; tail -n 40 "$f" >&2; }
   done
   exit 1
@@ -27,8 +28,13 @@ esperar_linea() {
 }
 
 # The user Tramola runs as: fresh HOME, in the groups $1 names (comma-separated; none by
-# default). Without systemd the runtime folder logind would make is made here.
+# default; "tramola", the package's, is made when missing). Without systemd the runtime folder
+# logind would make is made here.
 crear_usuario() {
+  local g
+  for g in ${1//,/ }; do
+    getent group "$g" >/dev/null || groupadd "$g" || fallar "groupadd $g"
+  done
   useradd -m -u $UID_PRUEBA ${1:+-G "$1"} -s /bin/bash $USUARIO || fallar "useradd"
   [ -d /run/systemd/system ] && return
   mkdir -p /run/user/$UID_PRUEBA
@@ -36,9 +42,21 @@ crear_usuario() {
   chmod 0700 /run/user/$UID_PRUEBA
 }
 
-# The package's udev rules, applied to the devices already there and to those to come.
+# What a user of the package has: not in "input", and /dev/uinput is not theirs to write (the
+# input service's alone).
+revisar_usuario() {
+  ! id -nG $USUARIO | grep -qw input || fallar "el usuario no tenía que estar en input"
+  ! como_usuario test -w /dev/uinput || fallar "el usuario puede escribir /dev/uinput"
+}
+
+# The package's udev rules, applied to the devices already there and to those to come. Without
+# systemd no logind gives the active session its ACL on what the rules tag "uaccess": a rule of
+# the test's own plays it, making the test user the owner of those nodes.
 instalar_reglas() {
   cp "$FUENTE"/packaging/udev/*.rules /etc/udev/rules.d/
+  [ -d /run/systemd/system ] ||
+    echo "SUBSYSTEM==\"input\", TAG==\"uaccess\", OWNER=\"$USUARIO\"" \
+      >/etc/udev/rules.d/99-prueba-sesion-activa.rules
   udevadm control --reload
   udevadm trigger --action=change --subsystem-match=misc --subsystem-match=input
   udevadm settle
@@ -130,9 +148,48 @@ arrancar_tramola() {
   PID_TRAMOLA=$!
 }
 
-# The Tramola virtual devices the kernel has now.
+# The package's input service as root on a socket of the test's own, taking any user of the group
+# "tramola" (no logind to ask for the active session): sets SOCKET, which Tramola is given as
+# TRAMOLA_SOCKET_ENTRADA, and PID_ENTRADA; its log goes to /tmp/entrada.log. It has made its
+# virtual keyboard and pointer by the time this returns.
+arrancar_entrada() {
+  : "${ENTRADA:?}"
+  mkdir -p /run/tramola-prueba
+  chmod 0755 /run/tramola-prueba
+  SOCKET=/run/tramola-prueba/entrada.sock
+  "$ENTRADA" --aplicacion "$TRAMOLA" --socket $SOCKET --sin-logind >/tmp/entrada.log 2>&1 &
+  PID_ENTRADA=$!
+  esperar_linea /tmp/entrada.log '^tramola-entrada: listo' 20 ||
+    fallar "tramola-entrada no escucha: $(cat /tmp/entrada.log)"
+  [ -S $SOCKET ] || fallar "tramola-entrada no hizo su socket $SOCKET"
+}
+
+# Tramola's own virtual devices the kernel has now (its fallback where no service answers).
 dispositivos_tramola() {
   grep -c '^N: Name="Tramola"$' /proc/bus/input/devices
+}
+
+# The input service's virtual devices (its keyboard and its pointer) the kernel has now.
+dispositivos_entrada() {
+  grep -Ec '^N: Name="Tramola (teclado|puntero) virtual"$' /proc/bus/input/devices
+}
+
+# How many keys and buttons are held on the input service's virtual devices: nothing the
+# application pressed may stay down once it is gone.
+abajo_en_entrada() {
+  /usr/bin/python3 - <<'FIN'
+import fcntl, glob, os
+EVIOCGKEY = (2 << 30) | (96 << 16) | (ord("E") << 8) | 0x18  # KEY_CNT / 8 bytes
+abajo = 0
+for nombre in glob.glob("/sys/class/input/event*/device/name"):
+    if open(nombre).read().strip() not in ("Tramola teclado virtual", "Tramola puntero virtual"):
+        continue
+    fd = os.open("/dev/input/" + nombre.split("/")[4], os.O_RDONLY)
+    bits = fcntl.ioctl(fd, EVIOCGKEY, bytes(96))
+    os.close(fd)
+    abajo += sum(bin(b).count("1") for b in bits)
+print(abajo)
+FIN
 }
 
 # The lines of the witness' log so far: what came after is told by efectos_desde.

@@ -1,9 +1,11 @@
 #!/bin/bash
 # In the guest (not part of the suite): the time from a three-finger tap's lift (the SYN_REPORT
 # of the empty frame, stamped by the guest's kernel) to the X client's ButtonPress 2, over the
-# twenty taps of veinte_toques.evemu; first through Tramola, then through libinput's own tapping
-# with Tramola stopped. Under software emulation every figure is slower than on hardware.
-#   tests/vm/correr_en_vm.sh -e TRAMOLA=… -e TESTIGO=… -e FUENTE=… -- tests/vm/medir_latencia.sh
+# twenty taps of veinte_toques.evemu; first through Tramola and the input service's virtual
+# pointer, then through libinput's own tapping with Tramola stopped. Under software emulation
+# every figure is slower than on hardware.
+#   tests/vm/correr_en_vm.sh -e TRAMOLA=… -e ENTRADA=… -e TESTIGO=… -e FUENTE=… -- \
+#     tests/vm/medir_latencia.sh
 . "$FUENTE/tests/vm/comun_vm.sh"
 
 # The latencies in ms, one per lift followed by a button 2 before the next touch.
@@ -21,18 +23,19 @@ informe() {
     "mínimo $(echo "$l" | head -n 1) ms, máximo $(echo "$l" | tail -n 1) ms"
 }
 
-crear_usuario input
+crear_usuario tramola
 instalar_reglas
 crear_touchpad "$DATOS/veinte_toques.evemu"
+arrancar_entrada
 arrancar_xorg
 arrancar_testigo "$NODO"
-arrancar_tramola DISPLAY=:1
+arrancar_tramola DISPLAY=:1 TRAMOLA_SOCKET_ENTRADA=$SOCKET
 esperar_linea /tmp/tramola.log 'escuchando 1 trackpad' 40 || fallar "Tramola no leyó el touchpad"
-esperar_linea /tmp/Xorg.log 'Adding extended input device "Tramola"' 20 || fallar "sin Tramola en X"
+grep -q 'van por el servicio de teclado' /tmp/tramola.log || fallar "Tramola no sale por el servicio"
 sleep 1
 tocar "$DATOS/veinte_toques.evemu"
 sleep 1
-informe "Tramola (uinput → libinput → Xorg)"
+informe "Tramola (tramola-entrada → uinput → libinput → Xorg)"
 
 kill "$PID_TRAMOLA" "$PID_TESTIGO"
 wait "$PID_TRAMOLA" "$PID_TESTIGO" 2>/dev/null

@@ -1,5 +1,7 @@
 #!/bin/bash
-# In the guest, under Xorg: touchpads that come and go while Tramola runs, and a wake.
+# In the guest, under Xorg: touchpads that come and go while Tramola runs, and a wake. Tramola
+# runs as a user of the package (in "tramola", not in "input") and its clicks and keys go out
+# through the input service (tramola-entrada).
 #   - a second touchpad plugged in (one without slots, multi-touch protocol A) is read;
 #   - the first one unplugged with three fingers held on it: no click from that touch, and the
 #     next touch on the other one works (no finger stays down);
@@ -23,10 +25,12 @@ y se esperaba
 ${3:-(nada)}"
 }
 
-crear_usuario input
+crear_usuario tramola
 instalar_reglas
+revisar_usuario
 crear_touchpad "$DATOS/gestos.evemu"
 NODO_A=$NODO PID_A=$PID_TOUCHPAD
+arrancar_entrada
 arrancar_xorg
 arrancar_testigo "$NODO_A"
 
@@ -42,10 +46,11 @@ until como_usuario busctl --address="$bus" call org.freedesktop.DBus /org/freede
   sleep 0.2
 done
 
-arrancar_tramola DISPLAY=:1 DBUS_SYSTEM_BUS_ADDRESS="$bus"
+arrancar_tramola DISPLAY=:1 DBUS_SYSTEM_BUS_ADDRESS="$bus" TRAMOLA_SOCKET_ENTRADA=$SOCKET
 [ "$(esperar_escucha 1 40)" = 1 ] || fallar "Tramola no leyó el primer touchpad"
-esperar_linea /tmp/Xorg.log 'Adding extended input device "Tramola"' 20 ||
-  fallar "Xorg no sumó el dispositivo de Tramola"
+esperar_linea /tmp/Xorg.log 'Adding extended input device "Tramola puntero virtual"' 20 ||
+  fallar "Xorg no sumó el puntero virtual del servicio"
+grep -q 'van por el servicio de teclado' /tmp/tramola.log || fallar "Tramola no sale por el servicio"
 
 crear_touchpad "$DATOS/sin_ranuras.evemu"
 NODO_B=$NODO

@@ -1,13 +1,16 @@
 #!/bin/bash
-# In the guest: Tramola (a user in "input") under sway, on its DRM and libinput backends with
-# seatd, as a non-root user. A three-finger tap, a four-finger tap and four fingers up reach a
+# In the guest: Tramola under sway, on its DRM and libinput backends with seatd, as a user of the
+# package (in "tramola" and "video", not in "input"), its clicks and keys going out through the
+# input service (tramola-entrada) and its virtual devices. A three-finger tap, a four-finger tap and four fingers up reach a
 # Wayland client (weston-eventdemo) as button 274 and keys 164 (play/pause) and 115 (volume up);
 # two fingers and a slow press reach nothing.
 . "$FUENTE/tests/vm/comun_vm.sh"
 
-crear_usuario input,video
+crear_usuario video,tramola
 instalar_reglas
+revisar_usuario
 crear_touchpad "$DATOS/gestos.evemu"
+arrancar_entrada
 seatd -u $USUARIO -g $USUARIO >/tmp/seatd.log 2>&1 &
 hasta=$((SECONDS + 20))
 until [ -S /run/seatd.sock ]; do
@@ -26,9 +29,9 @@ until [ -S /run/user/$UID_PRUEBA/wayland-1 ]; do
   [ $SECONDS -lt $hasta ] || fallar "sway no arrancó"
   sleep 0.2
 done
-arrancar_tramola WAYLAND_DISPLAY=wayland-1
+arrancar_tramola WAYLAND_DISPLAY=wayland-1 TRAMOLA_SOCKET_ENTRADA=$SOCKET
 [ "$(esperar_escucha 1 40)" = 1 ] || fallar "Tramola no escucha el touchpad"
-grep -q 'dispositivo virtual «Tramola»' /tmp/tramola.log || fallar "Tramola no sale por uinput"
+grep -q 'van por el servicio de teclado' /tmp/tramola.log || fallar "Tramola no sale por el servicio"
 sleep 2
 tocar "$DATOS/gestos.evemu"
 sleep 1

@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
                            static_cast<unsigned>(DisplayWidth(d, pantalla)),
                            static_cast<unsigned>(DisplayHeight(d, pantalla)), 0, CopyFromParent,
                            InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask, &a);
-  // Windows mapped later (Tramola's own, the first time it runs) would take the clicks: the
-  // witness stays on top.
+  // Windows mapped or raised later (Tramola's own, the first time it runs or when a second copy
+  // asks it for its settings) would take the clicks: the witness stays on top.
   XSelectInput(d, RootWindow(d, pantalla), SubstructureNotifyMask);
   XMapRaised(d, w);
   XEvent e;
@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
     while (XPending(d)) {
       XNextEvent(d, &e);
       const double t = ahora();
-      if (e.type == MapNotify && e.xmap.window != w) {
+      if ((e.type == MapNotify && e.xmap.window != w) ||
+          (e.type == ConfigureNotify && e.xconfigure.window != w)) {
         XRaiseWindow(d, w);
         XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
         XFlush(d);

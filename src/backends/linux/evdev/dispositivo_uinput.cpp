@@ -21,9 +21,10 @@ std::string motivoApertura(const char* ruta, int err) {
       return "no existe " + r + " (cargá el módulo con «sudo modprobe uinput»)";
     case EACCES:
     case EPERM:
+      // No group is given it any more: the package's input service writes it for Tramola.
       return "no se puede escribir en " + r +
-             " (agregá tu usuario al grupo input con «sudo usermod -aG input $USER» y volvé a "
-             "entrar)";
+             " (es del servicio de teclado tramola-entrada, por el que salen los gestos cuando "
+             "contesta)";
     default:
       return "no se puede abrir " + r + ": " + std::strerror(err);
   }

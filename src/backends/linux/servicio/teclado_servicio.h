@@ -38,12 +38,15 @@ struct TecladoServicio {
 };
 
 // Connects to the service and waits for its hello a moment (`espera` seconds): the session
-// chooses its keyboard's path by it. `x11`: the X display, none on Wayland. `resto`: where events
-// go while the service is away. `consecuencia`: what its log line says is lost without it. None
-// when the service did not answer and `soloSiContesta`; otherwise the channel keeps trying.
+// chooses its keyboard's path by it. Only a socket that is there and accepts makes it wait (no
+// socket, or a refused peer, answers at once): systemd's, which starts the service on this very
+// connection, and that start may take seconds on a loaded or slow machine. `x11`: the X display,
+// none on Wayland. `resto`: where events go while the service is away. `consecuencia`: what its log
+// line says is lost without it. None when the service did not answer and `soloSiContesta`;
+// otherwise the channel keeps trying.
 std::unique_ptr<TecladoServicio> abrirTecladoServicio(posix::PlataformaPosix& posix, Display* x11,
                                                       Eventos* resto,
                                                       const std::string& consecuencia,
-                                                      bool soloSiContesta, double espera = 0.5);
+                                                      bool soloSiContesta, double espera = 5.0);
 
 }  // namespace tramola::linux_
