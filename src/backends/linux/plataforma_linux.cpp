@@ -178,8 +178,9 @@ void PlataformaLinux::conectarAlBucle() {
 namespace tramola::linux_ {
 
 void PlataformaLinux::detenerPorLaTerminal() {
-  // Through the service, a stopped application holds no key past the deadline: nothing to let go.
+  // Through the service, the keys of interest are let go as the grabs are.
   auto* proceso = eventos && !teclado ? eventos->procesoTeclas() : nullptr;
+  if (teclado) teclado->canal->apartarTeclas(true);
   if (proceso && !proceso->soltar(0.2)) {
     posix.registro.escribir(
         "Tramola: el proceso de las teclas no contestó antes de detenerse; deja pasar las teclas "
@@ -198,6 +199,7 @@ void PlataformaLinux::detenerPorLaTerminal() {
   ::pthread_sigmask(SIG_BLOCK, &tstp, nullptr);
   ::sigaction(SIGTSTP, &antes, nullptr);
   if (proceso) proceso->retomar();
+  if (teclado) teclado->canal->apartarTeclas(false);
 }
 
 }  // namespace tramola::linux_

@@ -233,6 +233,13 @@ bool CanalServicio::escribir(const std::vector<pe::Combinacion>& combinaciones) 
   return estado_->saludado && estado_->enviar(pe::escribir(combinaciones));
 }
 
+void CanalServicio::apartarTeclas(bool apartar) {
+  auto& e = *estado_;
+  if (!e.teclas) return;
+  e.enviar(pe::fijarTeclas(e.teclas->first,
+                           apartar ? std::vector<pe::Combinacion>{} : e.teclas->second));
+}
+
 void CanalServicio::fijarBloqMayus(bool activo) {
   estado_->bloqMayus = activo;
   estado_->enviar(pe::bloqMayus(activo));

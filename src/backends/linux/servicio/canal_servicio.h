@@ -69,6 +69,9 @@ class CanalServicio {
   bool emitir(const std::vector<protocolo_entrada::Pulso>& pulsos);
   bool escribir(const std::vector<protocolo_entrada::Combinacion>& combinaciones);
   void fijarBloqMayus(bool activo);
+  // Asks for no key at all while `apartar` holds (before the application stops on a terminal's
+  // Ctrl+Z), and for the kept ones again after: no key waits for a stopped application.
+  void apartarTeclas(bool apartar);
   void fijarPlazo(double plazo);
 
   struct Estado;

@@ -66,6 +66,14 @@ TEST_F(CanalServicioTest, ReconectaYRepiteLoPedido) {
     EXPECT_EQ(m->tipo, t);
   }
 
+  // Before a terminal's Ctrl+Z stops the application: no key at all, then the kept ones again.
+  canal->apartarTeclas(true);
+  canal->apartarTeclas(false);
+  auto apartadas = servicio.recibir();
+  ASSERT_TRUE(apartadas && apartadas->tipo == Tipo::fijarTeclas);
+  EXPECT_TRUE(apartadas->combinaciones.empty());
+  EXPECT_EQ(servicio.recibir()->combinaciones.size(), 2u);
+
   servicio.cerrarCliente();
   ASSERT_TRUE(atenderHasta([&] { return !canal->conectado(); }));
   EXPECT_TRUE(contiene(registro.lineas, "tramola-entrada) se cerró"));
