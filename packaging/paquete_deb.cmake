@@ -47,8 +47,10 @@ Lock without delay, and a helper that keeps the machine awake with the lid
 closed for a chosen time. It lives in the system tray; its windows speak
 Spanish.
 
-The lid helper runs as root and is started by systemd on its socket; only
-members of the group tramola may talk to it. Reading the touchpads takes
+The lid helper and the keyboard service (which holds the keyboards and the
+virtual keyboard on every session, Wayland included) run as root and are
+started by systemd on their sockets; only members of the group tramola may
+talk to them, and the keyboard service only to the active session's user. Reading the touchpads takes
 membership of the group input.]])
 
 include(CPack)

@@ -13,7 +13,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <systemd/sd-bus.h>
 #include <systemd/sd-daemon.h>
 #include <time.h>
 #include <unistd.h>
@@ -28,7 +27,9 @@
 #include <optional>
 
 #include "entrada/conmutador_entrada.h"
+#include "entrada/pares_entrada.h"
 #include "entrada/protocolo_entrada.h"
+#include "entrada/sesion_logind.h"
 #include "helper/posix/pares.h"
 #include "main/lector_opciones.h"
 
@@ -54,8 +55,6 @@ constexpr const char* kUso =
 
 constexpr const char* kNombreTeclado = "Tramola teclado virtual";
 constexpr const char* kNombrePuntero = "Tramola puntero virtual";
-constexpr const char* kLogind = "org.freedesktop.login1";
-constexpr const char* kAsiento = "/org/freedesktop/login1/seat/seat0";
 
 void anotar(const std::string& linea) {
   std::fprintf(stderr, "tramola-entrada: %s\n", linea.c_str());
@@ -112,87 +111,6 @@ struct Teclado {
     if (::ioctl(fd, EVIOCGKEY(sizeof bits), bits) < 0) return false;
     return std::all_of(std::begin(bits), std::end(bits), [](std::uint8_t b) { return b == 0; });
   }
-};
-
-// Who the active local session of seat0 belongs to, as logind says.
-class SesionActiva {
- public:
-  bool abrir(std::string& error) {
-    int r = sd_bus_open_system(&bus_);
-    if (r < 0) {
-      error = sistema("no se pudo abrir el bus del sistema", -r);
-      return false;
-    }
-    r = sd_bus_match_signal(bus_, nullptr, kLogind, kAsiento, "org.freedesktop.DBus.Properties",
-                            "PropertiesChanged", &SesionActiva::alCambiar, this);
-    if (r < 0) {
-      error = sistema("no se pudo seguir a logind", -r);
-      return false;
-    }
-    releer();
-    return true;
-  }
-  ~SesionActiva() {
-    if (bus_) sd_bus_flush_close_unref(bus_);
-  }
-  int fd() const { return bus_ ? sd_bus_get_fd(bus_) : -1; }
-  short eventos() const { return bus_ ? static_cast<short>(sd_bus_get_events(bus_)) : 0; }
-  // Milliseconds to the bus' own next time-out, or -1.
-  int espera() const {
-    std::uint64_t hasta = 0;
-    if (!bus_ || sd_bus_get_timeout(bus_, &hasta) < 0 || hasta == UINT64_MAX) return -1;
-    const double falta = static_cast<double>(hasta) * 1e-6 - ahora();
-    return std::max(0, static_cast<int>(std::ceil(falta * 1000)));
-  }
-  // Processes what the bus has; true when the active user may have changed.
-  bool atender() {
-    while (bus_ && sd_bus_process(bus_, nullptr) > 0) {
-    }
-    if (!cambio_) return false;
-    cambio_ = false;
-    releer();
-    return true;
-  }
-  std::optional<uid_t> usuario() const { return usuario_; }
-
- private:
-  static int alCambiar(sd_bus_message*, void* yo, sd_bus_error*) {
-    static_cast<SesionActiva*>(yo)->cambio_ = true;
-    return 0;
-  }
-  void releer() {
-    usuario_.reset();
-    sd_bus_error e = SD_BUS_ERROR_NULL;
-    sd_bus_message* m = nullptr;
-    const char* id = nullptr;
-    const char* ruta = nullptr;
-    if (sd_bus_get_property(bus_, kLogind, kAsiento, "org.freedesktop.login1.Seat", "ActiveSession",
-                            &e, &m, "(so)") < 0 ||
-        sd_bus_message_read(m, "(so)", &id, &ruta) < 0 || !ruta || std::strcmp(ruta, "/") == 0) {
-      sd_bus_error_free(&e);
-      sd_bus_message_unref(m);
-      return;
-    }
-    const std::string sesion = ruta;
-    sd_bus_message_unref(m);
-    int remota = 0;
-    std::uint32_t uid = 0;
-    m = nullptr;
-    if (sd_bus_get_property_trivial(bus_, kLogind, sesion.c_str(), "org.freedesktop.login1.Session",
-                                    "Remote", &e, 'b', &remota) >= 0 &&
-        !remota &&
-        sd_bus_get_property(bus_, kLogind, sesion.c_str(), "org.freedesktop.login1.Session", "User",
-                            &e, &m, "(uo)") >= 0 &&
-        sd_bus_message_read(m, "(uo)", &uid, &ruta) >= 0) {
-      usuario_ = uid;
-    }
-    sd_bus_error_free(&e);
-    sd_bus_message_unref(m);
-  }
-
-  sd_bus* bus_ = nullptr;
-  bool cambio_ = false;
-  std::optional<uid_t> usuario_;
 };
 
 libevdev_uinput* crearVirtual(bool puntero, std::string& error) {
@@ -285,7 +203,7 @@ int escuchar(const Opciones& o, std::optional<gid_t> grupo, std::string& error) 
 
 class Servicio {
  public:
-  Servicio(const Opciones& o, std::optional<gid_t> grupo, int escucha, SesionActiva* sesion,
+  Servicio(const Opciones& o, std::optional<gid_t> grupo, int escucha, SesionLogind* sesion,
            libevdev_uinput* teclado, libevdev_uinput* puntero)
       : opciones_(o),
         grupo_(grupo),
@@ -561,12 +479,9 @@ class Servicio {
     politica.grupo = grupo_;
     politica.aplicacion = opciones_.aplicacion;
     std::string motivo;
-    if (auto rechazo = posix::rechazoDePar(fd, politica)) {
-      motivo = rechazo->motivo;
-    } else if (sesion_ && cred.uid != 0 && sesion_->usuario() != cred.uid) {
-      motivo = sesion_->usuario() ? "no es el usuario de la sesión activa (uid " +
-                                        std::to_string(*sesion_->usuario()) + ")"
-                                  : "no hay una sesión local activa en seat0";
+    if (auto rechazo = rechazoDeCliente(fd, politica, sesion_ != nullptr,
+                                        sesion_ ? sesion_->usuario() : std::nullopt)) {
+      motivo = *rechazo;
     } else if (cliente_) {
       motivo = "ya hay una aplicación conectada (uid " + std::to_string(cliente_->uid) + ")";
     }
@@ -657,8 +572,14 @@ class Servicio {
     Salidas& s = conmutador_.salidas();
     for (const auto& e : s.eventos) {
       libevdev_uinput* ui = e.puntero ? puntero_ : virtual_;
-      libevdev_uinput_write_event(ui, EV_KEY, e.codigo, e.valor);
-      libevdev_uinput_write_event(ui, EV_SYN, SYN_REPORT, 0);
+      const int tecla = libevdev_uinput_write_event(ui, EV_KEY, e.codigo, e.valor);
+      const int r = std::min(tecla, libevdev_uinput_write_event(ui, EV_SYN, SYN_REPORT, 0));
+      if (r < 0 && !avisoEscritura_) {
+        anotar("no se pudo escribir en el dispositivo virtual: se pierden teclas");
+        avisoEscritura_ = true;
+      } else if (r >= 0) {
+        avisoEscritura_ = false;
+      }
     }
     for (const auto& m : s.mensajes) {
       if (cliente_ && !canal_.enviar(m) && !avisoLleno_) {
@@ -682,7 +603,7 @@ class Servicio {
   Opciones opciones_;
   std::optional<gid_t> grupo_;
   int escucha_;
-  SesionActiva* sesion_;
+  SesionLogind* sesion_;
   libevdev_uinput* virtual_;
   libevdev_uinput* puntero_;
   udev* udev_ = nullptr;
@@ -696,6 +617,7 @@ class Servicio {
   pe::Canal canal_;
   std::optional<pe::Estado> enviadoEstado_;
   bool avisoLleno_ = false;
+  bool avisoEscritura_ = false;  // a failed write was told, until one works again
 };
 
 }  // namespace
@@ -745,7 +667,7 @@ int ejecutarServicio(const std::vector<std::string>& args, std::ostream& out, st
     anotar(error);
     return 1;
   }
-  std::optional<SesionActiva> sesion;
+  std::optional<SesionLogind> sesion;
   if (!o.sinLogind) {
     sesion.emplace();
     if (!sesion->abrir(error)) {

@@ -25,16 +25,20 @@ CPACK, CONFIG, VERSION = sys.argv[1:4]
 del sys.argv[1:4]
 SOCKET = "tramola-zevadizi.socket"
 SERVICIO = "tramola-zevadizi.service"
+SOCKET_ENTRADA = "tramola-entrada.socket"
+SERVICIO_ENTRADA = "tramola-entrada.service"
 
 # Every file the package holds, with its mode. Directories are checked apart (all 0755).
 ARCHIVOS = {
     "usr/bin/tramola": 0o755,
     "usr/libexec/tramola-zevadizi": 0o755,
     "usr/libexec/tramola-teclas": 0o755,
+    "usr/libexec/tramola-entrada": 0o755,
     "usr/lib/systemd/system/tramola-zevadizi.service": 0o644,
     "usr/lib/systemd/system/tramola-zevadizi.socket": 0o644,
+    "usr/lib/systemd/system/tramola-entrada.service": 0o644,
+    "usr/lib/systemd/system/tramola-entrada.socket": 0o644,
     "usr/lib/sysusers.d/tramola.conf": 0o644,
-    "usr/lib/udev/rules.d/60-tramola-uinput.rules": 0o644,
     "usr/lib/udev/rules.d/70-tramola-touchpads.rules": 0o644,
     "usr/share/applications/tramola.desktop": 0o644,
     "usr/share/icons/hicolor/scalable/apps/tramola.svg": 0o644,
@@ -43,6 +47,7 @@ ARCHIVOS = {
     "usr/share/icons/hicolor/scalable/status/tramola-arrow.down.circle.svg": 0o644,
     "usr/share/man/man1/tramola.1.gz": 0o644,
     "usr/share/man/man8/tramola-zevadizi.8.gz": 0o644,
+    "usr/share/man/man8/tramola-entrada.8.gz": 0o644,
     "usr/share/man/man1/tramola-teclas.1.gz": 0o644,
     "usr/share/doc/tramola/copyright": 0o644,
     "usr/share/doc/tramola/changelog.gz": 0o644,
@@ -149,7 +154,8 @@ class Contenido(unittest.TestCase):
 
     def test_programas_sin_simbolos(self):
         todos = miembros()
-        for nombre in ("usr/bin/tramola", "usr/libexec/tramola-zevadizi", "usr/libexec/tramola-teclas"):
+        for nombre in ("usr/bin/tramola", "usr/libexec/tramola-zevadizi", "usr/libexec/tramola-teclas",
+                       "usr/libexec/tramola-entrada"):
             with self.subTest(nombre=nombre):
                 ruta = os.path.join(carpeta, os.path.basename(nombre))
                 with open(ruta, "wb") as f:
@@ -163,6 +169,12 @@ class Contenido(unittest.TestCase):
         self.assertIn("\nExecStart=/usr/libexec/tramola-zevadizi --permitir-grupo tramola "
                       "--aplicacion /usr/bin/tramola\n", servicio)
         self.assertIsNone(re.search(r"@[A-Z_]+@", servicio), "quedó una variable sin reemplazar")
+        entrada = miembros()["usr/lib/systemd/system/" + SERVICIO_ENTRADA][1].decode()
+        self.assertIn("\nExecStart=/usr/libexec/tramola-entrada --aplicacion /usr/bin/tramola\n",
+                      entrada)
+        self.assertIsNone(re.search(r"@[A-Z_]+@", entrada), "quedó una variable sin reemplazar")
+        socket_entrada = miembros()["usr/lib/systemd/system/" + SOCKET_ENTRADA][1].decode()
+        self.assertIn("\nListenSequentialPacket=/run/tramola/entrada.sock\n", socket_entrada)
 
     def test_el_servicio_corre_encerrado(self):
         """systemd's own rating of the unit's sandbox, offline, on the unit as installed."""
@@ -170,14 +182,16 @@ class Contenido(unittest.TestCase):
             self.skipTest("falta systemd-analyze (sudo apt-get install systemd)")
         unidades = os.path.join(carpeta, "unidades")
         os.makedirs(unidades, exist_ok=True)
-        for nombre in (SERVICIO, SOCKET):
+        for nombre in (SERVICIO, SOCKET, SERVICIO_ENTRADA, SOCKET_ENTRADA):
             with open(os.path.join(unidades, nombre), "wb") as f:
                 f.write(miembros()["usr/lib/systemd/system/" + nombre][1])
-        hecho = correr(["systemd-analyze", "security", "--offline=yes",
-                        os.path.join(unidades, SERVICIO)])
-        nota = re.search(r"Overall exposure level for \S+: ([0-9.]+) ", hecho.stdout)
-        self.assertTrue(nota, hecho.stdout + hecho.stderr)
-        self.assertLessEqual(float(nota.group(1)), 4.0, hecho.stdout)
+        for servicio in (SERVICIO, SERVICIO_ENTRADA):
+            with self.subTest(servicio=servicio):
+                hecho = correr(["systemd-analyze", "security", "--offline=yes",
+                                os.path.join(unidades, servicio)])
+                nota = re.search(r"Overall exposure level for \S+: ([0-9.]+) ", hecho.stdout)
+                self.assertTrue(nota, hecho.stdout + hecho.stderr)
+                self.assertLessEqual(float(nota.group(1)), 4.0, hecho.stdout)
 
     def test_el_registro_de_cambios_empieza_por_esta_version(self):
         registro = gzip.decompress(miembros()["usr/share/doc/tramola/changelog.gz"][1]).decode()
@@ -256,6 +270,9 @@ class RaizDePrueba(unittest.TestCase):
         self.assertIn(f"Tramola: systemd no corre en {self.raiz}", salida)
         enlace = os.path.join(self.raiz, "etc/systemd/system/sockets.target.wants", SOCKET)
         self.assertEqual(os.readlink(enlace), "/usr/lib/systemd/system/" + SOCKET)
+        enlace_entrada = os.path.join(self.raiz, "etc/systemd/system/sockets.target.wants",
+                                      SOCKET_ENTRADA)
+        self.assertEqual(os.readlink(enlace_entrada), "/usr/lib/systemd/system/" + SOCKET_ENTRADA)
         with open(os.path.join(self.raiz, "etc/group")) as f:
             grupos = f.read().splitlines()
         tramola = [l for l in grupos if l.startswith("tramola:")]
@@ -290,50 +307,58 @@ DISPARAR_UDEV = ["udevadm trigger --subsystem-match=misc --sysname-match=uinput"
                  "udevadm trigger --subsystem-match=input --action=change"]
 CON, SIN, APARTE = "systemd y udev corren", "sin systemd", "en otra raíz, con systemd"
 HABILITAR = [f"deb-systemd-helper unmask {SOCKET}", f"deb-systemd-helper --quiet was-enabled {SOCKET}"]
+HABILITAR_ENTRADA = [f"deb-systemd-helper unmask {SOCKET_ENTRADA}",
+                     f"deb-systemd-helper --quiet was-enabled {SOCKET_ENTRADA}"]
+ENABLE = [*HABILITAR, f"deb-systemd-helper enable {SOCKET}",
+          *HABILITAR_ENTRADA, f"deb-systemd-helper enable {SOCKET_ENTRADA}"]
+UPDATE = [*HABILITAR, f"deb-systemd-helper update-state {SOCKET}",
+          *HABILITAR_ENTRADA, f"deb-systemd-helper update-state {SOCKET_ENTRADA}"]
 RECARGAR = "systemctl --system daemon-reload"
+ARRANCAR = f"deb-systemd-invoke start {SOCKET} {SOCKET_ENTRADA}"
 CASOS_GUIONES = [
     # (name, machine, script and arguments, the socket was left enabled, calls)
     ("primera instalación", CON, ["postinst", "configure", ""], True, [
-        "systemd-sysusers tramola.conf", *HABILITAR,
-        f"deb-systemd-helper enable {SOCKET}",
+        "systemd-sysusers tramola.conf", *ENABLE,
         RECARGAR,
-        f"deb-systemd-invoke start {SOCKET}",
+        ARRANCAR,
         RECARGAR_UDEV, *DISPARAR_UDEV]),
     ("actualización con el socket deshabilitado a mano", CON, ["postinst", "configure", "0.0.9"],
      False, [
-        "systemd-sysusers tramola.conf", *HABILITAR,
-        f"deb-systemd-helper update-state {SOCKET}",
+        "systemd-sysusers tramola.conf", *UPDATE,
         RECARGAR,
-        f"deb-systemd-invoke start {SOCKET}",
-        f"deb-systemd-invoke restart {SERVICIO}",
+        ARRANCAR,
+        f"deb-systemd-invoke restart {SERVICIO} {SERVICIO_ENTRADA}",
         RECARGAR_UDEV, *DISPARAR_UDEV]),
     ("una remoción que falló vuelve atrás", CON, ["postinst", "abort-remove"], True, [
-        "systemd-sysusers tramola.conf", *HABILITAR,
-        f"deb-systemd-helper enable {SOCKET}",
+        "systemd-sysusers tramola.conf", *ENABLE,
         RECARGAR,
-        f"deb-systemd-invoke start {SOCKET}"]),
+        ARRANCAR]),
     # A chroot where an image is built: the links are written all the same, so that it boots with
-    # the socket listening.
+    # the sockets listening.
     ("instalación", SIN, ["postinst", "configure", ""], True,
-     ["systemd-sysusers tramola.conf", *HABILITAR, f"deb-systemd-helper enable {SOCKET}"]),
+     ["systemd-sysusers tramola.conf", *ENABLE]),
     ("actualización con el socket deshabilitado a mano", SIN, ["postinst", "configure", "0.0.9"],
      False,
-     ["systemd-sysusers tramola.conf", *HABILITAR, f"deb-systemd-helper update-state {SOCKET}"]),
+     ["systemd-sysusers tramola.conf", *UPDATE]),
     ("instalación", APARTE, ["postinst", "configure", ""], True,
-     ["systemd-sysusers --root={raiz} tramola.conf", *HABILITAR,
-      f"deb-systemd-helper enable {SOCKET}"]),
+     ["systemd-sysusers --root={raiz} tramola.conf", *ENABLE]),
     ("una actualización no detiene al ayudante", CON, ["prerm", "upgrade", "0.2.0"], True, []),
-    ("quitar", CON, ["prerm", "remove"], True, [f"deb-systemd-invoke stop {SOCKET} {SERVICIO}"]),
+    ("quitar", CON, ["prerm", "remove"], True,
+     [f"deb-systemd-invoke stop {SOCKET} {SERVICIO} {SOCKET_ENTRADA} {SERVICIO_ENTRADA}"]),
     ("quitar", SIN, ["prerm", "remove"], True, []),
     ("quitar", APARTE, ["prerm", "remove"], True, []),
     ("después de quitar", CON, ["postrm", "remove"], True,
-     [f"deb-systemd-helper mask {SOCKET}", RECARGAR, RECARGAR_UDEV]),
-    ("después de quitar", SIN, ["postrm", "remove"], True, [f"deb-systemd-helper mask {SOCKET}"]),
-    ("purgar", CON, ["postrm", "purge"], True,
-     [f"deb-systemd-helper purge {SOCKET}", f"deb-systemd-helper unmask {SOCKET}", RECARGAR,
+     [f"deb-systemd-helper mask {SOCKET}", f"deb-systemd-helper mask {SOCKET_ENTRADA}", RECARGAR,
       RECARGAR_UDEV]),
+    ("después de quitar", SIN, ["postrm", "remove"], True,
+     [f"deb-systemd-helper mask {SOCKET}", f"deb-systemd-helper mask {SOCKET_ENTRADA}"]),
+    ("purgar", CON, ["postrm", "purge"], True,
+     [f"deb-systemd-helper purge {SOCKET}", f"deb-systemd-helper unmask {SOCKET}",
+      f"deb-systemd-helper purge {SOCKET_ENTRADA}", f"deb-systemd-helper unmask {SOCKET_ENTRADA}",
+      RECARGAR, RECARGAR_UDEV]),
     ("purgar", APARTE, ["postrm", "purge"], True,
-     [f"deb-systemd-helper purge {SOCKET}", f"deb-systemd-helper unmask {SOCKET}"]),
+     [f"deb-systemd-helper purge {SOCKET}", f"deb-systemd-helper unmask {SOCKET}",
+      f"deb-systemd-helper purge {SOCKET_ENTRADA}", f"deb-systemd-helper unmask {SOCKET_ENTRADA}"]),
 ]
 # What the helper leaves at run time: its lock's folder, its log's folder, and the log where earlier
 # builds kept it.

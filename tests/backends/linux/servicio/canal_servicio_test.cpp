@@ -125,8 +125,9 @@ TEST_F(CanalServicioTest, AusenteORechazaDiceElArreglo) {
 // The tap that may swallow: the keys of interest go as the service's (no Fn, which Linux never
 // sees), each request is decided by the callback with the key's own fields and answered at once,
 // F5 with the reload rule passes by itself in a browser, a request past the deadline is passed
-// undecided, a deadline passed reaches the engine as the platform's time-out notice, and a
-// dropped tap takes nothing.
+// undecided, a deadline passed reaches the engine as the platform's time-out notice (and enabling
+// the tap again tells the service, which asks nothing more until then), and a dropped tap takes
+// nothing.
 TEST_F(CanalServicioTest, ElTapDecideLosPedidos) {
   conectar();
   EventosServicio eventos(*canal, reloj, registro);
@@ -180,6 +181,9 @@ TEST_F(CanalServicioTest, ElTapDecideLosPedidos) {
   servicio.enviar(pe::vencido(9));
   ASSERT_TRUE(atenderHasta([&] { return !avisos.empty(); }));
   EXPECT_EQ(avisos[0], tipo_evento::kTapDeshabilitadoPorTiempo);
+  // Enabled again, as the engine does on the notice: the service hears from the application.
+  tap->habilitar(true);
+  EXPECT_TRUE(servicio.recibirTipo(Tipo::opciones));
 
   tap.reset();
   auto ultimas = servicio.recibirTipo(Tipo::fijarTeclas);
