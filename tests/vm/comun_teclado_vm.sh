@@ -77,6 +77,11 @@ esperar_escrito() {
 }
 
 probar_teclado() {
+  # Once Tramola has shown its first window (the touchpad's permission: none can be read here) and
+  # settled: a main queue busy past the deadline lets a key of interest pass, as it should, and
+  # the checks below would not see what they test.
+  esperar_linea /tmp/tramola.log 'ventana "Permiso' 30 || fallar "Tramola no mostró su primera ventana"
+  sleep 2
   # The layout is the session's, not a fallback.
   ! grep -q 'sigue la distribución' /tmp/tramola.log || fallar "Tramola no leyó la distribución de la sesión"
   teclado pulsar $KEY_A

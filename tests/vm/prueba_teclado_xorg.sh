@@ -28,7 +28,7 @@ grep -q 'van por el servicio de teclado' /tmp/tramola.log || fallar "Tramola no 
 ! pgrep -x tramola-teclas >/dev/null || fallar "Tramola tomó las teclas de X además del servicio"
 # Without a window manager the keyboard follows an explicit focus: the terminal's, after
 # Tramola's first window shows.
-sleep 2
+esperar_linea /tmp/tramola.log 'ventana "Permiso' 30 || fallar "Tramola no mostró su primera ventana"
 DISPLAY=:1 xdotool search --class xterm windowfocus --sync || fallar "no se pudo enfocar xterm"
 sleep 0.5
 
