@@ -44,6 +44,14 @@ instalar_reglas() {
   udevadm settle
 }
 
+# Writing /dev/uinput for the group "input", as the package once did: the package gives it to no
+# group now (the input service, tramola-entrada, holds it), and where the service is absent
+# Tramola falls back on a device of its own, which these tests exercise on a machine that grants
+# it by hand.
+uinput_para_input() {
+  chgrp input /dev/uinput && chmod 0660 /dev/uinput || fallar "no se pudo dar /dev/uinput a input"
+}
+
 # Makes a touchpad from the description of recording $1; sets NODO (its /dev/input/eventN) and
 # PID_TOUCHPAD (evemu-device's: killing it unplugs the touchpad).
 crear_touchpad() {

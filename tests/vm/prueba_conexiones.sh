@@ -25,6 +25,7 @@ ${3:-(nada)}"
 
 crear_usuario input
 instalar_reglas
+uinput_para_input
 crear_touchpad "$DATOS/gestos.evemu"
 NODO_A=$NODO PID_A=$PID_TOUCHPAD
 arrancar_xorg

@@ -7,6 +7,7 @@
 
 crear_usuario input,video
 instalar_reglas
+uinput_para_input
 crear_touchpad "$DATOS/gestos.evemu"
 seatd -u $USUARIO -g $USUARIO >/tmp/seatd.log 2>&1 &
 hasta=$((SECONDS + 20))

@@ -11,6 +11,7 @@
 
 crear_usuario input
 instalar_reglas
+uinput_para_input
 crear_touchpad "$DATOS/gestos.evemu"
 arrancar_xorg
 arrancar_testigo "$NODO"
