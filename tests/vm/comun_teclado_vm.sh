@@ -77,10 +77,10 @@ esperar_escrito() {
 }
 
 probar_teclado() {
-  # Once Tramola has shown its first window (the touchpad's permission: none can be read here) and
-  # settled: a main queue busy past the deadline lets a key of interest pass, as it should, and
-  # the checks below would not see what they test.
-  esperar_linea /tmp/tramola.log 'ventana "Permiso' 30 || fallar "Tramola no mostró su primera ventana"
+  # Once Tramola has started (and shown its first window, if any) and settled: a main queue busy
+  # past the deadline lets a key of interest pass, as it should, and the checks below would not
+  # see what they test.
+  esperar_linea /tmp/tramola.log 'corriendo en este escritorio' 30 || fallar "Tramola no arrancó"
   sleep 2
   # The layout is the session's, not a fallback.
   ! grep -q 'sigue la distribución' /tmp/tramola.log || fallar "Tramola no leyó la distribución de la sesión"
@@ -152,6 +152,4 @@ probar_teclado() {
   teclado pulsar $KEY_Y
   esperar_escrito 'y' 2
   echo "bien: con Tramola muerta, las teclas llegan"
-  teclado fin
-  kill $PID_ENTRADA
 }
