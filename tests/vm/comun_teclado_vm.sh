@@ -60,6 +60,8 @@ FIN
   como_usuario "$TRAMOLA" defaults write teclasF '{"3":"tramola-prueba-f3"}' >/dev/null
   como_usuario "$TRAMOLA" defaults write command2Arroba true >/dev/null
   como_usuario "$TRAMOLA" defaults write bloqMayusSinDemora true >/dev/null
+  # The lone Super's view: a command that leaves a mark.
+  como_usuario "$TRAMOLA" defaults write TRVistaGeneral "/usr/bin/touch /tmp/super-sola" >/dev/null
 }
 
 # What the terminal got since the last marcar (the shell keeps the file open: it is never cut).
@@ -106,6 +108,17 @@ probar_teclado() {
   teclado pulsar $KEY_D
   esperar_escrito 'a@Bcd'
   echo "bien: a, Super+2 → @ (latam), F3 abre su app y no llega, Bloq Mayús al apretar"
+  # The lone Super, heard through the service's modifier news; Super+2 above opened nothing.
+  [ ! -e /tmp/super-sola ] || fallar "Super+2 abrió la vista de la tecla Super sola"
+  teclado abajo $KEY_LEFTMETA
+  teclado espera 0.05
+  teclado arriba $KEY_LEFTMETA
+  hasta=$((SECONDS + 10))
+  until [ -e /tmp/super-sola ]; do
+    [ $SECONDS -lt $hasta ] || fallar "la tecla Super sola no abrió su vista"
+    sleep 0.1
+  done
+  echo "bien: la tecla Super sola abre su vista"
 
   marcar
   teclado inundar 5000 /tmp/esperado.txt

@@ -225,6 +225,12 @@ void CanalServicio::veredicto(std::uint64_t id, bool tragar) {
   estado_->enviar(pe::veredicto(id, tragar));
 }
 
+void CanalServicio::veredictoTrasLoEncolado(std::uint64_t id, bool tragar) {
+  estado_->cola.publicar([debil = std::weak_ptr<Estado>(estado_), id, tragar] {
+    if (auto e = debil.lock()) e->enviar(pe::veredicto(id, tragar));
+  });
+}
+
 bool CanalServicio::emitir(const std::vector<pe::Pulso>& pulsos) {
   return estado_->saludado && estado_->enviar(pe::emitir(pulsos));
 }

@@ -65,6 +65,10 @@ class CanalServicio {
   void fijarTeclas(std::uint64_t generacion,
                    const std::vector<protocolo_entrada::Combinacion>& teclas);
   void veredicto(std::uint64_t id, bool tragar);
+  // The verdict once what is queued on the main queue now has run: the action a swallowed press
+  // queued types its text (escribir) before the verdict, and so before the keys the service
+  // holds behind that press.
+  void veredictoTrasLoEncolado(std::uint64_t id, bool tragar);
   // Nothing goes while the service is away: a synthetic key has no use later.
   bool emitir(const std::vector<protocolo_entrada::Pulso>& pulsos);
   bool escribir(const std::vector<protocolo_entrada::Combinacion>& combinaciones);

@@ -83,7 +83,12 @@ class TapServicio final : public TapEventos {
     } else {
       v = callback_(e.tipo, e);
     }
-    canal_.veredicto(p.id, v == Veredicto::tragar);
+    // A taken press' action is queued: what it types must reach the service before the verdict.
+    if (v == Veredicto::tragar) {
+      canal_.veredictoTrasLoEncolado(p.id, true);
+    } else {
+      canal_.veredicto(p.id, false);
+    }
     if (opciones_.alResponder) opciones_.alResponder(reloj_.monotonico() - p.tiempo);
   }
 

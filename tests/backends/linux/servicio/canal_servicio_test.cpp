@@ -142,7 +142,10 @@ TEST_F(CanalServicioTest, ElTapDecideLosPedidos) {
                                   return Veredicto::pasar;
                                 }
                                 vistos.push_back(e);
-                                return e.tecla == KEY_2 ? Veredicto::tragar : Veredicto::pasar;
+                                if (e.tecla != KEY_2) return Veredicto::pasar;
+                                // As the engine does: the action queued, run after this returns.
+                                bucle.publicar([&] { canal->escribir({{KEY_2, kMayus}}); });
+                                return Veredicto::tragar;
                               });
   ASSERT_TRUE(tap);
   EXPECT_EQ(servicio.recibirTipo(Tipo::opciones)->plazo, 0.3);
@@ -157,8 +160,14 @@ TEST_F(CanalServicioTest, ElTapDecideLosPedidos) {
     bucle.ejecutarHasta([] { return false; }, 0.02);
     return servicio.recibirTipo(Tipo::veredicto);
   };
-  auto v = pedir(1, KEY_2, kSuper, 0);
-  ASSERT_TRUE(v);
+  // What the taken press' action typed comes before its verdict.
+  servicio.enviar(pe::pedido({1, teclas->numero, KEY_2, kSuper, reloj.monotonico(), 4, false}));
+  bucle.ejecutarHasta([] { return false; }, 0.02);
+  auto escrito = servicio.recibir();
+  ASSERT_TRUE(escrito);
+  EXPECT_EQ(escrito->tipo, Tipo::escribir);
+  auto v = servicio.recibir();
+  ASSERT_TRUE(v && v->tipo == Tipo::veredicto);
   EXPECT_EQ(v->numero, 1u);
   EXPECT_TRUE(v->si);
   ASSERT_EQ(vistos.size(), 1u);
