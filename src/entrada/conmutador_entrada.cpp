@@ -113,7 +113,9 @@ void Conmutador::mensaje(const pe::Mensaje& m, double ahora) {
     case pe::Tipo::fijarTeclas:
       generacion_ = m.numero;
       interes_.clear();
-      for (const auto& c : m.combinaciones) interes_.insert(clave(c.tecla, c.modificadores));
+      for (const auto& c : m.combinaciones) {
+        if ((c.modificadores & kFn) == 0) interes_.insert(clave(c.tecla, c.modificadores));
+      }
       break;
     case pe::Tipo::veredicto:
       for (auto& r : cola_) {

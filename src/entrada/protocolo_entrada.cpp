@@ -181,7 +181,8 @@ std::optional<Mensaje> leer(std::span<const std::uint8_t> datos, std::string& er
       bien = l.tomar(m.numero);
       break;
     case Tipo::fijarTeclas:
-      bien = l.tomar(m.numero) && l.combinaciones(m.combinaciones, kMaxTeclas);
+      // Fn is read (a stored Mac combination may carry it) though no Linux keyboard tells it.
+      bien = l.tomar(m.numero) && l.combinaciones(m.combinaciones, kMaxTeclas, kModificadoresConFn);
       break;
     case Tipo::veredicto:
       bien = l.tomar(m.numero) && l.bandera(m.si);

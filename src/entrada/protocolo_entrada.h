@@ -36,7 +36,8 @@ inline constexpr std::string_view kRutaSocket = "/run/tramola/entrada.sock";
 
 enum class Tipo : std::uint8_t {
   // The application's.
-  fijarTeclas = 1,  // the key presses of interest, with a generation number
+  fijarTeclas = 1,  // the key presses of interest, with a generation number (one with Fn never
+                    // comes: no Linux keyboard tells Fn)
   veredicto = 2,    // the answer to a pedido: swallow the press or pass it
   emitir = 3,       // raw key and button events out through the virtual devices
   // Combinations to type, as if the user's modifiers were up: they are let up, each combination
@@ -126,7 +127,8 @@ std::vector<std::uint8_t> registro(std::string_view linea);
 std::vector<std::uint8_t> estado(const Estado& e);
 
 // None for a message that is not whole, too long, has trailing bytes, a count past its cap, a key
-// past KEY_MAX, modifiers other than Shift/Ctrl/Alt/Super, or no known type; `error` says which.
+// past KEY_MAX, modifiers other than Shift/Ctrl/Alt/Super (and Fn in fijarTeclas, AltGr in
+// escribir), or no known type; `error` says which.
 std::optional<Mensaje> leer(std::span<const std::uint8_t> datos, std::string& error);
 
 // One end of a connected SOCK_SEQPACKET socket. Never blocks; does not own the descriptor.

@@ -18,7 +18,8 @@ class Conmutacion : public ::testing::Test {
  protected:
   void SetUp() override {
     c.conectar(ahora);
-    c.mensaje(fijar({{KEY_2, kSuper}, {KEY_F3, 0}, {KEY_D, kCtrl | kAlt}}), ahora);
+    // Fn+F4 can never come from a Linux keyboard: it must not stand for F4.
+    c.mensaje(fijar({{KEY_2, kSuper}, {KEY_F3, 0}, {KEY_D, kCtrl | kAlt}, {KEY_F4, kFn}}), ahora);
   }
 
   static pe::Mensaje leido(const std::vector<std::uint8_t>& b) {
@@ -106,11 +107,12 @@ TEST_F(Conmutacion, UnaTeclaComunPasaEnSeguidaYEnOrden) {
   tecla(KEY_B, 2);  // the keyboard's repeat: the virtual keyboard repeats by itself
   soltar(KEY_B);
   soltar(KEY_LEFTSHIFT);
-  // 2 without Super is not Super+2.
+  // 2 without Super is not Super+2, F4 is not Fn+F4.
   tocar(KEY_2);
-  EXPECT_EQ(emitido(), "+42 +30 -30 +48 -48 -42 +3 -3");
-  EXPECT_EQ(mensajes(true),
-            (Lista{"oido 42 1 1", "oido 0 1 1", "oido 0 1 1", "oido 42 0 0", "oido 0 1 0"}));
+  tocar(KEY_F4);
+  EXPECT_EQ(emitido(), "+42 +30 -30 +48 -48 -42 +3 -3 +62 -62");
+  EXPECT_EQ(mensajes(true), (Lista{"oido 42 1 1", "oido 0 1 1", "oido 0 1 1", "oido 42 0 0",
+                                   "oido 0 1 0", "oido 0 1 0"}));
 }
 
 TEST_F(Conmutacion, LaTeclaDeInteresEsperaSuVeredictoYSoloRetieneLasQueVienenDetras) {

@@ -135,9 +135,10 @@ TEST(ProtocoloEntrada, LoQueNoEsUnMensajeNoSeLee) {
        con(veredicto(1, false), 0, {static_cast<std::uint8_t>(Tipo::hola)})},
       {"veredicto con bandera 2", con(veredicto(1, true), 9, {2})},
       {"fijarTeclas cortado", sinElUltimo(f)},
-      // Key 0x300 is past KEY_MAX; bit 16 is Fn, which no keyboard service sees.
+      // Key 0x300 is past KEY_MAX; bit 64 is no modifier; AltGr is typed, never matched.
       {"tecla fuera de rango", con(f, 13, {0x00, 0x03})},
-      {"modificador desconocido", con(f, 15, {16})},
+      {"modificador desconocido", con(f, 15, {64})},
+      {"AltGr en las teclas de interés", con(f, 15, {32})},
       {"cuenta que pasa del máximo", cuentaDe(Tipo::fijarTeclas, kMaxTeclas + 1, 0)},
       {"cuenta mayor que lo que llega", cuentaDe(Tipo::fijarTeclas, 3, 12)},
       {"cuenta enorme sin datos", cuentaDe(Tipo::emitir, 0xffffffffu, 0)},

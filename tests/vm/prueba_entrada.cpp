@@ -174,6 +174,10 @@ class Lector {
     close(fd_);
   }
   int fd() const { return fd_; }
+  std::size_t cuantas() {
+    std::lock_guard<std::mutex> l(m_);
+    return leidas_.size();
+  }
   // What was read since the last call, waiting until `cuantas` came or `segundos` passed, and a
   // little more to catch any extra.
   std::vector<Lectura> tomar(std::size_t cuantas, double segundos, bool masTarde = true) {
@@ -358,6 +362,53 @@ int main(int argc, char** argv) {
     bien("el LED sigue al teclado virtual");
   }
 
+  // A keyboard plugged in with a key held is grabbed only once the key is up: the desktop, which
+  // saw the press, gets its release.
+  {
+    libevdev* d = libevdev_new();
+    libevdev_set_name(d, "Teclado enchufado");
+    libevdev_set_id_bustype(d, BUS_USB);
+    libevdev_enable_event_type(d, EV_KEY);
+    for (unsigned k = 1; k < 256; ++k) libevdev_enable_event_code(d, EV_KEY, k, nullptr);
+    libevdev_uinput* otro = nullptr;
+    if (libevdev_uinput_create_from_device(d, LIBEVDEV_UINPUT_OPEN_MANAGED, &otro) != 0) {
+      mal("no se pudo crear el segundo teclado");
+    }
+    libevdev_free(d);
+    // Held before the service can have looked at it.
+    libevdev_uinput_write_event(otro, EV_KEY, KEY_Z, 1);
+    libevdev_uinput_write_event(otro, EV_SYN, SYN_REPORT, 0);
+    auto registro = [] { return archivo(kRegistroServicio); };
+    std::string visto = "(";
+    visto += libevdev_uinput_get_devnode(otro);
+    visto += ')';
+    for (double hasta = ahora() + 10; registro().find(visto) == std::string::npos; usleep(20000)) {
+      if (ahora() > hasta) mal("el servicio no vio el teclado enchufado");
+    }
+    usleep(300000);
+    if (registro().find("teclado agarrado: Teclado enchufado") != std::string::npos) {
+      mal("el teclado enchufado con una tecla abajo fue agarrado");
+    }
+    libevdev_uinput_write_event(otro, EV_KEY, KEY_Z, 0);
+    libevdev_uinput_write_event(otro, EV_SYN, SYN_REPORT, 0);
+    for (double hasta = ahora() + 5;
+         registro().find("teclado agarrado: Teclado enchufado") == std::string::npos;
+         usleep(20000)) {
+      if (ahora() > hasta) mal("soltada la tecla, el teclado enchufado no fue agarrado");
+    }
+    libevdev_uinput_write_event(otro, EV_KEY, KEY_X, 1);
+    libevdev_uinput_write_event(otro, EV_SYN, SYN_REPORT, 0);
+    libevdev_uinput_write_event(otro, EV_KEY, KEY_X, 0);
+    libevdev_uinput_write_event(otro, EV_SYN, SYN_REPORT, 0);
+    ver(lector, "+45 -45", "un teclado enchufado con una tecla abajo se agarra cuando se suelta");
+    libevdev_uinput_destroy(otro);
+    for (double hasta = ahora() + 5;
+         registro().find("teclado quitado: Teclado enchufado") == std::string::npos;
+         usleep(20000)) {
+      if (ahora() > hasta) mal("el servicio no dejó el teclado desenchufado");
+    }
+  }
+
   // A stopped application holding a press: the keys after it come out at the deadline, in order.
   kill(pidCliente, SIGSTOP);
   const double antes = ahora();
@@ -383,9 +434,11 @@ int main(int argc, char** argv) {
   // A flood with keys of interest mixed in arrives whole and in order.
   {
     std::string esperado;
+    std::size_t escritas = 0;  // events expected so far
     auto agregar = [&](const std::string& s) {
       if (!esperado.empty()) esperado += ' ';
       esperado += s;
+      escritas += static_cast<std::size_t>(std::count(s.begin(), s.end(), ' ')) + 1;
     };
     constexpr int kTeclas = 5000;
     const int letras[] = {KEY_Q, KEY_W, KEY_E, KEY_R, KEY_T, KEY_Y, KEY_A, KEY_S, KEY_D, KEY_F};
@@ -403,6 +456,11 @@ int main(int argc, char** argv) {
         tocar(k);
         agregar(pulso(k, true));
         agregar(pulso(k, false));
+      }
+      // At most 16 taps in flight: the kernel's buffer of a keyboard holds a few dozen events,
+      // and past it drops them (SYN_DROPPED) whoever reads, this test's reader included.
+      for (double hasta = ahora() + 5; lector.cuantas() + 64 < escritas; usleep(200)) {
+        if (ahora() > hasta) mal("la inundación se atascó tras " + std::to_string(i) + " teclas");
       }
       if (i % 4 == 3) usleep(2000);
     }
