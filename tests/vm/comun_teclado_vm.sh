@@ -138,7 +138,7 @@ probar_teclado() {
     sleep 0.05
   done
   fin=$(date +%s.%N)
-  echo "bien: con Tramola detenida, F3 y la x llegaron en $(echo "$fin - $inicio" | bc) s"
+  echo "bien: con Tramola detenida, F3 y la x llegaron en $(awk -v a="$inicio" -v b="$fin" 'BEGIN {printf "%.2f", b - a}') s"
   # The panic chord lets every keyboard go, whatever the application does.
   marcar
   teclado abajo $KEY_BACKSPACE
