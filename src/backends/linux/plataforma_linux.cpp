@@ -45,6 +45,9 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
   p->teclado = abrirTecladoServicio(p->posix, p->conexion->pantalla(), p->eventos.get(),
                                     "las teclas de Tramola siguen por X11", true);
   if (p->teclado) {
+    // Chosen for this run: without it now, the keys of interest pass until it is back.
+    p->teclado->canal->fijarConsecuencia(
+        "las funciones del teclado de Tramola no actúan hasta que vuelva");
     auto& o = p->teclado->eventos->opciones();
     o.antesDeDecidir = [c = p->conexion.get()] {
       if (c->servida()) c->atender();

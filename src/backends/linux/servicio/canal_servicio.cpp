@@ -187,6 +187,10 @@ CanalServicio::~CanalServicio() {
   estado_->cerrar();
 }
 
+void CanalServicio::fijarConsecuencia(std::string consecuencia) {
+  estado_->consecuencia = std::move(consecuencia);
+}
+
 CanalServicio::Oyentes& CanalServicio::oyentes() {
   return estado_->oyentes;
 }

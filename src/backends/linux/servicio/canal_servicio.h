@@ -43,6 +43,9 @@ class CanalServicio {
   CanalServicio(const CanalServicio&) = delete;
   CanalServicio& operator=(const CanalServicio&) = delete;
 
+  // What the log line says is lost while the service is away, from now on.
+  void fijarConsecuencia(std::string consecuencia);
+
   // What the service says, on the main queue.
   struct Oyentes {
     std::function<void(const protocolo_entrada::Pedido&)> pedido;

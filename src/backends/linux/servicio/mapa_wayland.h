@@ -31,8 +31,6 @@ class MapaWayland {
   // The compositor's current keymap; none until one compiled.
   const MapaTeclado* mapa() const;
   std::uint32_t grupo() const;
-  // How many keymaps have been read so far (for tests that change it).
-  int recibidos() const;
 
   struct Estado;
 
