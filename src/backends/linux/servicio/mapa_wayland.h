@@ -17,7 +17,9 @@ namespace tramola::linux_ {
 // The session's keyboard layout as the Wayland compositor has it: a connection of its own, the
 // seat's keyboard, and the keymap the compositor sends on it (at once, and again whenever the
 // user changes the layout), compiled by xkbcommon. The layout group follows the compositor's
-// modifier events where it sends them. Served on the run loop. Main thread only.
+// modifier events where it sends them; compositors send those only to the client with the
+// keyboard focus, which this connection never has, so with several layouts the first one is
+// used. Served on the run loop. Main thread only.
 class MapaWayland {
  public:
   // On the compositor of WAYLAND_DISPLAY (or `nombre`); none when none answers or it has no
