@@ -121,7 +121,7 @@ probar_teclado() {
   echo "bien: la tecla Super sola abre su vista"
 
   marcar
-  teclado inundar 5000 /tmp/esperado.txt
+  teclado inundar 5000 /tmp/esperado.txt ${PAUSA_INUNDACION:-0.002}
   esperar_linea /tmp/teclado.log '^hecho inundar' 200 || fallar "la inundación no terminó"
   esperar_escrito "$(cat /tmp/esperado.txt)" 60
   echo "bien: 5000 teclas con Super+2 entre ellas llegaron completas y en orden"

@@ -9,6 +9,9 @@
 . "$FUENTE/tests/vm/comun_vm.sh"
 . "$FUENTE/tests/vm/comun_teclado_vm.sh"
 
+# Xorg's input queue drops events when the server falls behind (a guest among others on an
+# emulated CPU): the flood goes at a pace it keeps up with, still faster than any typist.
+PAUSA_INUNDACION=0.005
 preparar_teclado
 crear_touchpad "$DATOS/gestos.evemu"
 chown $USUARIO "$NODO"
