@@ -16,10 +16,12 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "ajustes/esquema_ajustes.h"
 #include "app/aplicacion.h"
 #include "app/vistas/vista_ajustes.h"
+#include "backends/linux/servicio/servicio_falso.h"
 #include "backends/linux/servicios_prueba.h"
 #include "backends/posix/utiles_posix.h"
 #include "main/aplicacion_linux.h"
@@ -138,6 +140,48 @@ TEST_F(WaylandTest, ArrancaSinX11ConLaVentanaDeAjustesYTerminaEnOrdenConSigterm)
   for (const char* simbolo : {"⌘", "⌃", "⌥", "⇧"}) {
     EXPECT_EQ(log.find(simbolo), std::string::npos) << simbolo << " en: " << log;
   }
+}
+
+// With the input service answering, a Wayland session takes the keyboard and sends its clicks and
+// keys through it, and makes no virtual device of its own; without it, the keyboard's taps wait
+// for the service (none yet) and the rows say what mends it.
+TEST_F(WaylandTest, ElTecladoVaPorElServicioCuandoContesta) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  CarpetaTemporal config;
+  VariableEntorno xdg("XDG_CONFIG_HOME", config.ruta()),
+      runtime("XDG_RUNTIME_DIR", weston->runtime()), wayland("WAYLAND_DISPLAY", weston->socket()),
+      sinX("DISPLAY", std::nullopt);
+  prueba::ServicioFalso servicio;
+  ASSERT_TRUE(servicio.escuchar());
+  VariableEntorno socket("TRAMOLA_SOCKET_ENTRADA", servicio.ruta());
+  std::thread saludo([&] {
+    if (servicio.aceptar() && servicio.recibir()) servicio.enviar(protocolo_entrada::hola());
+  });
+  auto p = linux_::PlataformaLinux::crearSinX11(clavesOrden());
+  saludo.join();
+  ASSERT_TRUE(p->tecladoPorServicio());
+  EXPECT_EQ(p->dispositivo, nullptr);
+  Plataforma plataforma = p->plataforma();
+  EXPECT_EQ(&plataforma.eventos, p->teclado->eventos.get());
+  EXPECT_EQ(&plataforma.demoraBloqMayus, p->teclado->bloqMayus.get());
+  auto tap =
+      plataforma.eventos.crearTap(UbicacionTap::sesion, OpcionTap::puedeTragar, 0,
+                                  [](std::uint32_t, const Evento&) { return Veredicto::pasar; });
+  EXPECT_TRUE(tap);
+  EXPECT_TRUE(tecladoLinux(*p).servicio);
+  EXPECT_FALSE(tecladoLinux(*p).frente);
+
+  servicio.dejarDeEscuchar();
+  auto sin = linux_::PlataformaLinux::crearSinX11(clavesOrden());
+  EXPECT_FALSE(sin->tecladoPorServicio());
+  Plataforma otra = sin->plataforma();
+  EXPECT_EQ(&otra.eventos, sin->teclado->eventos.get());
+  EXPECT_FALSE(
+      otra.eventos.crearTap(UbicacionTap::sesion, OpcionTap::puedeTragar, 0,
+                            [](std::uint32_t, const Evento&) { return Veredicto::pasar; }));
+  const TecladoLinux t = tecladoLinux(*sin);
+  EXPECT_FALSE(t.servicio);
+  EXPECT_NE(t.faltaServicio.find("tramola-entrada"), std::string::npos) << t.faltaServicio;
 }
 
 // The application in the test's own process, on the test's Weston: its environment, platform,

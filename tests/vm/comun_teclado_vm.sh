@@ -48,6 +48,8 @@ FIN
   como_usuario "$TRAMOLA" defaults write teclasF '{"3":"tramola-prueba-f3"}' >/dev/null
   como_usuario "$TRAMOLA" defaults write command2Arroba true >/dev/null
   como_usuario "$TRAMOLA" defaults write bloqMayusSinDemora true >/dev/null
+  # The lone Super's view: a command that leaves a mark.
+  como_usuario "$TRAMOLA" defaults write TRVistaGeneral "/usr/bin/touch /tmp/super-sola" >/dev/null
 }
 
 # What the terminal got since the last marcar (the shell keeps the file open: it is never cut).
@@ -65,6 +67,11 @@ esperar_escrito() {
 }
 
 probar_teclado() {
+  # Once Tramola has started (and shown its first window, if any) and settled: a main queue busy
+  # past the deadline lets a key of interest pass, as it should, and the checks below would not
+  # see what they test.
+  esperar_linea /tmp/tramola.log 'corriendo en este escritorio' 30 || fallar "Tramola no arrancó"
+  sleep 2
   # The layout is the session's, not a fallback.
   ! grep -q 'sigue la distribución' /tmp/tramola.log || fallar "Tramola no leyó la distribución de la sesión"
   teclado pulsar $KEY_A
@@ -89,9 +96,20 @@ probar_teclado() {
   teclado pulsar $KEY_D
   esperar_escrito 'a@Bcd'
   echo "bien: a, Super+2 → @ (latam), F3 abre su app y no llega, Bloq Mayús al apretar"
+  # The lone Super, heard through the service's modifier news; Super+2 above opened nothing.
+  [ ! -e /tmp/super-sola ] || fallar "Super+2 abrió la vista de la tecla Super sola"
+  teclado abajo $KEY_LEFTMETA
+  teclado espera 0.05
+  teclado arriba $KEY_LEFTMETA
+  hasta=$((SECONDS + 10))
+  until [ -e /tmp/super-sola ]; do
+    [ $SECONDS -lt $hasta ] || fallar "la tecla Super sola no abrió su vista"
+    sleep 0.1
+  done
+  echo "bien: la tecla Super sola abre su vista"
 
   marcar
-  teclado inundar 5000 /tmp/esperado.txt
+  teclado inundar 5000 /tmp/esperado.txt ${PAUSA_INUNDACION:-0.002}
   esperar_linea /tmp/teclado.log '^hecho inundar' 200 || fallar "la inundación no terminó"
   esperar_escrito "$(cat /tmp/esperado.txt)" 60
   echo "bien: 5000 teclas con Super+2 entre ellas llegaron completas y en orden"
@@ -108,7 +126,7 @@ probar_teclado() {
     sleep 0.05
   done
   fin=$(date +%s.%N)
-  echo "bien: con Tramola detenida, F3 y la x llegaron en $(echo "$fin - $inicio" | bc) s"
+  echo "bien: con Tramola detenida, F3 y la x llegaron en $(awk -v a="$inicio" -v b="$fin" 'BEGIN {printf "%.2f", b - a}') s"
   # The panic chord lets every keyboard go, whatever the application does.
   marcar
   teclado abajo $KEY_BACKSPACE
@@ -135,6 +153,4 @@ probar_teclado() {
   teclado pulsar $KEY_Y
   esperar_escrito 'y' 2
   echo "bien: con Tramola muerta, las teclas llegan"
-  teclado fin
-  kill $PID_ENTRADA
 }

@@ -34,6 +34,5 @@ done
 arrancar_tramola WAYLAND_DISPLAY=wayland-1 TRAMOLA_SOCKET_ENTRADA=$SOCKET
 esperar_linea /tmp/tramola.log 'escuchando el teclado' 40 || fallar "Tramola no escucha el teclado"
 grep -q 'van por el servicio de teclado' /tmp/tramola.log || fallar "Tramola no usa el servicio"
-sleep 1
 
 probar_teclado

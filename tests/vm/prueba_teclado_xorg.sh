@@ -2,11 +2,19 @@
 # In the guest: the keyboard through the input service under Xorg (the dummy driver, keyboards
 # from udev through libinput, every one on the latam layout), as prueba_teclado_sway.sh does under
 # sway: the same user, keyboard, service and checks, into an xterm. With the service answering at
-# start-up, Tramola takes the keys through it and makes none of its X grabs.
+# start-up, Tramola takes the keys through it and makes none of its X grabs. Then the gestures'
+# output through the service's virtual devices, with no device of Tramola's own: a touchpad the
+# user may read (as logind would let the active session), the X witness on top, and a three-finger
+# tap, a four-finger tap and four fingers up → button 2, play/pause and volume up.
 . "$FUENTE/tests/vm/comun_vm.sh"
 . "$FUENTE/tests/vm/comun_teclado_vm.sh"
 
+# Xorg's input queue drops events when the server falls behind (a guest among others on an
+# emulated CPU): the flood goes at a pace it keeps up with, still faster than any typist.
+PAUSA_INUNDACION=0.005
 preparar_teclado
+crear_touchpad "$DATOS/gestos.evemu"
+chown $USUARIO "$NODO"
 mkdir -p /etc/X11/xorg.conf.d
 cat >/etc/X11/xorg.conf.d/20-teclado-prueba.conf <<FIN
 Section "InputClass"
@@ -26,10 +34,29 @@ arrancar_tramola DISPLAY=:1 TRAMOLA_SOCKET_ENTRADA=$SOCKET
 esperar_linea /tmp/tramola.log 'escuchando el teclado' 40 || fallar "Tramola no escucha el teclado"
 grep -q 'van por el servicio de teclado' /tmp/tramola.log || fallar "Tramola no usa el servicio"
 ! pgrep -x tramola-teclas >/dev/null || fallar "Tramola tomó las teclas de X además del servicio"
-# Without a window manager the keyboard follows an explicit focus: the terminal's, after
-# Tramola's first window shows.
-sleep 2
+# Without a window manager the keyboard follows an explicit focus: the terminal's, once Tramola
+# has started.
+esperar_linea /tmp/tramola.log 'corriendo en este escritorio' 30 || fallar "Tramola no arrancó"
 DISPLAY=:1 xdotool search --class xterm windowfocus --sync || fallar "no se pudo enfocar xterm"
 sleep 0.5
 
 probar_teclado
+
+# Gestures: Tramola again (killed above), with the witness in front.
+arrancar_tramola DISPLAY=:1 TRAMOLA_SOCKET_ENTRADA=$SOCKET
+esperar_linea /tmp/tramola.log 'escuchando 1 trackpad' 40 || fallar "Tramola no leyó el touchpad"
+arrancar_testigo "$NODO"
+sleep 2
+tocar "$DATOS/gestos.evemu"
+sleep 1
+efectos=$(awk '$1 == "toca" {n++} $1 == "boton" || $1 == "tecla" {print n, $1, $2}' \
+  /tmp/testigo.log)
+esperados="1 boton 2
+2 tecla XF86AudioPlay
+3 tecla XF86AudioRaiseVolume"
+[ "$efectos" = "$esperados" ] || fallar "el cliente recibió, por toque:
+$efectos
+y se esperaba:
+$esperados"
+[ "$(dispositivos_tramola)" = 0 ] || fallar "Tramola hizo un dispositivo propio junto al servicio"
+echo "bien: los gestos salen por los dispositivos del servicio; Tramola no abre /dev/uinput"

@@ -4,8 +4,9 @@ driven by the lines read on stdin (a FIFO the test writes to):
 
   abajo CODIGO | arriba CODIGO | pulsar CODIGO   a key down, up, or both (kernel key codes)
   espera SEGUNDOS                                 a pause
-  inundar N ARCHIVO                               N letters with Super+2 every 50th, as fast as
-                                                  a fast typist; the text they type in ARCHIVO
+  inundar N ARCHIVO [PAUSA]                       N letters with Super+2 every 50th, PAUSA
+                                                  seconds apart (0.002 by default: faster than
+                                                  any typist); the text they type in ARCHIVO
   fin                                             the device goes
 
 It prints "listo" once udev has the device."""
@@ -68,6 +69,7 @@ def main():
             time.sleep(float(partes[1]))
         elif orden == "inundar":
             letras = sorted(LETRAS)
+            pausa = float(partes[3]) if len(partes) > 3 else 0.002
             texto = []
             for i in range(int(partes[1])):
                 if i % 50 == 49:
@@ -80,7 +82,7 @@ def main():
                     tecla(LETRAS[letra], 1)
                     tecla(LETRAS[letra], 0)
                     texto.append(letra)
-                time.sleep(0.002)
+                time.sleep(pausa)
             with open(partes[2], "w") as f:
                 f.write("".join(texto))
         elif orden == "fin":

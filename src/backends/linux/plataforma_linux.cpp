@@ -45,6 +45,9 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
   p->teclado = abrirTecladoServicio(p->posix, p->conexion->pantalla(), p->eventos.get(),
                                     "las teclas de Tramola siguen por X11", true);
   if (p->teclado) {
+    // Chosen for this run: without it now, the keys of interest pass until it is back.
+    p->teclado->canal->fijarConsecuencia(
+        "las funciones del teclado de Tramola no actúan hasta que vuelva");
     auto& o = p->teclado->eventos->opciones();
     o.antesDeDecidir = [c = p->conexion.get()] {
       if (c->servida()) c->atender();
@@ -220,8 +223,9 @@ void PlataformaLinux::conectarAlBucle() {
 namespace tramola::linux_ {
 
 void PlataformaLinux::detenerPorLaTerminal() {
-  // Through the service, a stopped application holds no key past the deadline: nothing to let go.
+  // Through the service, the keys of interest are let go as the grabs are.
   auto* proceso = eventos && !teclado ? eventos->procesoTeclas() : nullptr;
+  if (teclado) teclado->canal->apartarTeclas(true);
   if (proceso && !proceso->soltar(0.2)) {
     posix.registro.escribir(
         "Tramola: el proceso de las teclas no contestó antes de detenerse; deja pasar las teclas "
@@ -240,6 +244,7 @@ void PlataformaLinux::detenerPorLaTerminal() {
   ::pthread_sigmask(SIG_BLOCK, &tstp, nullptr);
   ::sigaction(SIGTSTP, &antes, nullptr);
   if (proceso) proceso->retomar();
+  if (teclado) teclado->canal->apartarTeclas(false);
 }
 
 }  // namespace tramola::linux_

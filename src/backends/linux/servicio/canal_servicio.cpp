@@ -187,6 +187,10 @@ CanalServicio::~CanalServicio() {
   estado_->cerrar();
 }
 
+void CanalServicio::fijarConsecuencia(std::string consecuencia) {
+  estado_->consecuencia = std::move(consecuencia);
+}
+
 CanalServicio::Oyentes& CanalServicio::oyentes() {
   return estado_->oyentes;
 }
@@ -225,12 +229,25 @@ void CanalServicio::veredicto(std::uint64_t id, bool tragar) {
   estado_->enviar(pe::veredicto(id, tragar));
 }
 
+void CanalServicio::veredictoTrasLoEncolado(std::uint64_t id, bool tragar) {
+  estado_->cola.publicar([debil = std::weak_ptr<Estado>(estado_), id, tragar] {
+    if (auto e = debil.lock()) e->enviar(pe::veredicto(id, tragar));
+  });
+}
+
 bool CanalServicio::emitir(const std::vector<pe::Pulso>& pulsos) {
   return estado_->saludado && estado_->enviar(pe::emitir(pulsos));
 }
 
 bool CanalServicio::escribir(const std::vector<pe::Combinacion>& combinaciones) {
   return estado_->saludado && estado_->enviar(pe::escribir(combinaciones));
+}
+
+void CanalServicio::apartarTeclas(bool apartar) {
+  auto& e = *estado_;
+  if (!e.teclas) return;
+  e.enviar(pe::fijarTeclas(e.teclas->first,
+                           apartar ? std::vector<pe::Combinacion>{} : e.teclas->second));
 }
 
 void CanalServicio::fijarBloqMayus(bool activo) {

@@ -43,6 +43,9 @@ class CanalServicio {
   CanalServicio(const CanalServicio&) = delete;
   CanalServicio& operator=(const CanalServicio&) = delete;
 
+  // What the log line says is lost while the service is away, from now on.
+  void fijarConsecuencia(std::string consecuencia);
+
   // What the service says, on the main queue.
   struct Oyentes {
     std::function<void(const protocolo_entrada::Pedido&)> pedido;
@@ -65,10 +68,17 @@ class CanalServicio {
   void fijarTeclas(std::uint64_t generacion,
                    const std::vector<protocolo_entrada::Combinacion>& teclas);
   void veredicto(std::uint64_t id, bool tragar);
+  // The verdict once what is queued on the main queue now has run: the action a swallowed press
+  // queued types its text (escribir) before the verdict, and so before the keys the service
+  // holds behind that press.
+  void veredictoTrasLoEncolado(std::uint64_t id, bool tragar);
   // Nothing goes while the service is away: a synthetic key has no use later.
   bool emitir(const std::vector<protocolo_entrada::Pulso>& pulsos);
   bool escribir(const std::vector<protocolo_entrada::Combinacion>& combinaciones);
   void fijarBloqMayus(bool activo);
+  // Asks for no key at all while `apartar` holds (before the application stops on a terminal's
+  // Ctrl+Z), and for the kept ones again after: no key waits for a stopped application.
+  void apartarTeclas(bool apartar);
   void fijarPlazo(double plazo);
 
   struct Estado;

@@ -39,7 +39,12 @@ class TapServicio final : public TapEventos {
   TapServicio(const TapServicio&) = delete;
   TapServicio& operator=(const TapServicio&) = delete;
 
-  void habilitar(bool habilitado) override { habilitado_ = habilitado; }
+  // Enabled again after a deadline passed: the service, which asks nothing more until the
+  // application speaks, is told (the deadline sent again).
+  void habilitar(bool habilitado) override {
+    habilitado_ = habilitado;
+    if (habilitado) canal_.fijarPlazo(opciones_.plazo);
+  }
 
   void fijarTeclasDeInteres(const std::vector<TeclaDeInteres>& teclas) override {
     std::vector<pe::Combinacion> combinaciones;
@@ -78,7 +83,12 @@ class TapServicio final : public TapEventos {
     } else {
       v = callback_(e.tipo, e);
     }
-    canal_.veredicto(p.id, v == Veredicto::tragar);
+    // A taken press' action is queued: what it types must reach the service before the verdict.
+    if (v == Veredicto::tragar) {
+      canal_.veredictoTrasLoEncolado(p.id, true);
+    } else {
+      canal_.veredicto(p.id, false);
+    }
     if (opciones_.alResponder) opciones_.alResponder(reloj_.monotonico() - p.tiempo);
   }
 

@@ -33,8 +33,10 @@ struct OpcionesServicio {
 // The platform's taps and posting through the input service (CanalServicio), on any session.
 //
 // The tap that may swallow gets the key presses of interest (fijarTeclasDeInteres, sent as the
-// service's keys) as the service asks for them, and its verdict goes back at once; a press that
-// waited past the deadline was passed by the service already and is not decided. The tap that
+// service's keys) as the service asks for them, and its verdict goes back at once (a taken one
+// once the action it queued has run, so that the text the action types comes before the keys the
+// service holds behind the press); a press that waited past the deadline was passed by the
+// service already and is not decided. The tap that
 // listens gets what the service lets the application hear: each modifier key's change (with the
 // modifiers after it) and, for any other key, only that one went down (a key-down of key -1):
 // the lone Super needs no more.

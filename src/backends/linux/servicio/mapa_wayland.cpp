@@ -17,7 +17,6 @@ struct MapaWayland::Estado {
   wl_keyboard* teclado = nullptr;
   std::unique_ptr<MapaTeclado> mapa;
   std::uint32_t grupo = 0;
-  int recibidos = 0;
 
   void keymap(std::uint32_t formato, int fd, std::uint32_t tamanio) {
     if (formato != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || tamanio == 0) {
@@ -43,7 +42,6 @@ struct MapaWayland::Estado {
     }
     mapa = std::move(nuevo);
     grupo = 0;
-    ++recibidos;
   }
 };
 
@@ -127,10 +125,6 @@ const MapaTeclado* MapaWayland::mapa() const {
 
 std::uint32_t MapaWayland::grupo() const {
   return estado_->grupo;
-}
-
-int MapaWayland::recibidos() const {
-  return estado_->recibidos;
 }
 
 void MapaWayland::leer() {

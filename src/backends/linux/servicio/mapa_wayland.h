@@ -17,7 +17,9 @@ namespace tramola::linux_ {
 // The session's keyboard layout as the Wayland compositor has it: a connection of its own, the
 // seat's keyboard, and the keymap the compositor sends on it (at once, and again whenever the
 // user changes the layout), compiled by xkbcommon. The layout group follows the compositor's
-// modifier events where it sends them. Served on the run loop. Main thread only.
+// modifier events where it sends them; compositors send those only to the client with the
+// keyboard focus, which this connection never has, so with several layouts the first one is
+// used. Served on the run loop. Main thread only.
 class MapaWayland {
  public:
   // On the compositor of WAYLAND_DISPLAY (or `nombre`); none when none answers or it has no
@@ -31,8 +33,6 @@ class MapaWayland {
   // The compositor's current keymap; none until one compiled.
   const MapaTeclado* mapa() const;
   std::uint32_t grupo() const;
-  // How many keymaps have been read so far (for tests that change it).
-  int recibidos() const;
 
   struct Estado;
 

@@ -66,17 +66,17 @@ void buscarDistribucion(TecladoServicio& t, posix::PlataformaPosix& posix, Displ
   std::string porque = x11 ? "el servidor X no dice su distribución de teclado"
                            : "el compositor no dio su mapa de teclado (" + error + ")";
   if (!nombres) nombres = nombresDelSistema();
-  if (!nombres) nombres = NombresTeclado{"us", "", "", ""};
+  std::string deQuien = " del sistema";
+  if (!nombres) {
+    nombres = NombresTeclado{"us", "", "", ""};
+    deQuien = ", la de XKB por omisión (el sistema no dice la suya)";
+  }
   t.mapaFijo = MapaTeclado::desdeNombres(*nombres, error);
   if (x11 && t.mapaFijo) return;
-  posix.registro.escribir("Tramola: " + porque +
-                          "; lo que Tramola escribe (Super+2 @) sigue la "
-                          "distribución \"" +
-                          nombres->distribucion + "\" del sistema" +
-                          (t.mapaFijo ? ""
-                                      : ", que XKB no conoce (" + error +
-                                            "); no va a "
-                                            "escribir nada"));
+  std::string linea = "Tramola: " + porque + "; lo que Tramola escribe (Super+2 @) sigue la " +
+                      "distribución \"" + nombres->distribucion + "\"" + deQuien;
+  if (!t.mapaFijo) linea += ", que XKB no conoce (" + error + "); no va a escribir nada";
+  posix.registro.escribir(linea);
 }
 
 }  // namespace

@@ -66,6 +66,14 @@ TEST_F(CanalServicioTest, ReconectaYRepiteLoPedido) {
     EXPECT_EQ(m->tipo, t);
   }
 
+  // Before a terminal's Ctrl+Z stops the application: no key at all, then the kept ones again.
+  canal->apartarTeclas(true);
+  canal->apartarTeclas(false);
+  auto apartadas = servicio.recibir();
+  ASSERT_TRUE(apartadas && apartadas->tipo == Tipo::fijarTeclas);
+  EXPECT_TRUE(apartadas->combinaciones.empty());
+  EXPECT_EQ(servicio.recibir()->combinaciones.size(), 2u);
+
   servicio.cerrarCliente();
   ASSERT_TRUE(atenderHasta([&] { return !canal->conectado(); }));
   EXPECT_TRUE(contiene(registro.lineas, "tramola-entrada) se cerró"));
@@ -117,8 +125,9 @@ TEST_F(CanalServicioTest, AusenteORechazaDiceElArreglo) {
 // The tap that may swallow: the keys of interest go as the service's (no Fn, which Linux never
 // sees), each request is decided by the callback with the key's own fields and answered at once,
 // F5 with the reload rule passes by itself in a browser, a request past the deadline is passed
-// undecided, a deadline passed reaches the engine as the platform's time-out notice, and a
-// dropped tap takes nothing.
+// undecided, a deadline passed reaches the engine as the platform's time-out notice (and enabling
+// the tap again tells the service, which asks nothing more until then), and a dropped tap takes
+// nothing.
 TEST_F(CanalServicioTest, ElTapDecideLosPedidos) {
   conectar();
   EventosServicio eventos(*canal, reloj, registro);
@@ -133,7 +142,10 @@ TEST_F(CanalServicioTest, ElTapDecideLosPedidos) {
                                   return Veredicto::pasar;
                                 }
                                 vistos.push_back(e);
-                                return e.tecla == KEY_2 ? Veredicto::tragar : Veredicto::pasar;
+                                if (e.tecla != KEY_2) return Veredicto::pasar;
+                                // As the engine does: the action queued, run after this returns.
+                                bucle.publicar([&] { canal->escribir({{KEY_2, kMayus}}); });
+                                return Veredicto::tragar;
                               });
   ASSERT_TRUE(tap);
   EXPECT_EQ(servicio.recibirTipo(Tipo::opciones)->plazo, 0.3);
@@ -148,8 +160,14 @@ TEST_F(CanalServicioTest, ElTapDecideLosPedidos) {
     bucle.ejecutarHasta([] { return false; }, 0.02);
     return servicio.recibirTipo(Tipo::veredicto);
   };
-  auto v = pedir(1, KEY_2, kSuper, 0);
-  ASSERT_TRUE(v);
+  // What the taken press' action typed comes before its verdict.
+  servicio.enviar(pe::pedido({1, teclas->numero, KEY_2, kSuper, reloj.monotonico(), 4, false}));
+  bucle.ejecutarHasta([] { return false; }, 0.02);
+  auto escrito = servicio.recibir();
+  ASSERT_TRUE(escrito);
+  EXPECT_EQ(escrito->tipo, Tipo::escribir);
+  auto v = servicio.recibir();
+  ASSERT_TRUE(v && v->tipo == Tipo::veredicto);
   EXPECT_EQ(v->numero, 1u);
   EXPECT_TRUE(v->si);
   ASSERT_EQ(vistos.size(), 1u);
@@ -172,6 +190,9 @@ TEST_F(CanalServicioTest, ElTapDecideLosPedidos) {
   servicio.enviar(pe::vencido(9));
   ASSERT_TRUE(atenderHasta([&] { return !avisos.empty(); }));
   EXPECT_EQ(avisos[0], tipo_evento::kTapDeshabilitadoPorTiempo);
+  // Enabled again, as the engine does on the notice: the service hears from the application.
+  tap->habilitar(true);
+  EXPECT_TRUE(servicio.recibirTipo(Tipo::opciones));
 
   tap.reset();
   auto ultimas = servicio.recibirTipo(Tipo::fijarTeclas);
