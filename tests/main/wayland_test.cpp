@@ -169,7 +169,8 @@ TEST_F(WaylandTest, ElTecladoVaPorElServicioCuandoContesta) {
                                   [](std::uint32_t, const Evento&) { return Veredicto::pasar; });
   EXPECT_TRUE(tap);
   EXPECT_TRUE(tecladoLinux(*p).servicio);
-  EXPECT_FALSE(tecladoLinux(*p).frente);
+  // Weston has no desktop adapter: the rules that read the front application say so.
+  EXPECT_TRUE(p->impedimentoWayland(linux_::FacilidadWayland::frente).has_value());
 
   servicio.dejarDeEscuchar();
   auto sin = linux_::PlataformaLinux::crearSinX11(clavesOrden());
