@@ -29,12 +29,24 @@ std::int64_t entero(const json& o, const char* clave) {
   return it != o.end() && it->is_number() ? it->get<std::int64_t>() : 0;
 }
 
-std::optional<Rect> rectDe(const json& o, const char* clave = "rect") {
+std::optional<Rect> rectDe(const json& o, const char* clave) {
   auto it = o.find(clave);
   if (it == o.end() || !it->is_object()) return std::nullopt;
   return Rect{static_cast<double>(entero(*it, "x")), static_cast<double>(entero(*it, "y")),
               static_cast<double>(entero(*it, "width")),
               static_cast<double>(entero(*it, "height"))};
+}
+
+// A window container's frame. sway's "rect" leaves the title bar out, as i3's does; the bar is
+// "deco_rect", above it.
+std::optional<Rect> marcoDe(const json& c) {
+  auto r = rectDe(c, "rect");
+  auto titulo = rectDe(c, "deco_rect");
+  if (r && titulo && titulo->alto > 0) {
+    r->y -= titulo->alto;
+    r->alto += titulo->alto;
+  }
+  return r;
 }
 
 // The node of the tree that satisfies `p`, depth first.
@@ -272,7 +284,7 @@ std::optional<std::string> EscritorioWlroots::titulo(const Ventana& v) {
 std::optional<Rect> EscritorioWlroots::marco(const Ventana& v) {
   auto c = contenedor(idDe(v));
   if (!c) return std::nullopt;
-  return rectDe(*c);
+  return marcoDe(*c);
 }
 
 bool EscritorioWlroots::ordenar(const Ventana& v, const std::string& orden) {
@@ -309,14 +321,14 @@ std::vector<Pantalla> EscritorioWlroots::pantallas() const {
   auto espacios = pedir(IpcSway::kEspacios, "");
   for (const auto& s : *salidas) {
     if (!s.is_object() || !s.value("active", false)) continue;
-    auto marco = rectDe(s);
+    auto marco = rectDe(s, "rect");
     if (!marco) continue;
     Pantalla p{*marco, *marco};
     const std::string nombre = cadena(s, "name");
     if (espacios && espacios->is_array()) {
       for (const auto& e : *espacios) {
         if (e.is_object() && e.value("visible", false) && cadena(e, "output") == nombre) {
-          if (auto visible = rectDe(e)) p.visible = *visible;
+          if (auto visible = rectDe(e, "rect")) p.visible = *visible;
         }
       }
     }
@@ -332,7 +344,7 @@ std::optional<Pantalla> EscritorioWlroots::pantallaPrincipal() const {
   if (salidas && salidas->is_array()) {
     for (const auto& s : *salidas) {
       if (!s.is_object() || !s.value("focused", false)) continue;
-      auto marco = rectDe(s);
+      auto marco = rectDe(s, "rect");
       for (const auto& p : todas) {
         if (marco && p.marco == *marco) return p;
       }
