@@ -4,7 +4,9 @@
 #include "backends/linux/wayland/comun/portapapeles_data_control.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +114,110 @@ TEST_F(PortapapelesSwayTest, UnLectorQueNoLeeNoTraba) {
   auto tipos = pegar({"--list-types"});
   ASSERT_TRUE(tipos);
   EXPECT_NE(tipos->find("text/uri-list"), std::string::npos);
+}
+
+// KWin offers the same protocol (Plasma 5.27 in Debian 12: the wlr form; 6.5 and later: the ext
+// form only). Debian's binary carries a file capability that a container may refuse: a copy of
+// it without one runs. It runs as the user nobody, for the session bus it needs.
+class PortapapelesKWinTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kKWin = "/usr/bin/kwin_wayland";
+  static constexpr const char* kDbusRunSession = "/usr/bin/dbus-run-session";
+
+  void SetUp() override {
+    for (const char* p : {kKWin, kDbusRunSession, kWlPaste}) {
+      if (!prueba::existe(p)) GTEST_SKIP() << "falta " << p;
+    }
+    if (::geteuid() == 0) {
+      const passwd* nadie = ::getpwnam("nobody");
+      if (!nadie || !prueba::existe(prueba::kSetpriv)) GTEST_SKIP() << "KWin no corre como root";
+      como_ = {prueba::kSetpriv, "--reuid=" + std::to_string(nadie->pw_uid),
+               "--regid=" + std::to_string(nadie->pw_gid), "--clear-groups", "--"};
+      uid_ = nadie->pw_uid;
+      gid_ = nadie->pw_gid;
+    }
+    ASSERT_EQ(::chmod(carpeta_.ruta().c_str(), 0755), 0);
+    run_ = carpeta_.ruta() + "/run";
+    ASSERT_EQ(::mkdir(run_.c_str(), 0700), 0);
+    if (uid_ && ::chown(run_.c_str(), *uid_, *gid_) != 0) FAIL() << "chown " << run_;
+    // A copy has no file capability.
+    const std::string kwin = carpeta_.ruta() + "/kwin_wayland";
+    std::filesystem::copy_file(kKWin, kwin);
+    entorno_ = {"XDG_RUNTIME_DIR=" + run_, "HOME=" + run_,     "DISPLAY=",
+                "WAYLAND_DISPLAY=",        "QT_QPA_PLATFORM=", "XDG_CONFIG_HOME=" + run_};
+    kwin_.emplace(conUsuario({kDbusRunSession, "--", kwin, "--virtual", "--socket", "wayland-kwin",
+                              "--no-lockscreen", "--width", "1280", "--height", "800"}),
+                  entorno_, false, true);
+    socket_ = run_ + "/wayland-kwin";
+    if (!prueba::esperarQue([&] { return ::access(socket_.c_str(), F_OK) == 0; })) {
+      GTEST_SKIP() << "kwin_wayland --virtual no arrancó";
+    }
+    wayland_.emplace("WAYLAND_DISPLAY", socket_);
+    std::string motivo;
+    // KWin answers its first clients only once it has set itself up.
+    prueba::esperarQue([&] {
+      portapapeles_ = PortapapelesDataControl::crear(registro_, motivo);
+      return portapapeles_ != nullptr;
+    });
+    if (!portapapeles_) GTEST_SKIP() << "KWin: " << motivo;
+    portapapeles_->conectar(bucle_);
+  }
+  std::vector<std::string> conUsuario(std::vector<std::string> argv) const {
+    std::vector<std::string> r = como_;
+    r.insert(r.end(), argv.begin(), argv.end());
+    return r;
+  }
+  std::optional<std::string> pegar(std::vector<std::string> args) {
+    const std::string archivo = run_ + "/pegado";
+    ::unlink(archivo.c_str());
+    std::string orden = std::string("exec ") + kWlPaste;
+    for (const auto& a : args) orden += " '" + a + "'";
+    orden += " > '" + archivo + "'";
+    auto entorno = entorno_;
+    entorno.push_back("WAYLAND_DISPLAY=" + socket_);
+    orden += " 2> '" + run_ + "/error'";
+    prueba::Hijo h(conUsuario({"/bin/sh", "-c", orden}), entorno, false, true);
+    std::optional<int> fin;
+    prueba::esperarQue([&] {
+      bucle_.atender();
+      return (fin = h.esperarFin(0)).has_value();
+    });
+    if (!fin || *fin != 0) {
+      error_ = posix::prueba::leerArchivo(run_ + "/error").value_or("");
+      return std::nullopt;
+    }
+    return posix::prueba::leerArchivo(archivo);
+  }
+
+  posix::prueba::CarpetaTemporal carpeta_;
+  std::string run_, socket_, error_;
+  std::vector<std::string> como_, entorno_;
+  std::optional<uid_t> uid_;
+  std::optional<gid_t> gid_;
+  std::optional<prueba::Hijo> kwin_;
+  std::optional<VariableEntorno> wayland_;
+  posix::BuclePosix bucle_;
+  posix::prueba::RegistroMemoria registro_;
+  std::unique_ptr<PortapapelesDataControl> portapapeles_;
+};
+
+TEST_F(PortapapelesKWinTest, WlPasteLeeLosArchivos) {
+  portapapeles_->escribirUrls({{"/tmp/un informe.pdf", false}});
+  // Taken, not refused: a protocol error would end the connection.
+  ASSERT_TRUE(portapapeles_->conexion().idaYVuelta());
+  EXPECT_TRUE(portapapeles_->tieneSeleccion());
+  auto tipos = pegar({"--list-types"});
+  // wl-paste wants a seat with input devices, which a virtual KWin without any lacks.
+  if (!tipos && error_.find("seat") != std::string::npos) {
+    GTEST_SKIP() << "wl-paste no lee el portapapeles de KWin sin dispositivos: " << error_;
+  }
+  ASSERT_TRUE(tipos) << "wl-paste no leyó los tipos (" << portapapeles_->protocolo()
+                     << "): " << error_;
+  EXPECT_NE(tipos->find("text/uri-list\n"), std::string::npos) << *tipos;
+  EXPECT_NE(tipos->find("x-special/gnome-copied-files\n"), std::string::npos) << *tipos;
+  EXPECT_EQ(pegar({"-n", "-t", "text/uri-list"}), "file:///tmp/un%20informe.pdf\r\n");
+  EXPECT_EQ(pegar({"-n", "-t", "x-special/gnome-copied-files"}),
+            "copy\nfile:///tmp/un%20informe.pdf");
 }
 
 TEST(PortapapelesSinDataControl, WestonNoLoOfreceYLoDice) {
