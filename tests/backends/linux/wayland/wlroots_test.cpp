@@ -236,6 +236,8 @@ TEST_F(WlrootsTest, PantallaCompletaYMinimizarAlScratchpad) {
   EXPECT_TRUE(esperar([&] { return estado("fullscreen_mode") == 0; }));
   ASSERT_TRUE(escritorio_->minimizar(v.ventana));
   EXPECT_TRUE(esperar([&] { return estado("scratchpad_state") != "none"; }));
+  // Hidden, and no other window to take the keyboard.
+  EXPECT_TRUE(esperar([&] { return !escritorio_->frente(); }));
 }
 
 TEST_F(WlrootsTest, LoQueSwayNoTieneLoDiceEnUnaLinea) {

@@ -185,7 +185,10 @@ void EscritorioWlroots::alEvento(std::uint32_t tipo, const json& e) {
     if (cambio == "focus") {
       cambiarFrente(frenteDe(*c));
     } else if (frente_ && id == frente_->numero) {
-      if (cambio == "close") {
+      // Closed, or moved away without the focus (to the scratchpad, as minimising does; to a
+      // workspace not shown): it has the keyboard no more. A window that takes it comes in a
+      // focus event of its own.
+      if (cambio == "close" || (cambio == "move" && !c->value("focused", true))) {
         cambiarFrente(std::nullopt);
       } else if (cambio == "title") {
         auto f = frenteDe(*c);
