@@ -122,10 +122,10 @@ TEST_F(PortapapelesSwayTest, UnLectorQueNoLeeNoTraba) {
 class PortapapelesKWinTest : public ::testing::Test {
  protected:
   static constexpr const char* kKWin = "/usr/bin/kwin_wayland";
-  static constexpr const char* kDbusRunSession = "/usr/bin/dbus-run-session";
+  static constexpr const char* kDbusDaemon = "/usr/bin/dbus-daemon";
 
   void SetUp() override {
-    for (const char* p : {kKWin, kDbusRunSession, kWlPaste}) {
+    for (const char* p : {kKWin, kDbusDaemon, kWlPaste}) {
       if (!prueba::existe(p)) GTEST_SKIP() << "falta " << p;
     }
     if (::geteuid() == 0) {
@@ -145,8 +145,16 @@ class PortapapelesKWinTest : public ::testing::Test {
     std::filesystem::copy_file(kKWin, kwin);
     entorno_ = {"XDG_RUNTIME_DIR=" + run_, "HOME=" + run_,     "DISPLAY=",
                 "WAYLAND_DISPLAY=",        "QT_QPA_PLATFORM=", "XDG_CONFIG_HOME=" + run_};
-    kwin_.emplace(conUsuario({kDbusRunSession, "--", kwin, "--virtual", "--socket", "wayland-kwin",
-                              "--no-lockscreen", "--width", "1280", "--height", "800"}),
+    // Its session bus, and KWin itself, each a child of the test's, ended by pid.
+    bus_.emplace(conUsuario({kDbusDaemon, "--session", "--nofork", "--nopidfile",
+                             "--address=unix:path=" + run_ + "/bus"}),
+                 entorno_, false, true);
+    if (!prueba::esperarQue([&] { return ::access((run_ + "/bus").c_str(), F_OK) == 0; })) {
+      GTEST_SKIP() << "no arrancó el bus de sesión de KWin";
+    }
+    entorno_.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + run_ + "/bus");
+    kwin_.emplace(conUsuario({kwin, "--virtual", "--socket", "wayland-kwin", "--no-lockscreen",
+                              "--width", "1280", "--height", "800"}),
                   entorno_, false, true);
     socket_ = run_ + "/wayland-kwin";
     if (!prueba::esperarQue([&] { return ::access(socket_.c_str(), F_OK) == 0; })) {
@@ -194,7 +202,7 @@ class PortapapelesKWinTest : public ::testing::Test {
   std::vector<std::string> como_, entorno_;
   std::optional<uid_t> uid_;
   std::optional<gid_t> gid_;
-  std::optional<prueba::Hijo> kwin_;
+  std::optional<prueba::Hijo> bus_, kwin_;
   std::optional<VariableEntorno> wayland_;
   posix::BuclePosix bucle_;
   posix::prueba::RegistroMemoria registro_;
@@ -207,9 +215,10 @@ TEST_F(PortapapelesKWinTest, WlPasteLeeLosArchivos) {
   ASSERT_TRUE(portapapeles_->conexion().idaYVuelta());
   EXPECT_TRUE(portapapeles_->tieneSeleccion());
   auto tipos = pegar({"--list-types"});
-  // wl-paste wants a seat with input devices, which a virtual KWin without any lacks.
+  // wl-paste wants a named seat, and KWin 5.27's virtual one has an empty name.
   if (!tipos && error_.find("seat") != std::string::npos) {
-    GTEST_SKIP() << "wl-paste no lee el portapapeles de KWin sin dispositivos: " << error_;
+    GTEST_SKIP() << "wl-paste no lee el portapapeles de KWin (su asiento virtual no tiene nombre): "
+                 << error_;
   }
   ASSERT_TRUE(tipos) << "wl-paste no leyó los tipos (" << portapapeles_->protocolo()
                      << "): " << error_;
