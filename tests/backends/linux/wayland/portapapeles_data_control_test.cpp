@@ -1,16 +1,19 @@
 // The data-control clipboard on a real compositor, read back by wl-paste as any program pastes:
 // the types offered and each one's content, the selection lost to another client's copy, a
-// reader that never reads. sway offers wlroots' form; Weston offers none and says so.
+// reader that never reads. sway offers wlroots' form, and so does KWin 5.27, read there by a
+// reader of the test's own (lector_data_control.h); Weston offers none and says so.
 #include "backends/linux/wayland/comun/portapapeles_data_control.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "backends/linux/wayland/lector_data_control.h"
 #include "backends/linux/wayland/sway_prueba.h"
 #include "backends/posix/bucle_posix.h"
 #include "main/weston_prueba.h"
@@ -125,7 +128,7 @@ class PortapapelesKWinTest : public ::testing::Test {
   static constexpr const char* kDbusDaemon = "/usr/bin/dbus-daemon";
 
   void SetUp() override {
-    for (const char* p : {kKWin, kDbusDaemon, kWlPaste}) {
+    for (const char* p : {kKWin, kDbusDaemon}) {
       if (!prueba::existe(p)) GTEST_SKIP() << "falta " << p;
     }
     if (::geteuid() == 0) {
@@ -175,30 +178,8 @@ class PortapapelesKWinTest : public ::testing::Test {
     r.insert(r.end(), argv.begin(), argv.end());
     return r;
   }
-  std::optional<std::string> pegar(std::vector<std::string> args) {
-    const std::string archivo = run_ + "/pegado";
-    ::unlink(archivo.c_str());
-    std::string orden = std::string("exec ") + kWlPaste;
-    for (const auto& a : args) orden += " '" + a + "'";
-    orden += " > '" + archivo + "'";
-    auto entorno = entorno_;
-    entorno.push_back("WAYLAND_DISPLAY=" + socket_);
-    orden += " 2> '" + run_ + "/error'";
-    prueba::Hijo h(conUsuario({"/bin/sh", "-c", orden}), entorno, false, true);
-    std::optional<int> fin;
-    prueba::esperarQue([&] {
-      bucle_.atender();
-      return (fin = h.esperarFin(0)).has_value();
-    });
-    if (!fin || *fin != 0) {
-      error_ = posix::prueba::leerArchivo(run_ + "/error").value_or("");
-      return std::nullopt;
-    }
-    return posix::prueba::leerArchivo(archivo);
-  }
-
   posix::prueba::CarpetaTemporal carpeta_;
-  std::string run_, socket_, error_;
+  std::string run_, socket_;
   std::vector<std::string> como_, entorno_;
   std::optional<uid_t> uid_;
   std::optional<gid_t> gid_;
@@ -209,24 +190,25 @@ class PortapapelesKWinTest : public ::testing::Test {
   std::unique_ptr<PortapapelesDataControl> portapapeles_;
 };
 
-TEST_F(PortapapelesKWinTest, WlPasteLeeLosArchivos) {
+TEST_F(PortapapelesKWinTest, OtroProgramaLeeLosArchivos) {
   portapapeles_->escribirUrls({{"/tmp/un informe.pdf", false}});
   // Taken, not refused: a protocol error would end the connection.
   ASSERT_TRUE(portapapeles_->conexion().idaYVuelta());
   EXPECT_TRUE(portapapeles_->tieneSeleccion());
-  auto tipos = pegar({"--list-types"});
-  // wl-paste wants a named seat, and KWin 5.27's virtual one has an empty name.
-  if (!tipos && error_.find("seat") != std::string::npos) {
-    GTEST_SKIP() << "wl-paste no lee el portapapeles de KWin (su asiento virtual no tiene nombre): "
-                 << error_;
+  // wl-paste wants a named seat, and KWin 5.27's virtual one has an empty name: read as it
+  // would, through data control.
+  auto leido = prueba::LectorDataControl::leer(
+      {"text/uri-list", "x-special/gnome-copied-files", "text/plain;charset=utf-8"},
+      [&] { bucle_.atender(); });
+  ASSERT_TRUE(leido) << "no se leyó la selección de KWin";
+  for (const char* t :
+       {"text/uri-list", "x-special/gnome-copied-files", "text/plain;charset=utf-8"}) {
+    EXPECT_NE(std::find(leido->tipos.begin(), leido->tipos.end(), t), leido->tipos.end()) << t;
   }
-  ASSERT_TRUE(tipos) << "wl-paste no leyó los tipos (" << portapapeles_->protocolo()
-                     << "): " << error_;
-  EXPECT_NE(tipos->find("text/uri-list\n"), std::string::npos) << *tipos;
-  EXPECT_NE(tipos->find("x-special/gnome-copied-files\n"), std::string::npos) << *tipos;
-  EXPECT_EQ(pegar({"-n", "-t", "text/uri-list"}), "file:///tmp/un%20informe.pdf\r\n");
-  EXPECT_EQ(pegar({"-n", "-t", "x-special/gnome-copied-files"}),
+  EXPECT_EQ(leido->contenidos["text/uri-list"], "file:///tmp/un%20informe.pdf\r\n");
+  EXPECT_EQ(leido->contenidos["x-special/gnome-copied-files"],
             "copy\nfile:///tmp/un%20informe.pdf");
+  EXPECT_EQ(leido->contenidos["text/plain;charset=utf-8"], "'/tmp/un informe.pdf'");
 }
 
 TEST(PortapapelesSinDataControl, WestonNoLoOfreceYLoDice) {
