@@ -131,8 +131,10 @@ std::unique_ptr<EscritorioWlroots> EscritorioWlroots::crear(RegistroSistema& reg
   auto r =
       std::make_unique<EscritorioWlroots>(registro, socket, std::move(ordenes), std::move(eventos),
                                           std::move(portapapeles), std::move(motivoPortapapeles));
-  // After subscribing: a change from now on comes as an event, and none before is lost.
+  // After subscribing: a change from now on comes as an event, and none before is lost. The
+  // events already come are older than the tree: dropped.
   if (auto arbol = r->pedir(IpcSway::kArbol, "")) {
+    r->eventos_->leerEventos([](std::uint32_t, const json&) {});
     const json* enfocado = buscar(*arbol, [](const json& n) { return n.value("focused", false); });
     if (enfocado) r->frente_ = frenteDe(*enfocado);
   } else {
