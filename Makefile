@@ -14,7 +14,7 @@ PAQUETES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchm
             libatspi2.0-dev at-spi2-core libxrandr-dev libxext-dev openbox zenity xclip xterm \
             qemu-system-x86 linux-image-amd64 busybox-static kmod udev libpam-systemd evemu-tools \
             libinput-tools xserver-xorg-core xserver-xorg-video-dummy xserver-xorg-input-libinput \
-            seatd sway gnome-shell gjs wl-clipboard python3-gi gir1.2-gtk-3.0 kwin-wayland
+            seatd sway gnome-shell gjs wl-clipboard python3-gi gir1.2-gtk-3.0 kwin-wayland libwayland-bin
 PRESET   ?= release
 BUILD    := build/$(PRESET)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

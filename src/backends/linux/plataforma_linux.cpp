@@ -92,7 +92,8 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crearSinX11(
   // The desktop's own means for the front window, its verbs and the clipboard.
   const char* escritorio = std::getenv("XDG_CURRENT_DESKTOP");
   auto eleccion = elegirEscritorioWayland(
-      escritorio ? escritorio : "", fabricas ? *fabricas : fabricasEscritorio(p->posix.registro),
+      escritorio ? escritorio : "",
+      fabricas ? *fabricas : fabricasEscritorio(p->posix.registro, p->portapapelesKwin),
       p->posix.registro);
   p->escritorioWayland = std::move(eleccion.escritorio);
   p->sinEscritorioWayland = std::move(eleccion.motivo);
@@ -202,6 +203,7 @@ void PlataformaLinux::conectarAlBucle() {
     // order, as on the session's end. The connection's own line says why.
     perdida_ = conexion->alPerderse([this] { posix.bucle.detener(); });
   }
+  if (portapapelesKwin) portapapelesKwin->conectar(posix.bucle);
   if (escritorioWayland) escritorioWayland->conectar(posix.bucle);
   // The accessibility bus may end and start again: followed, so Esc goes with it.
   if (arbolAtspi) arbolAtspi->seguir(posix.bucle);

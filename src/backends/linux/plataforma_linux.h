@@ -99,6 +99,9 @@ class PlataformaLinux {
   // On Wayland: the desktop's adapter (its windows, screens and clipboard), or why there is none,
   // and what stands on it: the front application and the overview where the desktop has no
   // other; the notices as notifications.
+  // KDE Plasma's clipboard (the compositor's data control), which its adapter writes to: declared
+  // first, so that it outlives the adapter.
+  std::unique_ptr<PortapapelesDataControl> portapapelesKwin;
   std::unique_ptr<EscritorioWayland> escritorioWayland;
   std::string sinEscritorioWayland;
   std::unique_ptr<EspacioTrabajoWayland> espacioWayland;

@@ -5,6 +5,7 @@
 
 #include "backends/linux/wayland/gnome/escritorio_gnome.h"
 #include "backends/linux/wayland/kwin/escritorio_kwin.h"
+#include "backends/linux/wayland/wlroots/escritorio_wlroots.h"
 #include "dbus/bus_dbus.h"
 
 namespace tramola::linux_ {
@@ -86,7 +87,8 @@ EleccionEscritorio elegirEscritorioWayland(std::string_view xdgCurrentDesktop,
   return r;
 }
 
-FabricasEscritorio fabricasEscritorio(RegistroSistema& registro) {
+FabricasEscritorio fabricasEscritorio(RegistroSistema& registro,
+                                      std::unique_ptr<PortapapelesDataControl>& portapapelesKwin) {
   FabricasEscritorio f;
   f.gnome = [&registro](std::string& motivo) -> std::unique_ptr<EscritorioWayland> {
     auto bus = BusDbus::abrir(BusDbus::Cual::sesion, motivo);
@@ -96,13 +98,23 @@ FabricasEscritorio fabricasEscritorio(RegistroSistema& registro) {
     }
     return crearEscritorioGnome(std::move(*bus), registro, motivo);
   };
-  f.kwin = [&registro](std::string& motivo) -> std::unique_ptr<EscritorioWayland> {
+  f.kwin = [&registro,
+            &portapapelesKwin](std::string& motivo) -> std::unique_ptr<EscritorioWayland> {
     OpcionesKwin o;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     o.carpetaScript = runtime ? runtime : "";
     o.plantilla = plantillaKwinInstalada();
-    return crearEscritorioKwin(o, nullptr, registro, motivo);
+    // KWin's clipboard is the compositor's data-control protocol, which the adapter is handed.
+    std::string sinPortapapeles;
+    portapapelesKwin = PortapapelesDataControl::crear(registro, sinPortapapeles);
+    if (!portapapelesKwin) {
+      registro.escribir("Tramola: sin portapapeles en KDE Plasma: " + sinPortapapeles);
+    }
+    auto kwin = crearEscritorioKwin(o, portapapelesKwin.get(), registro, motivo);
+    if (!kwin) portapapelesKwin.reset();
+    return kwin;
   };
+  f.wlroots = [&registro](std::string& motivo) { return crearEscritorioWlroots(registro, motivo); };
   return f;
 }
 

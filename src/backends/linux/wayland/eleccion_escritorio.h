@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/linux/wayland/comun/portapapeles_data_control.h"
 #include "backends/linux/wayland/escritorio_wayland.h"
 #include "platform/registro_sistema.h"
 
@@ -44,7 +45,9 @@ EleccionEscritorio elegirEscritorioWayland(std::string_view xdgCurrentDesktop,
                                            RegistroSistema& registro);
 
 // The adapters linked into Tramola, for the running session: the one place where each desktop's
-// adapter is named.
-FabricasEscritorio fabricasEscritorio(RegistroSistema& registro);
+// adapter is named. KWin's is handed a data-control clipboard, kept in `portapapelesKwin`, which
+// must outlive the adapter.
+FabricasEscritorio fabricasEscritorio(RegistroSistema& registro,
+                                      std::unique_ptr<PortapapelesDataControl>& portapapelesKwin);
 
 }  // namespace tramola::linux_
