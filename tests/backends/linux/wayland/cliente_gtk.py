@@ -8,7 +8,14 @@ left one open.
 import os
 import sys
 
-import gi
+# Descriptor 3 as the test left it, taken before GTK opens any of its own (its Wayland socket
+# would take a free 3).
+try:
+    salida = os.fdopen(3, "w", buffering=1)
+except OSError:
+    salida = None
+
+import gi  # noqa: E402
 
 gi.require_version("Gtk", "3.0")
 from gi.repository import GLib, Gtk  # noqa: E402
@@ -17,10 +24,6 @@ if len(sys.argv) != 3 or sys.argv[1] in ("-h", "--help"):
     print(__doc__.strip())
     sys.exit(0 if len(sys.argv) > 1 and sys.argv[1] in ("-h", "--help") else 2)
 GLib.set_prgname(sys.argv[1])
-try:
-    salida = os.fdopen(3, "w", buffering=1)
-except OSError:
-    salida = None
 ultimo = None
 
 

@@ -13,13 +13,17 @@
 
 namespace {
 
+// Descriptor 3 as the test left it, read before Qt opens any of its own (its Wayland socket
+// would take a free 3).
+int salida = -1;
+
 class Ventana : public QWidget {
  protected:
   // Painting comes right before the frame reaches the compositor: the size written is the one
   // the compositor is about to see.
   void paintEvent(QPaintEvent* /*e*/) override {
     const std::string linea = std::to_string(width()) + " " + std::to_string(height()) + "\n";
-    if (::fcntl(3, F_GETFD) != -1 && ::write(3, linea.data(), linea.size()) < 0) {
+    if (salida >= 0 && ::write(salida, linea.data(), linea.size()) < 0) {
       // The test stopped listening.
     }
   }
@@ -28,6 +32,7 @@ class Ventana : public QWidget {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (::fcntl(3, F_GETFD) != -1) salida = 3;
   if (argc != 3 || std::strcmp(argv[1], "--help") == 0) {
     std::puts("cliente_qt APP_ID TITLE: one Qt window whose Wayland app id is APP_ID");
     return argc == 2 ? 0 : 2;

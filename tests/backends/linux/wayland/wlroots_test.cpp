@@ -250,8 +250,80 @@ TEST_F(WlrootsTest, LoQueSwayNoTieneLoDiceEnUnaLinea) {
       << *escritorio_->impedimento(FacilidadWayland::portapapeles);
 }
 
+// Another wlroots compositor, played by sway without its IPC: the front window from the
+// foreign-toplevel list, full screen through it, and the frames it cannot set said so.
+TEST(WlrootsSinIpc, ElFrenteSaleDeLaListaDeVentanas) {
+  prueba::SwayPrueba sway;
+  if (!sway.motivo().empty()) GTEST_SKIP() << sway.motivo();
+  // The session's environment, as the clients have it, without sway's socket.
+  std::vector<std::unique_ptr<posix::prueba::VariableEntorno>> variables;
+  for (const auto& v : sway.entorno()) {
+    auto igual = v.find('=');
+    variables.push_back(std::make_unique<posix::prueba::VariableEntorno>(
+        std::string(v.substr(0, igual)).c_str(), v.substr(igual + 1)));
+  }
+  posix::prueba::VariableEntorno sinIpc("SWAYSOCK", std::nullopt);
+  posix::prueba::VariableEntorno escritorio("XDG_CURRENT_DESKTOP", std::nullopt);
+  posix::BuclePosix bucle;
+  posix::prueba::RegistroMemoria registro;
+  std::string motivo;
+  auto e = crearEscritorioWlroots(registro, motivo);
+  ASSERT_TRUE(e) << motivo;
+  EXPECT_EQ(e->nombre(), "wlroots");
+  e->conectar(bucle);
+  auto esperar = [&](const std::function<bool()>& f) {
+    return prueba::esperarQue([&] {
+      bucle.atender();
+      return f();
+    });
+  };
+  auto alFrente = [&](const std::string& id) { return e->frente() && e->frente()->appId == id; };
+  auto entorno = sway.entorno();
+  entorno.push_back("QT_QPA_PLATFORM=wayland");
+  prueba::Hijo qt(sway.comoUsuario({CLIENTE_QT, "org.tramola.PruebaQt", "Ventana Qt"}), entorno,
+                  false, true);
+  ASSERT_TRUE(esperar([&] { return alFrente("org.tramola.PruebaQt"); }));
+  EXPECT_EQ(e->frente()->titulo, "Ventana Qt");
+  EXPECT_EQ(e->frente()->pid, 0) << "la lista de ventanas no da el proceso";
+  const VentanaAlFrente v = e->alFrente();
+  EXPECT_EQ(e->titulo(v.ventana), "Ventana Qt");
+  if (hayGtk()) {
+    auto entornoGtk = sway.entorno();
+    entornoGtk.push_back("GDK_BACKEND=wayland");
+    prueba::Hijo gtk(
+        sway.comoUsuario({kPython, CLIENTE_GTK, "org.tramola.PruebaGtk", "Ventana GTK"}),
+        entornoGtk, false, true);
+    ASSERT_TRUE(esperar([&] { return alFrente("org.tramola.PruebaGtk"); }));
+    ASSERT_TRUE(sway.ordenar("[app_id=org.tramola.PruebaQt] focus"));
+    ASSERT_TRUE(esperar([&] { return alFrente("org.tramola.PruebaQt"); }));
+  }
+  ASSERT_TRUE(e->fijarPantallaCompleta(v.ventana, true));
+  EXPECT_TRUE(esperar([&] {
+    auto arbol = sway.consultar("get_tree");
+    if (!arbol) return false;
+    const json* n = nullptr;
+    std::function<void(const json&)> buscar = [&](const json& x) {
+      if (x.value("app_id", json()).is_string() && x["app_id"] == "org.tramola.PruebaQt") n = &x;
+      for (const char* h : {"nodes", "floating_nodes"}) {
+        if (x.contains(h)) {
+          for (const auto& y : x[h]) buscar(y);
+        }
+      }
+    };
+    buscar(*arbol);
+    return n && (*n)["fullscreen_mode"] == 1;
+  }));
+  EXPECT_FALSE(e->fijarMarco(v.ventana, {0, 0, 100, 100}));
+  EXPECT_TRUE(e->impedimento(FacilidadWayland::ventanas));
+  EXPECT_FALSE(e->impedimento(FacilidadWayland::frente));
+  EXPECT_FALSE(e->impedimento(FacilidadWayland::portapapeles));
+  qt.terminar();
+  EXPECT_TRUE(esperar([&] { return !alFrente("org.tramola.PruebaQt"); }));
+}
+
 TEST(WlrootsSinSway, SinSwaysockDiceQueNoEsSway) {
   posix::prueba::VariableEntorno sin("SWAYSOCK", std::nullopt);
+  posix::prueba::VariableEntorno sinWayland("WAYLAND_DISPLAY", "/nonexistent/wayland-9");
   posix::prueba::RegistroMemoria registro;
   std::string motivo;
   EXPECT_FALSE(crearEscritorioWlroots(registro, motivo));

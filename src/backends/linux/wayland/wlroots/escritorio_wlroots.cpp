@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "backends/linux/objeto_contado_linux.h"
+#include "backends/linux/wayland/wlroots/escritorio_toplevels_wlr.h"
 
 namespace tramola::linux_ {
 
@@ -369,7 +370,11 @@ void EscritorioWlroots::escribirUrls(const std::vector<UrlArchivo>& urls) {
 
 std::unique_ptr<EscritorioWayland> crearEscritorioWlroots(RegistroSistema& registro,
                                                           std::string& motivo) {
-  return EscritorioWlroots::crear(registro, motivo);
+  if (std::getenv("SWAYSOCK")) return EscritorioWlroots::crear(registro, motivo);
+  std::string porQue;
+  if (auto r = EscritorioToplevelsWlr::crear(registro, porQue)) return r;
+  motivo = "no hay SWAYSOCK (no es sway) y " + porQue;
+  return nullptr;
 }
 
 }  // namespace tramola::linux_

@@ -85,8 +85,9 @@ class EscritorioWlroots final : public EscritorioWayland {
   std::shared_ptr<int> vivas_ = std::make_shared<int>(0);
 };
 
-// sway where SWAYSOCK names its socket; none, with `motivo` in one line, elsewhere (another
-// wlroots compositor, or a sway that does not answer).
+// sway where SWAYSOCK names its socket; elsewhere another wlroots compositor's foreign-toplevel
+// list (EscritorioToplevelsWlr: the front window only); none, with `motivo` in one line, where
+// neither answers.
 std::unique_ptr<EscritorioWayland> crearEscritorioWlroots(RegistroSistema& registro,
                                                           std::string& motivo);
 
