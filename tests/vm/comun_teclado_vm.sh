@@ -1,4 +1,4 @@
-# What the tests of the keyboard through the input service share (prueba_teclado_*.sh), sourced
+# What the tests of the keyboard on the real kernel share (prueba_teclado_*.sh), sourced
 # after comun_vm.sh: the user in "tramola" and not in "input", a uinput keyboard that plays the
 # user (teclado_vm.py, driven through a FIFO), tramola-entrada as root on a socket of the test's
 # own, a terminal's shell that writes what it gets to a file, F3's application, and the checks,
@@ -127,7 +127,10 @@ probar_teclado() {
   done
   fin=$(date +%s.%N)
   echo "bien: con Tramola detenida, F3 y la x llegaron en $(awk -v a="$inicio" -v b="$fin" 'BEGIN {printf "%.2f", b - a}') s"
-  # The panic chord lets every keyboard go, whatever the application does.
+  # The panic chord lets every keyboard go, whatever the application does. It is the service's:
+  # where the service holds no keyboard (X11, whose grabs take the keys: SIN_PANICO) it has none
+  # to let go.
+  if [ -z "${SIN_PANICO:-}" ]; then
   marcar
   teclado abajo $KEY_BACKSPACE
   teclado abajo $KEY_ESC
@@ -146,6 +149,9 @@ probar_teclado() {
   done
   kill -CONT $PID_TRAMOLA
   echo "bien: el acorde de pánico soltó el teclado con Tramola detenida"
+  else
+  kill -CONT $PID_TRAMOLA
+  fi
 
   marcar
   kill -KILL $PID_TRAMOLA
