@@ -107,6 +107,7 @@ void Conmutador::desconectar(double ahora) {
 }
 
 void Conmutador::mensaje(const pe::Mensaje& m, double ahora) {
+  const bool agarraba = agarrar();
   // Any message shows the application is alive again.
   callado_ = false;
   switch (m.tipo) {
@@ -145,6 +146,8 @@ void Conmutador::mensaje(const pe::Mensaje& m, double ahora) {
       break;
   }
   avanzar(ahora);
+  // Nothing left to decide: the keyboards are let go.
+  if (agarraba && !agarrar()) soltarTeclados();
 }
 
 void Conmutador::evento(const EventoTeclado& original, double ahora) {
@@ -304,6 +307,18 @@ void Conmutador::soltarTodo() {
   }
   botones_.reset();
   delApp_.reset();
+  fuentes_.fill(0);
+  fisicas_.fill(0);
+  teclados_.clear();
+}
+
+void Conmutador::soltarTeclados() {
+  // What was held goes out in order; what the keyboards keep down on the virtual one is let up
+  // (their releases will reach the desktop from them), what the application pressed stays.
+  pasarTodoLoRetenido();
+  for (std::uint16_t k = 0; k < KEY_CNT; ++k) {
+    if (virtual_[k] && !delApp_[k]) subir(k);
+  }
   fuentes_.fill(0);
   fisicas_.fill(0);
   teclados_.clear();

@@ -73,9 +73,11 @@ class Conmutador {
 
   // When tiempo must be called next; none when nothing waits.
   std::optional<double> proximoLimite() const;
-  // Whether the keyboards should be grabbed: an application is connected and the panic chord
-  // has not let them go.
-  bool agarrar() const { return conectada_ && !panico_; }
+  // Whether the keyboards should be grabbed: an application is connected, the panic chord has
+  // not let them go, and there is something to decide (keys of interest, or Caps Lock on press).
+  // An application that only posts through the virtual devices (on X11, where the X grabs take
+  // the keys) holds no keyboard: every key reaches the desktop untouched.
+  bool agarrar() const { return conectada_ && !panico_ && (!interes_.empty() || bloqMayus_); }
   bool conectada() const { return conectada_; }
   bool panico() const { return panico_; }
   std::size_t retenidos() const { return cola_.size(); }
@@ -99,6 +101,7 @@ class Conmutador {
   void procesar(const EventoTeclado& e, bool tragar);
   void pasarTodoLoRetenido();
   void soltarTodo();
+  void soltarTeclados();
   void bajar(std::uint16_t tecla);
   void subir(std::uint16_t tecla);
   void escribir(const std::vector<protocolo_entrada::Combinacion>& combinaciones);

@@ -229,8 +229,51 @@ TEST_F(Conmutacion, ElAcordeDePanicoSueltaTodoAunqueLaAplicacionNoConteste) {
   EXPECT_EQ(mensajes(), Lista{});
   c.desconectar(ahora);
   c.conectar(ahora);
-  EXPECT_TRUE(c.agarrar());
   EXPECT_FALSE(c.panico());
+  decir(pe::fijarTeclas(2, std::vector<pe::Combinacion>{{KEY_F3, 0}}));
+  EXPECT_TRUE(c.agarrar());
+}
+
+// The keyboards are held only while there is something to decide: an application that only
+// posts through the virtual devices holds none.
+TEST(ConmutadorAgarre, SoloMientrasHayAlgoQueDecidir) {
+  struct Paso {
+    const char* que;
+    std::vector<std::uint8_t> mensaje;  // none: only connected
+    bool agarrar;
+  };
+  const std::vector<Paso> pasos = {
+      {"conectada sin teclas", {}, false},
+      {"con teclas", pe::fijarTeclas(1, std::vector<pe::Combinacion>{{KEY_F3, 0}}), true},
+      {"una salida no cambia nada", pe::emitir(std::vector<pe::Pulso>{{BTN_MIDDLE, 1}}), true},
+      {"sin teclas otra vez", pe::fijarTeclas(2, {}), false},
+      {"solo Fn+F4, que ningún teclado de Linux manda",
+       pe::fijarTeclas(3, std::vector<pe::Combinacion>{{KEY_F4, kFn}}), false},
+      {"solo Bloq Mayús al pulsarse", pe::bloqMayus(true), true},
+      {"sin Bloq Mayús", pe::bloqMayus(false), false},
+  };
+  Conmutador c;
+  c.conectar(1);
+  for (const auto& p : pasos) {
+    if (!p.mensaje.empty()) {
+      std::string error;
+      c.mensaje(pe::leer(p.mensaje, error).value(), 1);
+    }
+    EXPECT_EQ(c.agarrar(), p.agarrar) << p.que;
+  }
+}
+
+TEST_F(Conmutacion, SinTeclasPasaLoRetenidoYSueltaLoDeLosTecladosNoLoDeLaAplicacion) {
+  pulsar(KEY_A);
+  pulsar(KEY_F3);  // waits for a verdict
+  decir(pe::emitir(std::vector<pe::Pulso>{{KEY_VOLUMEUP, 1}, {BTN_MIDDLE, 1}}));
+  EXPECT_EQ(emitido(), "+30 +115 p+274");
+  decir(pe::fijarTeclas(2, {}));
+  EXPECT_FALSE(c.agarrar());
+  EXPECT_EQ(emitido(), "+61 -30 -61");
+  // The application's own keys and buttons stay down until it lets them up.
+  decir(pe::emitir(std::vector<pe::Pulso>{{KEY_VOLUMEUP, 0}, {BTN_MIDDLE, 0}}));
+  EXPECT_EQ(emitido(), "-115 p-274");
 }
 
 TEST_F(Conmutacion, CuandoLaAplicacionSeVaPasaLoRetenidoYSeSueltaLoQueQuedoAbajo) {

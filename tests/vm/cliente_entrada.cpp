@@ -2,9 +2,11 @@
 // (swallowed), F4 (passed) and Super+2 (swallowed, typing AltGr+Q in its place), turns Caps Lock
 // on press on, and answers each request at once. Writes every message it gets as a line on the
 // standard output: "pedido TECLA MODIFICADORES", "vencido", "estado TECLADOS PANICO",
-// "registro ...". Ends when the service closes the connection.
+// "registro ...". Ends when the service closes the connection. With --teclas-tras-usr1 it says
+// hola and asks for nothing until SIGUSR1 (an application that only posts, then one with keys).
 #include <linux/input-event-codes.h>
 #include <poll.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <string>
@@ -14,10 +16,20 @@
 
 namespace pe = tramola::protocolo_entrada;
 
+namespace {
+volatile sig_atomic_t senal = 0;
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2 || std::string(argv[1]) == "--help") {
-    std::fprintf(stderr, "Uso: cliente_entrada SOCKET\n");
+  const bool tardio = argc == 3 && std::string(argv[2]) == "--teclas-tras-usr1";
+  if ((argc != 2 && !tardio) || std::string(argv[1]) == "--help") {
+    std::fprintf(stderr, "Uso: cliente_entrada SOCKET [--teclas-tras-usr1]\n");
     return 2;
+  }
+  if (tardio) {
+    struct sigaction a = {};
+    a.sa_handler = [](int) { senal = 1; };
+    ::sigaction(SIGUSR1, &a, nullptr);  // no SA_RESTART: poll() returns
   }
   std::string error;
   const int fd = pe::conectar(argv[1], error);
@@ -28,9 +40,16 @@ int main(int argc, char** argv) {
   pe::Canal canal(fd);
   const std::vector<pe::Combinacion> teclas = {{KEY_F3, 0}, {KEY_F4, 0}, {KEY_2, tramola::kSuper}};
   canal.enviar(pe::hola());
-  canal.enviar(pe::fijarTeclas(1, teclas));
-  canal.enviar(pe::bloqMayus(true));
+  auto pedir = [&] {
+    canal.enviar(pe::fijarTeclas(1, teclas));
+    canal.enviar(pe::bloqMayus(true));
+  };
+  if (!tardio) pedir();
   while (true) {
+    if (senal) {
+      senal = 0;
+      pedir();
+    }
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, -1) < 0) continue;
     while (true) {

@@ -1,4 +1,4 @@
-# What the tests of the keyboard through the input service share (prueba_teclado_*.sh), sourced
+# What the tests of the keyboard on the real kernel share (prueba_teclado_*.sh), sourced
 # after comun_vm.sh: the user in "tramola" and not in "input", a uinput keyboard that plays the
 # user (teclado_vm.py, driven through a FIFO), tramola-entrada as root on a socket of the test's
 # own, a terminal's shell that writes what it gets to a file, F3's application, and the checks,
@@ -91,8 +91,20 @@ probar_teclado() {
   teclado arriba $KEY_CAPSLOCK
   teclado pulsar $KEY_B
   teclado abajo $KEY_CAPSLOCK
-  teclado pulsar $KEY_C
-  teclado arriba $KEY_CAPSLOCK
+  if [ -n "${BLOQ_MAYUS_X11:-}" ]; then
+    # On X11 a held Caps Lock key keeps Lock among the base modifiers (XKB's own action, before any
+    # client sees the press), so a key typed while it is down comes out capital whatever the lock:
+    # the lock itself, which the desktop shows on the keyboard's LED, is what must be off by then.
+    teclado led 1 0 5
+    esperar_linea /tmp/teclado.log '^led 1 0 ' 10 || fallar "el teclado no contestó por su LED"
+    grep -q '^led 1 0 si' /tmp/teclado.log ||
+      fallar "Bloq Mayús no se apagó al apretarse (el LED siguió prendido)"
+    teclado arriba $KEY_CAPSLOCK
+    teclado pulsar $KEY_C
+  else
+    teclado pulsar $KEY_C
+    teclado arriba $KEY_CAPSLOCK
+  fi
   teclado pulsar $KEY_D
   esperar_escrito 'a@Bcd'
   echo "bien: a, Super+2 → @ (latam), F3 abre su app y no llega, Bloq Mayús al apretar"
@@ -109,10 +121,14 @@ probar_teclado() {
   echo "bien: la tecla Super sola abre su vista"
 
   marcar
-  teclado inundar 5000 /tmp/esperado.txt ${PAUSA_INUNDACION:-0.002}
+  teclado inundar 5000 /tmp/esperado.txt ${PAUSA_INUNDACION:-0.002} ${SUPER2_CADA:-50}
   esperar_linea /tmp/teclado.log '^hecho inundar' 200 || fallar "la inundación no terminó"
   esperar_escrito "$(cat /tmp/esperado.txt)" 60
-  echo "bien: 5000 teclas con Super+2 entre ellas llegaron completas y en orden"
+  if [ "${SUPER2_CADA:-50}" = 0 ]; then
+    echo "bien: 5000 teclas llegaron completas y en orden"
+  else
+    echo "bien: 5000 teclas con Super+2 entre ellas llegaron completas y en orden"
+  fi
 
   marcar
   kill -STOP $PID_TRAMOLA
@@ -127,7 +143,10 @@ probar_teclado() {
   done
   fin=$(date +%s.%N)
   echo "bien: con Tramola detenida, F3 y la x llegaron en $(awk -v a="$inicio" -v b="$fin" 'BEGIN {printf "%.2f", b - a}') s"
-  # The panic chord lets every keyboard go, whatever the application does.
+  # The panic chord lets every keyboard go, whatever the application does. It is the service's:
+  # where the service holds no keyboard (X11, whose grabs take the keys: SIN_PANICO) it has none
+  # to let go.
+  if [ -z "${SIN_PANICO:-}" ]; then
   marcar
   teclado abajo $KEY_BACKSPACE
   teclado abajo $KEY_ESC
@@ -146,6 +165,9 @@ probar_teclado() {
   done
   kill -CONT $PID_TRAMOLA
   echo "bien: el acorde de pánico soltó el teclado con Tramola detenida"
+  else
+  kill -CONT $PID_TRAMOLA
+  fi
 
   marcar
   kill -KILL $PID_TRAMOLA

@@ -98,8 +98,13 @@ void arrancarServicio() {
   }
 }
 
-void arrancarCliente() {
-  pidCliente = arrancar({cliente, kSocket}, kRegistroCliente);
+// `tardio`: it asks for its keys only on SIGUSR1.
+void arrancarCliente(bool tardio = false) {
+  if (tardio) {
+    pidCliente = arrancar({cliente, kSocket, "--teclas-tras-usr1"}, kRegistroCliente);
+  } else {
+    pidCliente = arrancar({cliente, kSocket}, kRegistroCliente);
+  }
 }
 
 // Whether somebody else holds the keyboard at `nodo`: our own grab fails. One that succeeds is
@@ -301,8 +306,25 @@ int main(int argc, char** argv) {
     }
     bien("otro ejecutable: cortado sin respuesta, y anotado");
   }
-  arrancarCliente();
-  esperarAgarre(true, 10, "con la aplicación conectada, el teclado no quedó agarrado");
+  // An application with nothing to decide (on X11 Tramola only posts through the service) holds
+  // no keyboard: keys reach the desktop from the real one. Its keys asked for while one is held,
+  // the keyboard is grabbed once that key is up.
+  arrancarCliente(true);
+  for (double hasta = ahora() + 10;
+       archivo(kRegistroServicio).find("aplicación conectada") == std::string::npos;
+       usleep(20000)) {
+    if (ahora() > hasta) mal("el cliente no se conectó");
+  }
+  tocar(KEY_A);
+  ver(lector, "", "conectada sin teclas: nada pasa por el teclado virtual");
+  if (agarradoPorOtro(nodoUsuario)) mal("conectada sin teclas, el teclado quedó agarrado");
+  pulsar(KEY_LEFTSHIFT);
+  kill(pidCliente, SIGUSR1);
+  usleep(500000);
+  if (agarradoPorOtro(nodoUsuario)) mal("pedidas las teclas con Mayús abajo, se agarró el teclado");
+  soltar(KEY_LEFTSHIFT);
+  esperarAgarre(true, 10, "pedidas las teclas y soltada Mayús, el teclado no quedó agarrado");
+  bien("sin teclas no se agarra; con teclas, cuando no queda ninguna abajo");
   // The guest's own AT keyboard is held too.
   if (!clienteDijo("estado 2 0", 5)) mal("el cliente no supo que hay dos teclados agarrados");
   bien("la aplicación conectada: el teclado agarrado, y ella lo sabe");

@@ -4,9 +4,13 @@ driven by the lines read on stdin (a FIFO the test writes to):
 
   abajo CODIGO | arriba CODIGO | pulsar CODIGO   a key down, up, or both (kernel key codes)
   espera SEGUNDOS                                 a pause
-  inundar N ARCHIVO [PAUSA]                       N letters with Super+2 every 50th, PAUSA
-                                                  seconds apart (0.002 by default: faster than
-                                                  any typist); the text they type in ARCHIVO
+  led CODIGO VALOR SEGUNDOS                       waits that long at most for the LED (0 Num
+                                                  Lock, 1 Caps Lock) the desktop set to be VALOR:
+                                                  prints "led CODIGO VALOR si" or "... no"
+  inundar N ARCHIVO [PAUSA] [CADA]                N letters with Super+2 every CADA-th (50 by
+                                                  default; 0: none), PAUSA seconds apart (0.002
+                                                  by default: faster than any typist); the text
+                                                  they type in ARCHIVO
   fin                                             the device goes
 
 It prints "listo" once udev has the device."""
@@ -27,7 +31,7 @@ LETRAS = {"q": 16, "w": 17, "e": 18, "r": 19, "t": 20, "y": 21, "u": 22, "i": 23
 
 
 def main():
-    fd = os.open("/dev/uinput", os.O_WRONLY | os.O_NONBLOCK)
+    fd = os.open("/dev/uinput", os.O_RDWR | os.O_NONBLOCK)
     fcntl.ioctl(fd, UI_SET_EVBIT, EV_KEY)
     for codigo in range(1, 249):
         fcntl.ioctl(fd, UI_SET_KEYBIT, codigo)
@@ -49,6 +53,20 @@ def main():
         evento(EV_KEY, codigo, valor)
         evento(EV_SYN, 0, 0)
 
+    leds = {}
+
+    def leer_leds():
+        # The LEDs the desktop sets come back on the device's descriptor as EV_LED events.
+        while True:
+            try:
+                datos = os.read(fd, 24 * 64)
+            except BlockingIOError:
+                return
+            for i in range(0, len(datos) - 23, 24):
+                _, _, tipo, codigo, valor = struct.unpack("llHHi", datos[i:i + 24])
+                if tipo == EV_LED:
+                    leds[codigo] = valor
+
     def pulsar(codigo):
         tecla(codigo, 1)
         time.sleep(0.01)
@@ -67,12 +85,21 @@ def main():
             pulsar(int(partes[1]))
         elif orden == "espera":
             time.sleep(float(partes[1]))
+        elif orden == "led":
+            codigo, valor = int(partes[1]), int(partes[2])
+            hasta = time.monotonic() + float(partes[3])
+            leer_leds()
+            while leds.get(codigo) != valor and time.monotonic() < hasta:
+                time.sleep(0.02)
+                leer_leds()
+            print("led", codigo, valor, "si" if leds.get(codigo) == valor else "no", flush=True)
         elif orden == "inundar":
             letras = sorted(LETRAS)
             pausa = float(partes[3]) if len(partes) > 3 else 0.002
+            cada = int(partes[4]) if len(partes) > 4 else 50
             texto = []
             for i in range(int(partes[1])):
-                if i % 50 == 49:
+                if cada and i % cada == cada - 1:
                     tecla(KEY_LEFTMETA, 1)
                     pulsar(KEY_2)
                     tecla(KEY_LEFTMETA, 0)

@@ -40,24 +40,6 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
                                  p->posix.registro, motivo);
   if (!p->eventos) return nullptr;
   p->espacio = std::make_unique<EspacioTrabajoLinux>(*p->conexion, p->posix.registro);
-  // With the input service installed, the keys go through it as on Wayland: one path, whose
-  // deadline holds for a stopped application too; without it, the X grabs, which need no root.
-  p->teclado = abrirTecladoServicio(p->posix, p->conexion->pantalla(), p->eventos.get(),
-                                    "las teclas de Tramola siguen por X11", true);
-  if (p->teclado) {
-    // Chosen for this run: without it now, the keys of interest pass until it is back.
-    p->teclado->canal->fijarConsecuencia(
-        "las funciones del teclado de Tramola no actúan hasta que vuelva");
-    auto& o = p->teclado->eventos->opciones();
-    o.antesDeDecidir = [c = p->conexion.get()] {
-      if (c->servida()) c->atender();
-    };
-    o.navegadorAlFrente = [e = p->espacio.get()] { return esNavegadorLinux(e->bundleDelFrente()); };
-    p->posix.registro.escribir(
-        "Tramola: el teclado, los clicks y las teclas de Tramola van por el servicio de teclado "
-        "(tramola-entrada)");
-    return p;
-  }
   // Started now, so that it is ready by the time the engine asks for its keys.
   if (auto* proceso = p->eventos->procesoTeclas()) {
     p->bloqMayus = std::make_unique<BloqMayusX11>(*proceso);
@@ -70,6 +52,23 @@ std::unique_ptr<PlataformaLinux> PlataformaLinux::crear(const std::optional<std:
   };
   p->eventos->opcionesCaptura().alCambiarAjenas =
       [a = &p->teclasAjenas](const std::vector<TeclaDeInteres>& lista) { a->fijar(lista); };
+  // The keys are always the X grabs': they leave another program's combinations (a window
+  // manager's) to it, tell which ones it holds, and need no root. With the input service
+  // answering, Tramola's clicks and media keys go out through its virtual devices; what it types
+  // stays on XTest, which follows the modifiers held on X11 and its keymap.
+  auto canal = std::make_unique<CanalServicio>(
+      rutaSocketEntrada(), p->posix.bucle, p->posix.bucle, p->posix.registro,
+      "los clicks y las teclas multimedia de Tramola salen por X11");
+  if (canal->esperarSaludo(5.0)) {
+    canal->fijarConsecuencia(
+        "los clicks y las teclas multimedia de Tramola salen por X11 (XTest) hasta que vuelva");
+    p->canalSalida = std::move(canal);
+    p->salidaServicio = std::make_unique<SalidaServicio>(*p->canalSalida, *p->eventos);
+    p->posix.registro.escribir(
+        "Tramola: los clicks y las teclas multimedia de Tramola van por el servicio de teclado "
+        "(tramola-entrada); el teclado, por X11");
+    return p;
+  }
   p->elegirSalida("");
   return p;
 }
@@ -170,6 +169,7 @@ Plataforma PlataformaLinux::plataforma(const Reemplazos& reemplazos) {
       vistaGeneralWayland ? static_cast<Intenciones*>(vistaGeneralWayland.get()) : &vistaGeneral;
   // The desktop's own facilities in place of the machine's absent ones, then the caller's.
   Eventos* salen = salida ? static_cast<Eventos*>(salida.get()) : eventos.get();
+  if (salidaServicio) salen = salidaServicio.get();
   if (teclado) salen = teclado->eventos.get();
   DemoraBloqMayus* demora =
       teclado ? static_cast<DemoraBloqMayus*>(teclado->bloqMayus.get()) : bloqMayus.get();

@@ -125,10 +125,13 @@ class PlataformaLinux {
   CatalogoAppsGio catalogoApps;
   std::unique_ptr<BloqMayusX11> bloqMayus;
   TeclasAjenas teclasAjenas;
-  // The keyboard through the input service (tramola-entrada): its taps, Caps Lock and every
-  // synthetic event, in place of the X grabs, XTest and the virtual device above. On Wayland
-  // always (it takes the keyboard once the service answers); on X11 when the service answered at
-  // start-up. None otherwise.
+  // On X11, when the input service (tramola-entrada) answered at start-up: Tramola's clicks and
+  // media keys through its virtual devices, in place of the virtual device above; the keys stay
+  // the X grabs'. None otherwise.
+  std::unique_ptr<CanalServicio> canalSalida;
+  std::unique_ptr<SalidaServicio> salidaServicio;
+  // On Wayland, the keyboard through the input service: its taps, Caps Lock and every synthetic
+  // event (it takes the keyboard once the service answers). None on X11.
   std::unique_ptr<TecladoServicio> teclado;
   // Whether the keys go through the service now.
   bool tecladoPorServicio() const { return teclado && teclado->canal->conectado(); }

@@ -160,41 +160,49 @@ std::optional<Punto> EventosServicio::posicionPuntero() {
   return resto_->posicionPuntero();
 }
 
+bool emitirCrudo(CanalServicio& canal, const Evento& e) {
+  namespace te = tipo_evento;
+  std::int64_t codigo = 0;
+  bool abajo = false;
+  switch (e.tipo) {
+    case te::kTeclaAbajo:
+    case te::kTeclaArriba:
+      // A media key acts on the desktop whatever is held: raw, as a keyboard sends it.
+      if (!esTeclaMultimedia(e.tecla)) return false;
+      codigo = e.tecla;
+      abajo = e.tipo == te::kTeclaAbajo;
+      break;
+    case te::kIzquierdoAbajo:
+    case te::kIzquierdoArriba:
+      codigo = evdevDeBoton(0);
+      abajo = e.tipo == te::kIzquierdoAbajo;
+      break;
+    case te::kOtroAbajo:
+    case te::kOtroArriba:
+      codigo = evdevDeBoton(e.boton);
+      abajo = e.tipo == te::kOtroAbajo;
+      break;
+    default:
+      return false;
+  }
+  if (codigo > 0 && codigo <= pe::kTeclaMaxima) {
+    canal.emitir({{static_cast<std::uint16_t>(codigo), static_cast<std::uint8_t>(abajo)}});
+  }
+  return true;
+}
+
 void EventosServicio::publicar(const Evento& e, UbicacionTap ubicacion) {
   namespace te = tipo_evento;
   if (!canal_.conectado()) {
     if (resto_) resto_->publicar(e, ubicacion);
     return;
   }
-  auto pulso = [this](std::int64_t codigo, bool abajo) {
-    if (codigo <= 0 || codigo > pe::kTeclaMaxima) return;
-    canal_.emitir({{static_cast<std::uint16_t>(codigo), static_cast<std::uint8_t>(abajo)}});
-  };
-  switch (e.tipo) {
-    case te::kTeclaAbajo:
-    case te::kTeclaArriba: {
-      const bool abajo = e.tipo == te::kTeclaAbajo;
-      // A media key acts on the desktop whatever is held: raw, as a keyboard sends it.
-      if (esTeclaMultimedia(e.tecla)) return pulso(e.tecla, abajo);
-      // A combination or a text is typed whole on its press: the release has nothing left to do.
-      if (!abajo) return;
-      if (!e.texto.empty()) return texto(e);
-      if (e.tecla <= 0 || e.tecla > pe::kTeclaMaxima) return;
-      canal_.escribir(
-          {{static_cast<std::uint16_t>(e.tecla), e.modificadores & kModificadoresBase}});
-      return;
-    }
-    case te::kIzquierdoAbajo:
-      return pulso(evdevDeBoton(0), true);
-    case te::kIzquierdoArriba:
-      return pulso(evdevDeBoton(0), false);
-    case te::kOtroAbajo:
-      return pulso(evdevDeBoton(e.boton), true);
-    case te::kOtroArriba:
-      return pulso(evdevDeBoton(e.boton), false);
-    default:
-      return;
-  }
+  if (emitirCrudo(canal_, e)) return;
+  // A combination or a text is typed whole on its press: the release has nothing left to do.
+  if (e.tipo != te::kTeclaAbajo) return;
+  if (!e.texto.empty()) return texto(e);
+  if (e.tecla <= 0 || e.tecla > pe::kTeclaMaxima) return;
+  canal_.escribir({{static_cast<std::uint16_t>(e.tecla), e.modificadores & kModificadoresBase}});
 }
 
 void EventosServicio::texto(const Evento& e) {

@@ -77,6 +77,37 @@ class EventosServicio final : public Eventos {
   bool avisadoTexto_ = false;
 };
 
+// Whether `evento` is one that goes out raw through the service's virtual devices (a media key,
+// a mouse button): then it is sent (dropped while the service is away).
+bool emitirCrudo(CanalServicio& canal, const Evento& evento);
+
+// On X11, where the keys are the X grabs' (EventosX11): Tramola's clicks and media keys go out
+// through the service's virtual devices while it answers, and everything else (typed text and
+// combinations, which follow the modifiers held on X11 and its keymap; every event while the
+// service is away) and the taps through `x11`. Main thread only.
+class SalidaServicio final : public Eventos {
+ public:
+  SalidaServicio(CanalServicio& canal, Eventos& x11) : canal_(canal), x11_(x11) {}
+  SalidaServicio(const SalidaServicio&) = delete;
+  SalidaServicio& operator=(const SalidaServicio&) = delete;
+
+  ManijaTap crearTap(UbicacionTap ubicacion, OpcionTap opcion, std::uint64_t mascara,
+                     CallbackTap callback) override {
+    return x11_.crearTap(ubicacion, opcion, mascara, std::move(callback));
+  }
+  void publicar(const Evento& evento, UbicacionTap ubicacion) override {
+    if (canal_.conectado() && emitirCrudo(canal_, evento)) return;
+    x11_.publicar(evento, ubicacion);
+  }
+  std::optional<Punto> posicionPuntero() override { return x11_.posicionPuntero(); }
+  bool admiteTaps() const override { return x11_.admiteTaps(); }
+  bool teclasFSoloFunciones() const override { return x11_.teclasFSoloFunciones(); }
+
+ private:
+  CanalServicio& canal_;
+  Eventos& x11_;
+};
+
 // Caps Lock that toggles on press, done by the service: it emits the press and its release at once
 // on the key's press, and drops the key's release.
 class BloqMayusServicio final : public DemoraBloqMayus {

@@ -26,6 +26,30 @@ bool contiene(const std::vector<std::string>& lineas, std::string_view texto) {
   return false;
 }
 
+// Where events go that are not the service's: kept, and asked for taps.
+class EventosAnotados final : public Eventos {
+ public:
+  ManijaTap crearTap(UbicacionTap, OpcionTap, std::uint64_t, CallbackTap) override {
+    ++taps;
+    return nullptr;
+  }
+  void publicar(const Evento& e, UbicacionTap) override { publicados.push_back(e); }
+  std::optional<Punto> posicionPuntero() override { return Punto{3, 4}; }
+  std::vector<Evento> publicados;
+  int taps = 0;
+};
+
+Evento evento(std::uint32_t tipo, std::int32_t tecla, Modificadores m = 0,
+              std::u16string texto = {}, std::int64_t boton = 0) {
+  Evento e;
+  e.tipo = tipo;
+  e.tecla = tecla;
+  e.modificadores = m;
+  e.texto = std::move(texto);
+  e.boton = boton;
+  return e;
+}
+
 // The application's end against a service played by the test, on the test thread's run loop.
 class CanalServicioTest : public ::testing::Test {
  protected:
@@ -231,15 +255,7 @@ TEST_F(CanalServicioTest, LaEscuchaOyeModificadores) {
 // with the service away, everything to the other output.
 TEST_F(CanalServicioTest, PublicaPorLosDispositivosDelServicio) {
   conectar();
-  class Resto final : public Eventos {
-   public:
-    ManijaTap crearTap(UbicacionTap, OpcionTap, std::uint64_t, CallbackTap) override {
-      return nullptr;
-    }
-    void publicar(const Evento& e, UbicacionTap) override { publicados.push_back(e); }
-    std::optional<Punto> posicionPuntero() override { return Punto{3, 4}; }
-    std::vector<Evento> publicados;
-  } resto;
+  EventosAnotados resto;
   EventosServicio eventos(*canal, reloj, registro, &resto);
   std::string error;
   auto us = MapaTeclado::desdeNombres({"us", "", "", ""}, error);
@@ -301,6 +317,50 @@ TEST_F(CanalServicioTest, PublicaPorLosDispositivosDelServicio) {
   publicar(te::kTeclaAbajo, KEY_MUTE, 0);
   ASSERT_EQ(resto.publicados.size(), 1u);
   EXPECT_EQ(resto.publicados[0].tecla, KEY_MUTE);
+}
+
+// On X11 only the clicks and media keys are the service's; typed text, combinations and the taps
+// stay X11's, and so does everything while the service is away.
+TEST_F(CanalServicioTest, EnX11SoloLosClicksYLasTeclasMultimediaVanPorElServicio) {
+  conectar();
+  EventosAnotados x11;
+  SalidaServicio salida(*canal, x11);
+  namespace te = tipo_evento;
+  struct Caso {
+    Evento e;
+    std::vector<pe::Pulso> alServicio;  // empty: to X11
+  };
+  const std::vector<Caso> casos = {
+      {evento(te::kTeclaAbajo, KEY_VOLUMEUP), {{KEY_VOLUMEUP, 1}}},
+      {evento(te::kTeclaArriba, KEY_BRIGHTNESSDOWN), {{KEY_BRIGHTNESSDOWN, 0}}},
+      {evento(te::kOtroAbajo, 0, 0, {}, 2), {{BTN_MIDDLE, 1}}},
+      {evento(te::kIzquierdoArriba, 0), {{BTN_LEFT, 0}}},
+      {evento(te::kTeclaAbajo, KEY_A, 0, u"@"), {}},
+      {evento(te::kTeclaAbajo, KEY_R, kSuper), {}},
+      {evento(te::kTeclaArriba, KEY_R, kSuper), {}},
+  };
+  std::size_t aX11 = 0;
+  for (const auto& c : casos) {
+    salida.publicar(c.e, UbicacionTap::hid);
+    if (c.alServicio.empty()) {
+      ASSERT_EQ(x11.publicados.size(), ++aX11) << c.e.tipo << " " << c.e.tecla;
+      EXPECT_EQ(x11.publicados.back().tecla, c.e.tecla);
+    } else {
+      auto m = servicio.recibir();
+      ASSERT_TRUE(m && m->tipo == Tipo::emitir) << c.e.tipo << " " << c.e.tecla;
+      EXPECT_EQ(m->pulsos, c.alServicio);
+    }
+  }
+  EXPECT_EQ(x11.publicados.size(), aX11);
+  EXPECT_EQ(salida.crearTap(UbicacionTap::hid, OpcionTap::puedeTragar, 0, nullptr), nullptr);
+  EXPECT_EQ(x11.taps, 1);
+  EXPECT_EQ(salida.posicionPuntero(), (Punto{3, 4}));
+
+  servicio.cerrarCliente();
+  ASSERT_TRUE(atenderHasta([&] { return !canal->conectado(); }));
+  salida.publicar(evento(te::kOtroAbajo, 0, 0, {}, 2), UbicacionTap::hid);
+  ASSERT_EQ(x11.publicados.size(), aX11 + 1);
+  EXPECT_EQ(x11.publicados.back().tipo, te::kOtroAbajo);
 }
 
 // Caps Lock on press is the service's to do: asked for with no delay, let go with the system's
