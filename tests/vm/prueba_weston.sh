@@ -51,7 +51,17 @@ teclado=$(grep -l '^AT Translated' /sys/class/input/event*/device/name | head -n
 [ -z "$teclado" ] || ! como_usuario test -r "$teclado" ||
   fallar "la sesión activa puede leer el teclado $teclado"
 
-# The input service as installed, with the build's programs where the package puts its own.
+# The input service as installed, with the build's programs where the package puts its own. Its
+# unit has a /tmp of its own (PrivateTmp): a build under /tmp is copied out of it first, Tramola
+# too, whose program the service compares with the one it is told.
+case "$ENTRADA$TRAMOLA" in
+  */tmp/*|/tmp/*)
+    mkdir -p /opt/tramola-prueba
+    cp "$ENTRADA" "$TRAMOLA" /opt/tramola-prueba/ || fallar "no se pudieron copiar los programas"
+    ENTRADA=/opt/tramola-prueba/$(basename "$ENTRADA")
+    TRAMOLA=/opt/tramola-prueba/$(basename "$TRAMOLA")
+    ;;
+esac
 sed -e "s|@RUTA_ENTRADA@|$ENTRADA|" -e "s|@RUTA_TRAMOLA@|$TRAMOLA|" \
   "$FUENTE/packaging/systemd/tramola-entrada.service.in" \
   >/etc/systemd/system/tramola-entrada.service
