@@ -13,10 +13,11 @@
 # Xorg's input queue drops events when the server falls behind (a guest among others on an
 # emulated CPU): the flood goes at a pace it keeps up with, still faster than any typist.
 PAUSA_INUNDACION=0.005
-# The flood is plain letters here: through the X grabs, a Super+2 every 50th key loses or repeats
-# a letter near some of the "@"s (seen at 5 and at 20 ms a key), a fault of the X11 path still
-# to be found; the Super+2 of a hand's pace is checked above.
-SUPER2_CADA=0
+# The flood is plain letters here: through the X grabs the "@" of a Super+2 every 50th key
+# comes a few letters late (it is typed once the keyboard moves again, after the keys that
+# followed the combination) and now and then not at all, a fault of the X11 path still to be
+# fixed; the Super+2 of a hand's pace is checked above. SUPER2_CADA=50 shows it.
+SUPER2_CADA=${SUPER2_CADA:-0}
 preparar_teclado
 crear_touchpad "$DATOS/gestos.evemu"
 chown $USUARIO "$NODO"

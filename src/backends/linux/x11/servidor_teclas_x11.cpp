@@ -309,10 +309,17 @@ void ServidorTeclasX11::Estado::aplicarCapturas(bool listaNueva) {
   std::vector<Captura> hechas;
   // A client that holds Super alone (a desktop's window overview on the key: mutter does) gets
   // every press of Super first, and with it the keys pressed while Super is down: no Super
-  // combination would ever reach these grabs.
+  // combination would ever reach these grabs. Asked only when a Super combination is to be
+  // grabbed now: the question takes grabs of its own for a moment, and a keymap change that
+  // moves no key (the spare key of a typed character, the keymap of another keyboard) must
+  // not take any while the user types; with one asked on every such change, Xorg lost runs of
+  // the keys typed after a Super+2.
   const bool superAjeno =
       std::any_of(quiero.begin(), quiero.end(),
-                  [](const Captura& c) { return (c.tecla.modificadores & kSuper) != 0; }) &&
+                  [this](const Captura& c) {
+                    return (c.tecla.modificadores & kSuper) != 0 &&
+                           std::find(capturas.begin(), capturas.end(), c) == capturas.end();
+                  }) &&
       superTomadoPorOtro();
   for (const auto& c : quiero) {
     if (std::find(capturas.begin(), capturas.end(), c) != capturas.end()) {
