@@ -228,31 +228,6 @@ std::optional<Mensaje> leer(std::span<const std::uint8_t> datos, std::string& er
   return m;
 }
 
-bool Canal::enviar(const std::vector<std::uint8_t>& mensaje) const {
-  while (true) {
-    if (::send(fd_, mensaje.data(), mensaje.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
-
-std::optional<std::span<const std::uint8_t>> Canal::recibir(bool& cerrado) {
-  while (true) {
-    // MSG_TRUNC: the length of the whole datagram, so that one too long is told apart.
-    const ssize_t n = ::recv(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT | MSG_TRUNC);
-    if (n > 0) {
-      return std::span<const std::uint8_t>(buffer_).first(
-          std::min(static_cast<std::size_t>(n), buffer_.size()));
-    }
-    if (n == 0) {
-      cerrado = true;
-      return std::nullopt;
-    }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) cerrado = true;
-    return std::nullopt;
-  }
-}
-
 int conectar(std::string_view ruta, std::string& error) {
   sockaddr_un direccion{};
   direccion.sun_family = AF_UNIX;

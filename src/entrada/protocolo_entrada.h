@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datagramas/canal_datagramas.h"
 #include "platform/teclado.h"
 
 // What travels between the application, running as the user, and tramola-entrada, the root
@@ -132,19 +133,9 @@ std::vector<std::uint8_t> estado(const Estado& e);
 std::optional<Mensaje> leer(std::span<const std::uint8_t> datos, std::string& error);
 
 // One end of a connected SOCK_SEQPACKET socket. Never blocks; does not own the descriptor.
-class Canal {
+class Canal : public CanalDatagramas {
  public:
-  explicit Canal(int fd) : fd_(fd), buffer_(kTamanoMaximo + 1) {}
-  int descriptor() const { return fd_; }
-  // False when the message could not go (the peer is gone, or its queue is full).
-  bool enviar(const std::vector<std::uint8_t>& mensaje) const;
-  // The next message, valid until the next call; none when there is none now. `cerrado` is set
-  // when the peer is gone. A message too long comes longer than kTamanoMaximo, for leer to refuse.
-  std::optional<std::span<const std::uint8_t>> recibir(bool& cerrado);
-
- private:
-  int fd_;
-  std::vector<std::uint8_t> buffer_;
+  explicit Canal(int fd) : CanalDatagramas(fd, kTamanoMaximo) {}
 };
 
 // A socket connected to the service at `ruta` (non-blocking, close-on-exec), or -1 with `error`

@@ -1,6 +1,5 @@
 #include "backends/linux/servicio/canal_servicio.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,11 +11,7 @@ namespace tramola::linux_ {
 
 namespace pe = protocolo_entrada;
 
-namespace {
-
-using Reloj = std::chrono::steady_clock;
-
-}  // namespace
+namespace {}  // namespace
 
 struct CanalServicio::Estado {
   Estado(std::string r, ColaPrincipal& c, VigiaDescriptores& v, RegistroSistema& reg)
@@ -201,18 +196,13 @@ bool CanalServicio::conectado() const {
 
 bool CanalServicio::esperar(const std::function<bool()>& listo, double segundos) {
   auto& e = *estado_;
-  const auto limite = Reloj::now() + std::chrono::duration_cast<Reloj::duration>(
-                                         std::chrono::duration<double>(segundos));
-  while (true) {
-    e.leer();
-    if (listo()) return true;
-    if (!e.canal) return false;
-    const auto resto =
-        std::chrono::duration_cast<std::chrono::milliseconds>(limite - Reloj::now()).count();
-    if (resto <= 0) return false;
-    pollfd fd{e.canal->descriptor(), POLLIN, 0};
-    ::poll(&fd, 1, static_cast<int>(resto) + 1);
-  }
+  return esperarEnCanal(
+      listo,
+      [&e] {
+        e.leer();
+        return e.canal ? e.canal->descriptor() : -1;
+      },
+      segundos);
 }
 
 bool CanalServicio::esperarSaludo(double segundos) {

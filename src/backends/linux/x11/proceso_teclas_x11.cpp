@@ -371,18 +371,13 @@ bool ProcesoTeclasX11::esperarLiberado(std::uint64_t id, double segundos) {
 
 bool ProcesoTeclasX11::esperar(const std::function<bool()>& listo, double segundos) {
   auto& e = *estado_;
-  const auto limite = Reloj::now() + std::chrono::duration_cast<Reloj::duration>(
-                                         std::chrono::duration<double>(segundos));
-  while (true) {
-    e.leer();
-    if (listo()) return true;
-    if (!e.canal) return false;
-    const auto resto =
-        std::chrono::duration_cast<std::chrono::milliseconds>(limite - Reloj::now()).count();
-    if (resto <= 0) return false;
-    pollfd fd{e.canal->descriptor(), POLLIN, 0};
-    ::poll(&fd, 1, static_cast<int>(resto) + 1);
-  }
+  return esperarEnCanal(
+      listo,
+      [&e] {
+        e.leer();
+        return e.canal ? e.canal->descriptor() : -1;
+      },
+      segundos);
 }
 
 pid_t ProcesoTeclasX11::pid() const {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datagramas/canal_datagramas.h"
 #include "platform/eventos.h"
 
 namespace tramola::linux_ {
@@ -95,19 +96,9 @@ std::optional<Mensaje> leer(std::span<const std::uint8_t> datos, std::string& er
 }  // namespace protocolo_teclas
 
 // One end of the socket pair. Never blocks.
-class CanalTeclas {
+class CanalTeclas : public CanalDatagramas {
  public:
-  explicit CanalTeclas(int fd) : fd_(fd), buffer_(protocolo_teclas::kTamanoMaximo + 1) {}
-  int descriptor() const { return fd_; }
-  // False when the message could not go (the peer is gone, or its queue is full).
-  bool enviar(const std::vector<std::uint8_t>& mensaje) const;
-  // The next message, valid until the next call; none when there is none now. `cerrado` is set
-  // when the peer is gone. A message too long comes longer than kTamanoMaximo, for leer to refuse.
-  std::optional<std::span<const std::uint8_t>> recibir(bool& cerrado);
-
- private:
-  int fd_;
-  std::vector<std::uint8_t> buffer_;
+  explicit CanalTeclas(int fd) : CanalDatagramas(fd, protocolo_teclas::kTamanoMaximo) {}
 };
 
 }  // namespace tramola::linux_
