@@ -10,6 +10,12 @@
 . "$FUENTE/tests/vm/comun_vm.sh"
 . "$FUENTE/tests/vm/comun_teclado_vm.sh"
 
+# At 2 ms a key, with the guest one among several on an emulated CPU, a run of letters once went
+# missing after the service had passed them on (it saw no drop of its own): sway, like Xorg, falls
+# behind reading the virtual keyboard. The flood goes at a pace it keeps up with, still faster
+# than any typist.
+PAUSA_INUNDACION=0.005
+
 preparar_teclado
 seatd -u $USUARIO -g $USUARIO >/tmp/seatd.log 2>&1 &
 hasta=$((SECONDS + 20))
